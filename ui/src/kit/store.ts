@@ -1,7 +1,7 @@
 // A value the page keeps outside React, that components read through `useStore` and that tells
 // its listeners when it changes. Every window is its own page, so a module-level store is the
 // window's.
-import { useSyncExternalStore } from 'react';
+import { type MutableRefObject, useSyncExternalStore } from 'react';
 
 export interface Store<T> {
   /** The value held. */
@@ -57,4 +57,16 @@ export function useStore<T>(store: Pick<Store<T>, 'get' | 'subscribe'>): T;
 export function useStore<T, S>(store: Pick<Store<T>, 'get' | 'subscribe'>, select: (value: T) => S): S;
 export function useStore<T, S>(store: Pick<Store<T>, 'get' | 'subscribe'>, select?: (value: T) => S): T | S {
   return useSyncExternalStore<T | S>(store.subscribe, select ? () => select(store.get()) : store.get);
+}
+
+/** One member of a store of objects as a ref: reading it reads the store, assigning it writes the store. */
+export function storeRef<T extends object, K extends keyof T>(store: Pick<Store<T>, 'get' | 'update'>, key: K): MutableRefObject<T[K]> {
+  return {
+    get current() {
+      return store.get()[key];
+    },
+    set current(value: T[K]) {
+      store.update((held) => (Object.is(held[key], value) ? held : { ...held, [key]: value }));
+    },
+  };
 }

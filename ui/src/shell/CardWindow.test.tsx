@@ -111,6 +111,31 @@ describe('a card window', () => {
     expect(labels).not.toContain(absent);
   });
 
+  it("moves along its board's order from the View menu, as its editor's buttons do", async () => {
+    const { log } = host();
+    show();
+    await editorOf('a');
+    const bar = screen.getByRole('menubar', { name: 'Application menu' });
+    const viewItem = async (name: string) => {
+      fireEvent.click(within(bar).getByRole('menuitem', { name: 'View' }));
+      return (await screen.findByRole('menuitem', { name: new RegExp(`^${name}`) })) as HTMLButtonElement;
+    };
+    const offered = async (name: string) => {
+      const enabled = !(await viewItem(name)).disabled;
+      fireEvent.click(within(bar).getByRole('menuitem', { name: 'View' }));
+      return enabled;
+    };
+    expect(await offered('Previous Card')).toBe(false);
+    fireEvent.click(await viewItem('Next Card'));
+    await editorOf('b');
+    fireEvent.click(await viewItem('Next Card'));
+    await editorOf('c');
+    expect(await offered('Next Card')).toBe(false);
+    fireEvent.click(await viewItem('Previous Card'));
+    await editorOf('b');
+    expect(log.filter((line) => line.startsWith('rebind'))).toEqual(['rebind b from a', 'rebind c from b', 'rebind b from c']);
+  });
+
   it('rebinds to linked cards, goes back along them, and names the window after the card', async () => {
     const { log } = host();
     show();

@@ -11,8 +11,7 @@ import { emit, inHost, listen, shellOp } from '../native/bridge';
 import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
 import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../native/uiSession';
-import { boardHoldsCard } from '../native/types';
-import { projectOf, type Board, type Project, type WorkspaceState } from '../native/types';
+import { projectOf, type WorkspaceState } from '../native/types';
 import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
 import { useCommentsHubValue } from '../editor/commentsHub';
@@ -27,9 +26,11 @@ import { asBoardRecord } from '../native/records';
 import { runWorkspaceCommand } from '../native/commandRunner';
 import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn } from './shellDialogRules';
 import { useEditorCapabilities } from './shellTimers';
+import { boardContext, cardNeighbours, shownBoard } from './cardOpening';
+
+export { boardContext, shownBoard };
 import { DistractionFreeAllowances } from '../kit/distractionFree';
 import type { AppInfo } from '../native/types';
-import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import { messageOf } from '../native/errors';
 import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { createWindowStore, setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
@@ -46,23 +47,6 @@ export interface CardWindowProps {
 const windowOp = (name: string, args: object = {}) => shellOp(`plugin:window|${name}`, args).catch(() => null);
 
 export const cardWindowTitle = (title: string | null | undefined) => `${(title ?? '').trim() || 'Untitled'} — Norvi`;
-
-/** The board a card window shows: its origin board, else the first board holding the card, else the default or first board. */
-export function shownBoard(project: Project, cardId: string, originBoard: string | null | undefined): Board | undefined {
-  if (originBoard) return project.boards.find((board) => board.id === originBoard);
-  return (
-    project.boards.find((board) => boardHoldsCard(board, cardId)) ??
-    project.boards.find((board) => board.id === project.defaultBoardId) ??
-    project.boards[0]
-  );
-}
-
-/** The board whose order gives a card window its previous and next cards. */
-export function boardContext(project: Project, cardId: string, originBoard: string | null | undefined): CardContext | null {
-  const board = project.boards.find((b) => b.id === originBoard) ?? project.boards.find((b) => boardHoldsCard(b, cardId));
-  if (!board) return null;
-  return { kind: board.kind === 'timeline' ? 'timeline' : 'board', id: board.id };
-}
 
 /** Navigation of a card window: the current card and the cards shown before it. */
 export function navigateCardWindow(
@@ -91,7 +75,13 @@ function CardWindowBody(props: CardWindowProps) {
   // The card window reads the project's expansions when it opens, as the main window does.
   useProjectExpansions(backend, project);
   const [place, setPlace] = useState<{ current: string; back: string[] }>({ current: props.cardId, back: [] });
-  const [windowStore] = useState(() => createWindowStore('card'));
+  // The window's store knows from the start the card shown and the board or filter it was opened from.
+  const [windowStore] = useState(() =>
+    createWindowStore('card', {
+      windowCard: props.cardId,
+      selection: props.originBoard ? { kind: 'board', id: props.originBoard } : props.originFilter ? { kind: 'filter', id: props.originFilter } : null,
+    }),
+  );
   const error = useWindowValue(windowStore, (w) => w.error);
   const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
@@ -138,12 +128,10 @@ function CardWindowBody(props: CardWindowProps) {
 
   const card = project?.cards.find((c) => c.id === place.current);
   const board = project ? shownBoard(project, place.current, props.originBoard) : undefined;
-  const cardNavigation = useMemo(() => {
-    if (!project) return null;
-    const context = boardContext(project, place.current, props.originBoard);
-    const around = context ? neighbours(contextCardIds(project, context), place.current) : null;
-    return around ? { previousId: around.previous, nextId: around.next } : null;
-  }, [project, place.current, props.originBoard]);
+  const cardNavigation = useMemo(
+    () => (project ? cardNeighbours(project, boardContext(project, place.current, props.originBoard), place.current) : null),
+    [project, place.current, props.originBoard],
+  );
 
   useEffect(() => {
     if (!inHost()) return;
@@ -157,6 +145,7 @@ function CardWindowBody(props: CardWindowProps) {
       if (!next || target === previous) return;
       live.current.place = next;
       setPlace(next);
+      setWindow(windowStore, 'windowCard', target);
       const url = new URL(window.location.href);
       url.searchParams.set('cardWindow', target);
       window.history.replaceState(window.history.state, '', url.toString());
@@ -165,7 +154,7 @@ function CardWindowBody(props: CardWindowProps) {
       emit('card-window-showing', { card: target, previous }).catch(() => {});
       backend.rebindCardWindow(target, previous).catch(() => {});
     },
-    [backend],
+    [backend, windowStore],
   );
 
   // "New Card" (Ctrl+N and the Project menu): an "Untitled" card below the window's card on its
@@ -307,24 +296,19 @@ function CardWindowBody(props: CardWindowProps) {
   useEditorCapabilities(editorStore, !!card, place.current);
   const editor = editorSession();
   const menuState: MenuState = {
-    boardOpen: !!board,
-    kanbanBoardOpen: !!board && board.kind !== 'timeline',
-    cardOpen: true,
-    shownCardId: place.current,
-    shownBoardId: board?.id ?? null,
     formatEnabled: !!editor?.canFormat(),
     screenplayEffective: editor?.screenplay() === true,
-    listView: false,
-    continuousDocumentOpen: false,
-    aiPanelAvailable: false,
     omitFile: true,
-    cardNavigation,
     accelerator,
   };
   const menuActions: MenuActions = {
-    onSequenceNavigate: host.onSequenceNavigate,
     onNewCard: () => void newCard(),
   };
+  // The window keeps its own sequence of cards, the order of its card's board: the menus move along it as its editor does.
+  const { onSequenceNavigate } = host;
+  useEffect(() => {
+    setWindow(windowStore, 'viewNavigation', cardNavigation && { ...cardNavigation, navigate: onSequenceNavigate });
+  }, [windowStore, cardNavigation, onSequenceNavigate]);
 
   let body;
   if (!project || !root) body = <CenteredNotice>Loading card…</CenteredNotice>;

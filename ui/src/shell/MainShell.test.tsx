@@ -169,22 +169,25 @@ describe('the main shell', () => {
     expect((await openTools()).getAttribute('aria-checked')).toBe('false');
   });
 
-  it("the View menu opens and closes the board's continuous document, as the board's button does", async () => {
+  it.each([
+    ['Continuous document', 'continuousDocumentOpen', [true, false]],
+    ['List view', 'boardDisplayMode', ['list', 'board']],
+  ] as const)("the View menu's %s switches the board's session, stored as the board's own button stores it", async (label, member, values) => {
     const fake = host({ workspace_state: () => openState(), continuous_window_is_open: () => false });
     // The document scrolls its anchor card into view, which the test page does not do.
     Element.prototype.scrollIntoView = () => {};
     render(<AppRoot />);
     await screen.findByRole('tablist', { name: 'Story tabs' });
-    const chooseContinuous = async () => {
+    const choose = async () => {
       fireEvent.click(within(screen.getByRole('menubar', { name: 'Application menu' })).getByRole('menuitem', { name: 'View' }));
-      fireEvent.click(within(await screen.findByRole('menu', { name: 'View' })).getByRole('menuitem', { name: 'Continuous document' }));
+      fireEvent.click(within(await screen.findByRole('menu', { name: 'View' })).getByRole('menuitem', { name: label }));
     };
-    const storedOpen = () =>
-      (fake.argsOf('set_board_sessions').slice(-1)[0]?.sessions as { sessions?: Record<string, { continuousDocumentOpen?: boolean }> } | undefined)?.sessions?.s?.continuousDocumentOpen;
-    await chooseContinuous();
-    await waitFor(() => expect(storedOpen()).toBe(true));
-    await chooseContinuous();
-    await waitFor(() => expect(storedOpen()).toBe(false));
+    const stored = () =>
+      (fake.argsOf('set_board_sessions').slice(-1)[0]?.sessions as { sessions?: Record<string, Record<string, unknown>> } | undefined)?.sessions?.s?.[member];
+    for (const value of values) {
+      await choose();
+      await waitFor(() => expect(stored()).toBe(value));
+    }
   });
 
   it('the View menu turns grammar highlighting on at once and its settings dialog stores each category', async () => {

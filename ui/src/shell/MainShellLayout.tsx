@@ -2,7 +2,6 @@
 // project navigation, the workspace with its side panels, the status bar and the dialogs.
 import { TooltipProvider } from '../kit/Tooltip';
 import { CardOpeningProvider } from '../boards/cardOpening';
-import { closeCardTab, closeContinuousDocument, cycleTab } from './tabs';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { WorkspaceArea } from './WorkspaceArea';
 import { ShellSidePanels } from './ShellSidePanels';
@@ -67,7 +66,6 @@ export function MainShellLayout(parts: MainShellParts) {
     shellDialogs,
     showEditorToolbar,
     stored,
-    tabsShown,
     title,
     updateBoardSession,
     updates,
@@ -85,15 +83,8 @@ export function MainShellLayout(parts: MainShellParts) {
         >
           <MainShellShortcuts
             ctx={actionContext}
-            tabsShown={tabsShown}
             dismiss={dismissTopDialog}
             newCardStaying={() => void shellDialogs.newCard('stay')}
-            cycleTab={(step) => updateBoardSession(selection, (s) => cycleTab(s, step))}
-            closeEditorTab={() =>
-              updateBoardSession(selection, (s) =>
-                s.activeTab === 'continuous' ? closeContinuousDocument(s) : s.activeTab !== 'board' ? closeCardTab(s, s.activeTab) : s,
-              )
-            }
           />
           <AppTitleBar
             title={title}

@@ -11,18 +11,18 @@ import { contextFor, recordStoreChanges, recording, recordingNative, recordingSa
 // The windows a press may find. The editor is in the window's editor store: a press asks it
 // for the editor focused at the moment of the press.
 const board: Shown = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
-const editing: Shown = { ...board, cardOpen: true, editorActive: true, formatEnabled: true, aiPanelAvailable: true };
+const editing: Shown = { ...board, cardOpen: true, editorActive: true, formatEnabled: true };
 const windows = {
-  home: { state: {}, tabs: false, editor: null },
-  'a board': { state: board, tabs: true, editor: null },
-  'a card in the editor': { state: editing, tabs: true, editor: {} },
-  'the Markdown source': { state: { ...editing, formatEnabled: false }, tabs: true, editor: { canFormat: () => false } },
-  'an editor refusing the command': { state: editing, tabs: true, editor: { runFormat: () => false } },
-  'an editor without a clipboard': { state: editing, tabs: true, editor: { cut: undefined, paste: undefined } },
-  'a text field': { state: editing, tabs: true, editor: {}, field: true },
-  'screenplay formatting': { state: { ...editing, screenplayEffective: true }, tabs: true, editor: {} },
-  'an open dialog': { state: {}, tabs: false, editor: null, dialog: true },
-} satisfies Record<string, { state: Shown; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
+  home: { state: {}, editor: null },
+  'a board': { state: board, editor: null },
+  'a card in the editor': { state: editing, editor: {} },
+  'the Markdown source': { state: { ...editing, formatEnabled: false }, editor: { canFormat: () => false } },
+  'an editor refusing the command': { state: editing, editor: { runFormat: () => false } },
+  'an editor without a clipboard': { state: editing, editor: { cut: undefined, paste: undefined } },
+  'a text field': { state: editing, editor: {}, field: true },
+  'screenplay formatting': { state: { ...editing, screenplayEffective: true }, editor: {} },
+  'an open dialog': { state: {}, editor: null, dialog: true },
+} satisfies Record<string, { state: Shown; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
 type Window = keyof typeof windows;
 
 // The keys of a shortcut's default binding as a press makes them.
@@ -35,7 +35,7 @@ const pressOf = (id: ShortcutId) => {
 
 // Presses a shortcut in a window: whether the window took the press from the page, and what it ran.
 function press(shortcut: ShortcutId, name: Window) {
-  const w: { state: Shown; tabs: boolean; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
+  const w: { state: Shown; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
   const calls: string[] = [];
   const record =
     (label: string) =>
@@ -52,11 +52,8 @@ function press(shortcut: ShortcutId, name: Window) {
   recordStoreChanges(ctx, calls);
   const context: KeyContext = {
     ctx,
-    tabsShown: w.tabs,
     dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
     newCardStaying: record('newCardStaying'),
-    cycleTab: record('cycleTab'),
-    closeEditorTab: record('closeEditorTab'),
   };
   const { container } = render(
     <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
@@ -69,7 +66,14 @@ function press(shortcut: ShortcutId, name: Window) {
   if (target instanceof HTMLInputElement) target.focus();
   const taken = !fireEvent.keyDown(target, pressOf(shortcut));
   if (document.activeElement === container.querySelector('input[aria-label="Search"]')) calls.push('search field focused');
-  return taken ? calls : calls.length > 0 ? ['declined after', ...calls] : 'goes on to the page';
+  // A board's session as its tabs: those open and the active one.
+  const tabsOf = (call: string) =>
+    call.replace(/^(window\.sessions\.\S+) (.*)$/, (_, key: string, json: string) => {
+      const session = JSON.parse(json) as { openCardIds: string[]; activeTab: string };
+      return `${key} tabs ${session.openCardIds.join(',') || 'none'}, ${session.activeTab} active`;
+    });
+  const ran = calls.map(tabsOf);
+  return taken ? ran : ran.length > 0 ? ['declined after', ...ran] : 'goes on to the page';
 }
 
 describe('the main window shortcuts', () => {
@@ -117,11 +121,13 @@ describe('the main window shortcuts', () => {
     ['project.new-card-stay', 'a board', ['newCardStaying']],
     ['project.new-card-stay', 'home', 'goes on to the page'],
     ['view.ai-panel', 'a card in the editor', ['window.panels.ai true']],
-    ['view.ai-panel', 'a board', 'goes on to the page'],
+    ['view.ai-panel', 'home', 'goes on to the page'],
     // The tabs, the search field and the dialogs.
-    ['tabs.next', 'a board', ['cycleTab 1']],
-    ['tabs.previous', 'a board', ['cycleTab -1']],
-    ['tabs.close-editor', 'a card in the editor', ['closeEditorTab']],
+    // The tab keys change the board's session in the window's store and store it.
+    ['tabs.next', 'a card in the editor', ['window.sessions.b1 tabs c2, board active', 'native.getUiSession']],
+    ['tabs.previous', 'a card in the editor', ['window.sessions.b1 tabs c2, board active', 'native.getUiSession']],
+    ['tabs.close-editor', 'a card in the editor', ['window.sessions.b1 tabs none, board active', 'native.getUiSession']],
+    ['tabs.close-editor', 'a board', ['native.getUiSession']],
     ['tabs.next', 'home', 'goes on to the page'],
     ['global.search.focus', 'home', ['search field focused']],
     ['global.escape.dismiss', 'an open dialog', ['dismiss']],

@@ -3,16 +3,18 @@
 // press. A row declines (answers false) when its condition does not hold, so that the press
 // goes on to the page as usual. The window's first Tab stop, the link past its chrome to the
 // board, sits here too while a board is shown.
-import type { KeyContext } from './actionContext';
+import { type KeyContext, kanbanBoardOpen, listView } from './actionContext';
 import { PRESSED_SHORTCUTS, pressKey } from './actions';
 import { useShortcut } from '../kit/ShortcutBindings';
 import { SkipLink } from '../kit/SkipLink';
 import type { ShortcutId } from '../kit/shortcuts';
+import { useWindowValue } from './windowStore';
 
 export function MainShellShortcuts(p: KeyContext) {
+  const boardShown = useWindowValue(p.ctx.window, () => kanbanBoardOpen(p.ctx) && !listView(p.ctx));
   return (
     <>
-      {p.ctx.state.kanbanBoardOpen && !p.ctx.state.listView && <SkipLink label="Skip to board" />}
+      {boardShown && <SkipLink label="Skip to board" />}
       {PRESSED_SHORTCUTS.map((id) => (
         <Handler key={id} id={id} handler={() => pressKey(id, p)} />
       ))}

@@ -9,7 +9,8 @@ import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { type AppMenu, buildAppMenus, menuInputs, sameMenuInputs } from './menuModel';
 import { actionRow, paletteCommands, runAction } from './actions';
-import { type ActionContext, projectOpen } from './actionContext';
+import { type ActionContext, aiPanelAvailable, projectOpen } from './actionContext';
+import { useWindowValue } from './windowStore';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
@@ -113,6 +114,7 @@ export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchRe
   // Opening a menu draws the bar again, so that the menu reads the state of that moment.
   const [openings, setOpenings] = useState(0);
   const { state } = context;
+  const aiOffered = useWindowValue(context.window, () => aiPanelAvailable(context));
   const menus = useAppMenus(context, openings);
   // Windows without a File menu have no palette.
   const commands = state.omitFile ? [] : paletteCommands(context);
@@ -132,7 +134,7 @@ export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchRe
             onSelectCard={onSelectSearchResult}
           />
         )}
-        {state.aiPanelAvailable && (
+        {aiOffered && (
           <WithTooltip text="AI panel">
             <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={actionRow('ai-panel').checked?.(context)} onClick={() => runAction('ai-panel', context)}>
               <Sparkles />

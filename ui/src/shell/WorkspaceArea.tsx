@@ -15,42 +15,11 @@ import { filterName } from './selection';
 import { boardById } from '../native/types';
 import { messageOf } from '../native/errors';
 import type { BoardSession } from '../native/uiSession';
-import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs, openContinuousDocument } from './tabs';
+import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
+import { toggleContinuousDocument } from './windowSessions';
+import type { ViewNavigation } from './windowStore';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
 import { setWorkspace } from '../workspace/workspaceStore';
-
-export interface ContinuousToggle {
-  backend: Pick<Backend, 'continuousWindowIsOpen' | 'openOrFocusContinuousWindow'>;
-  boardId: string;
-  session: BoardSession;
-  /** The card of the tab shown, where an opened document starts. */
-  tabCardId: string | null;
-  update: (change: (session: BoardSession) => BoardSession) => void;
-  record: (event: string) => void;
-}
-
-/** The board's continuous document: its own window when one is open, else the tab opened or closed. */
-export async function toggleContinuousDocument({ backend, boardId, session, tabCardId, update, record }: ContinuousToggle): Promise<void> {
-  try {
-    if (await backend.continuousWindowIsOpen(boardId)) {
-      await backend.openOrFocusContinuousWindow(boardId);
-      return;
-    }
-  } catch {
-    // Without an answer the document opens here.
-  }
-  if (session.continuousDocumentOpen) return update((s) => closeContinuousDocument(s));
-  update((s) => openContinuousDocument(s, tabCardId ?? s.continuousAnchorCardId));
-  record('view_continuous');
-  record('edit_mode_continuous');
-}
-
-/** The previous and next card of a view's own sequence, and how the view moves along it. */
-export interface ViewNavigation {
-  previousId: string | null;
-  nextId: string | null;
-  navigate: (cardId: string) => void;
-}
 
 export interface WorkspaceAreaProps {
   backend: Backend;

@@ -5,7 +5,9 @@ import { commentsHubState } from '../editor/commentsHub';
 import { grammarState } from '../grammar/grammarStore';
 import type { Backend } from '../native/backend';
 import { runWorkspaceCommand } from '../native/commandRunner';
-import { type WorkspaceState, projectOf } from '../native/types';
+import { type Board, type WorkspaceState, boardById, projectOf } from '../native/types';
+import { boardContext, cardNeighbours, shownBoard, shownCardNeighbours } from './cardOpening';
+import { aiPanelOffered, shownWorkspace } from './selection';
 import type { WorkspaceStore } from '../workspace/workspaceStore';
 import { type EditorStore, focusedEditor } from './editorStore';
 import type { MenuActions, MenuState } from './menuTypes';
@@ -39,6 +41,55 @@ export const runInWindow = (c: WindowStores, call: () => Promise<WorkspaceState>
 
 /** A card window: it leaves the board's views to the project's windows. */
 export const cardWindow = (c: Pick<ActionContext, 'window'>): boolean => c.window.get().kind === 'card';
+
+// What the window shows of its project: its selection and sessions, or a card window's card.
+type Shown = Pick<ActionContext, 'workspace' | 'window'>;
+const shownProject = (c: Pick<ActionContext, 'workspace'>) => projectOf(c.workspace.current());
+// A card window's selection is the board or filter it was opened from.
+const originBoard = (c: Pick<ActionContext, 'window'>) => {
+  const from = c.window.get().selection;
+  return from?.kind === 'board' ? from.id : null;
+};
+const shownOf = (c: Shown) => {
+  const held = c.window.get();
+  return shownWorkspace(shownProject(c), cardWindow(c) ? null : held.selection, held.sessions, held.windowCard);
+};
+
+/** The board the window shows: a project window's selected board, a card window's board of its card. */
+export function shownBoardOf(c: Shown): Board | null {
+  const project = shownProject(c);
+  const held = c.window.get();
+  if (!project) return null;
+  if (!cardWindow(c)) return (held.selection?.kind === 'board' && boardById(project, held.selection.id)) || null;
+  return (held.windowCard !== null && shownBoard(project, held.windowCard, originBoard(c))) || null;
+}
+
+export const boardOpen = (c: Shown): boolean => shownBoardOf(c) !== null;
+export const kanbanBoardOpen = (c: Shown): boolean => {
+  const board = shownBoardOf(c);
+  return !!board && board.kind !== 'timeline';
+};
+export const shownBoardId = (c: Shown): string | null => shownBoardOf(c)?.id ?? null;
+/** Whether the window shows the tabs of a board or a filter: a project window's. */
+export const tabsShown = (c: Shown): boolean => shownOf(c).tabsShown;
+/** Whether the window shows a card: in a card tab, in the continuous document or in a card window. */
+export const cardOpen = (c: Shown): boolean => shownOf(c).cardOpen;
+/** The card the window shows in a tab (or as the continuous document's anchor), else in its card window. */
+export const shownCardId = (c: Shown): string | null => shownOf(c).activeCard ?? c.window.get().windowCard;
+export const listView = (c: Shown): boolean => shownOf(c).boardSession.boardDisplayMode === 'list';
+export const continuousDocumentOpen = (c: Shown): boolean => shownOf(c).boardSession.continuousDocumentOpen === true;
+/** Whether the window offers the AI panel: a project window's, beside a board or a filter outside distraction-free mode. */
+export const aiPanelAvailable = (c: Shown): boolean => !cardWindow(c) && aiPanelOffered(shownProject(c), c.window.get().selection, c.window.get().distractionFree);
+
+/** The previous and next card of the card shown: a view's own sequence, else the order of the board or filter it was opened from. */
+export function cardNavigation(c: Shown): { previousId: string | null; nextId: string | null } | null {
+  const held = c.window.get();
+  if (held.viewNavigation) return { previousId: held.viewNavigation.previousId, nextId: held.viewNavigation.nextId };
+  const project = shownProject(c);
+  if (!project) return null;
+  if (!cardWindow(c)) return shownCardNeighbours(project, held.selection, held.sequenceContext, shownOf(c).activeCard);
+  return held.windowCard === null ? null : cardNeighbours(project, boardContext(project, held.windowCard, originBoard(c)), held.windowCard);
+}
 
 /** Whether the window's workspace holds an open project (a card window's, once it has read it). */
 export const projectOpen = (c: Pick<ActionContext, 'workspace'>): boolean => c.workspace.current()?.kind === 'project-open';
@@ -87,9 +138,7 @@ export function canStep(c: Pick<ActionContext, 'workspace' | 'window' | 'editor'
 export interface KeyContext {
   /** What the rows run against; the focused editor is asked at the press. */
   ctx: ActionContext;
-  tabsShown: boolean;
+  /** Closes the dialog (or the panel) on top, or leaves distraction-free mode; false when there was nothing to leave. */
   dismiss: () => boolean;
   newCardStaying: () => void;
-  cycleTab: (step: 1 | -1) => void;
-  closeEditorTab: () => void;
 }

@@ -36,8 +36,6 @@ const everything: Shown = {
   canRedo: true,
   canSplitCard: true,
   canAddComment: true,
-  aiPanelAvailable: true,
-  cardNavigation: { previousId: 'c1', nextId: 'c3' },
   createNoteBoards: [{ id: 'n1', name: 'Notes' }],
   canCreateFromSelection: true,
 };
@@ -51,7 +49,8 @@ const recordingWindow = (over: Shown = {}) => {
     actions: recording(calls, '') as MenuActions,
     native: recordingNative(calls),
     save: recordingSave(calls),
-    project: { boards: [{ id: 'b1', name: 'Plot' }] as never },
+    // The board's order gives the card of the tab shown its previous and next card.
+    project: { boards: [{ id: 'b1', name: 'Plot', columns: [{ id: 'k', name: 'Draft', placements: ['c1', 'c2', 'c3'].map((card) => ({ card })) }] }] as never },
     window: { preferences: { spelling: { checkSpellingWhileTyping: false } } as never, recents: [{ path: '/w/Novel' }] },
   });
   recordStoreChanges(c, calls);
@@ -72,11 +71,12 @@ describe('the action table', () => {
     expect(shortcuts.filter((id) => !(id in bindings))).toEqual([]);
   });
 
+  // Distraction-free mode offers no AI panel: its item runs nothing there.
   it.each([
-    ['outside distraction-free', {}],
-    ['in distraction-free', { distractionFree: true }],
-    ['with screenplay formatting', { screenplayEffective: true }],
-  ] as [string, Shown][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', async (_, over) => {
+    ['outside distraction-free', {}, []],
+    ['in distraction-free', { distractionFree: true }, ['ai-panel']],
+    ['with screenplay formatting', { screenplayEffective: true }, []],
+  ] as [string, Shown, string[]][])('places each row shown once under its menu, and its item runs what the dispatcher runs (%s)', async (_, over, idle) => {
     const { c, callsOf } = recordingWindow(over);
     const placed = placedItems(buildAppMenus(c));
     for (const row of ACTION_ROWS) {
@@ -90,7 +90,7 @@ describe('the action table', () => {
       expect(item.label).toBe(row.label);
       expect(item.accelerator).toBe(row.shortcut ? c.state.accelerator(row.shortcut) : undefined);
       const ran = await callsOf(() => item.onSelect?.());
-      expect(ran.length, row.id).toBeGreaterThan(0);
+      expect(ran.length > 0, row.id).toBe(!idle.includes(row.id));
       expect(ran).toEqual(await callsOf(() => runAction(row.id, c)));
     }
     // Every other item is drawn from the window's lists.

@@ -20,20 +20,30 @@ import type { ShortcutId } from '../kit/shortcuts';
 import {
   type ActionContext,
   type KeyContext,
+  aiPanelAvailable,
+  boardOpen,
   boardsWithRole,
   canAddComment,
   canCreateFromSelection,
   canSplitCard,
   canStep,
+  cardNavigation,
+  cardOpen,
   cardWindow,
+  continuousDocumentOpen,
   distractionFreeOn,
   editorActive,
   grammarHighlightingOn,
+  kanbanBoardOpen,
+  listView,
   projectOpen,
   projectWindowList,
   referencesOpen,
   runInWindow,
   showError,
+  shownBoardId,
+  shownCardId,
+  tabsShown,
 } from './actionContext';
 import { focusedEditor } from './editorStore';
 import { focusPaletteField } from './palette';
@@ -41,6 +51,7 @@ import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleCh
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
 import { nonePoppedOut } from './workspaceWindows';
+import { closeShownEditorTab, cycleShownTab, showInSequence, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 
 type When = (c: ActionContext) => boolean;
@@ -183,14 +194,14 @@ const projectWindows = (run: (c: ActionContext) => void) => ({ run, available: p
 // The history panel of the card or the board the window shows.
 const historyOf = (kind: 'card' | 'board') =>
   projectWindows((c) => {
-    const id = kind === 'card' ? c.state.shownCardId : c.state.shownBoardId;
+    const id = kind === 'card' ? shownCardId(c) : shownBoardId(c);
     if (id) setPanel(c.window, 'history', { kind, id });
   });
 const project: When = projectOpen;
 const noProject: When = (c) => !projectOpen(c);
-const board: When = (c) => c.state.boardOpen;
-const boardWithoutCard: When = (c) => c.state.boardOpen && !c.state.cardOpen;
-const kanbanWithoutCard: When = (c) => c.state.kanbanBoardOpen && !c.state.cardOpen;
+const board: When = (c) => boardOpen(c);
+const boardWithoutCard: When = (c) => boardOpen(c) && !cardOpen(c);
+const kanbanWithoutCard: When = (c) => kanbanBoardOpen(c) && !cardOpen(c);
 const editor: When = editorActive;
 const distractionFreeEditor: When = (c) => editorActive(c) && distractionFreeOn(c);
 const chromeView: When = (c) => !cardWindow(c);
@@ -252,6 +263,20 @@ const clipboard = (name: 'cut' | 'copy' | 'paste') =>
     if (!operation || typingInField()) return false;
     operation();
   });
+
+// Previous and Next Card: another card of the shown card's sequence.
+const sequenceRow = (id: string, label: string, shortcut: ShortcutId, pick: (around: ReturnType<typeof cardNavigation>) => string | null | undefined): ActionRow => ({
+  id,
+  label,
+  menu: 'view',
+  group: 'panels',
+  enabled: (c) => !!pick(cardNavigation(c)),
+  run: (c) => {
+    const target = pick(cardNavigation(c));
+    if (target) showInSequence(c, target);
+  },
+  shortcut,
+});
 
 const item = (id: string, label: string, enabled: boolean, onSelect?: Action): AppMenuEntry => ({ type: 'item', id, label, disabled: !enabled, onSelect });
 
@@ -424,7 +449,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Split Card',
     menu: 'edit',
     group: 'split',
-    enabled: (c) => c.state.cardOpen && editorActive(c) && canSplitCard(c),
+    enabled: (c) => cardOpen(c) && editorActive(c) && canSplitCard(c),
     run: (c) => void session(c)?.splitCard('stay'),
     shortcut: 'edit.split-card-stay',
     press: withEditor((focused) => void focused.splitCard('stay')),
@@ -485,56 +510,40 @@ export const TABLE: readonly TableRow[] = [
     checked: (c) => session(c)?.appearsInOpen?.() ?? false,
   },
   // Their keys are taken by the views that move between cards.
-  {
-    id: 'previous-card',
-    label: 'Previous Card',
-    menu: 'view',
-    group: 'panels',
-    enabled: (c) => !!c.state.cardNavigation?.previousId,
-    run: (c) => c.actions.onSequenceNavigate?.(c.state.cardNavigation!.previousId!),
-    shortcut: 'editor.previous-card',
-  },
-  {
-    id: 'next-card',
-    label: 'Next Card',
-    menu: 'view',
-    group: 'panels',
-    enabled: (c) => !!c.state.cardNavigation?.nextId,
-    run: (c) => c.actions.onSequenceNavigate?.(c.state.cardNavigation!.nextId!),
-    shortcut: 'editor.next-card',
-  },
+  sequenceRow('previous-card', 'Previous Card', 'editor.previous-card', (around) => around?.previousId),
+  sequenceRow('next-card', 'Next Card', 'editor.next-card', (around) => around?.nextId),
   {
     id: 'list-view',
     label: 'List view',
     menu: 'view',
     group: 'panels',
-    enabled: (c) => c.state.kanbanBoardOpen && chromeView(c),
-    ...given((a) => a.onToggleListView),
-    checked: (c) => c.state.listView,
+    enabled: (c) => kanbanBoardOpen(c) && chromeView(c),
+    ...projectWindows(toggleListView),
+    checked: listView,
   },
   {
     id: 'continuous-document',
     label: 'Continuous document',
     menu: 'view',
     group: 'panels',
-    enabled: (c) => c.state.boardOpen && chromeView(c),
-    ...given((a) => a.onToggleContinuousDocument),
-    checked: (c) => c.state.continuousDocumentOpen,
-    // The palette leaves out the card window's limit on board views.
-    palette: palette(250, (c) => c.state.boardOpen && !!c.actions.onToggleContinuousDocument),
+    enabled: (c) => boardOpen(c) && chromeView(c),
+    run: toggleShownContinuousDocument,
+    available: (c) => switchableBoard(c) !== null,
+    checked: continuousDocumentOpen,
+    palette: palette(250, (c) => switchableBoard(c) !== null),
   },
   {
     id: 'ai-panel',
     label: 'AI Panel',
     menu: 'view',
     group: 'panels',
-    enabled: (c) => c.state.aiPanelAvailable && chromeView(c),
+    enabled: (c) => aiPanelAvailable(c) && chromeView(c),
     // The panel opens only where the window can show it.
-    ...projectWindows((c) => c.state.aiPanelAvailable && togglePanel(c.window, 'ai')),
-    checked: (c) => c.state.aiPanelAvailable && panelOpen(c.window.get(), 'ai') !== undefined,
+    ...projectWindows((c) => aiPanelAvailable(c) && togglePanel(c.window, 'ai')),
+    checked: (c) => aiPanelAvailable(c) && panelOpen(c.window.get(), 'ai') !== undefined,
     shortcut: 'view.ai-panel',
     press: 'when-enabled',
-    palette: palette(220, (c) => c.state.aiPanelAvailable),
+    palette: palette(220, (c) => aiPanelAvailable(c)),
   },
   {
     id: 'project-history',
@@ -544,8 +553,8 @@ export const TABLE: readonly TableRow[] = [
     enabled: inProjectWindow,
     ...projectWindows((c) => reportFailure(c, () => c.native.openOrFocusProjectHistoryWindow())),
   },
-  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (c) => c.state.cardOpen && projectWindow(c), ...historyOf('card') },
-  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (c) => c.state.boardOpen && projectWindow(c), ...historyOf('board') },
+  { id: 'card-history', label: 'Card History', menu: 'view', group: 'history', enabled: (c) => cardOpen(c) && projectWindow(c), ...historyOf('card') },
+  { id: 'board-history', label: 'Board History', menu: 'view', group: 'history', enabled: (c) => boardOpen(c) && projectWindow(c), ...historyOf('board') },
   {
     id: 'distraction-free',
     label: 'Distraction Free',
@@ -620,7 +629,7 @@ export const TABLE: readonly TableRow[] = [
     group: 'new',
     enabled: kanbanWithoutCard,
     ...projectWindows((c) => {
-      const shown = projectOf(c.workspace.current())?.boards.find((b) => b.id === c.state.shownBoardId);
+      const shown = projectOf(c.workspace.current())?.boards.find((b) => b.id === shownBoardId(c));
       if (shown && shown.kind !== 'timeline') inWorkspace(c, () => c.native.addSection(shown.id));
     }),
     palette: palette(120, kanbanWithoutCard),
@@ -755,7 +764,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Check Spelling and Grammar…',
     menu: 'tools/spelling-and-grammar',
     group: 'spelling',
-    enabled: (c) => c.state.cardOpen,
+    enabled: (c) => cardOpen(c),
     ...openDialog('spelling', true),
   },
   whileTypingRow('spelling-while-typing', 'Check Spelling While Typing', 'spelling', 'checkSpellingWhileTyping'),
@@ -775,7 +784,7 @@ export const TABLE: readonly TableRow[] = [
     label: 'Add Comment',
     menu: 'tools/references',
     group: 'references',
-    enabled: (c) => c.state.cardOpen && editorActive(c) && canAddComment(c),
+    enabled: (c) => cardOpen(c) && editorActive(c) && canAddComment(c),
     run: (c) => session(c)?.addComment?.(),
   },
   {
@@ -867,11 +876,11 @@ export const TABLE: readonly TableRow[] = [
   { id: 'focus-search', shortcut: 'global.search.focus', press: () => focusPaletteField() },
   { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
-  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (k.ctx.state.boardOpen ? k.newCardStaying() : false) },
+  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (boardOpen(k.ctx) ? k.newCardStaying() : false) },
   { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
-  { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (k.tabsShown ? k.cycleTab(1) : false) },
-  { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (k.tabsShown ? k.cycleTab(-1) : false) },
-  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (k) => (k.tabsShown ? k.closeEditorTab() : false) },
+  { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, 1) : false) },
+  { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, -1) : false) },
+  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (k) => (tabsShown(k.ctx) ? closeShownEditorTab(k.ctx) : false) },
 ];
 
 export const isActionRow = (row: TableRow): row is ActionRow => 'run' in row;

@@ -1,8 +1,9 @@
-// What opening, splitting and undoing a split does to a workspace's tabs and anchors.
+// What opening, splitting and undoing a split does to a workspace's tabs and anchors, and the
+// board and the order of cards a shown card is seen in.
 import type { BoardSession } from '../native/uiSession';
 import { insertCardTabAfter } from './tabs';
-import type { Project, ShellSelection } from '../native/types';
-import type { CardContext } from '../boards/readingOrder';
+import { type Board, type Project, type ShellSelection, boardHoldsCard } from '../native/types';
+import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 
 /** A workspace's tabs after its card was split: the new card's tab follows the source's. */
 export function afterSplit(session: BoardSession, source: string, newCard: string, mode: 'switch' | 'stay'): BoardSession {
@@ -57,4 +58,32 @@ export function selectionContext(project: Project, selection: ShellSelection | n
   if (selection.kind !== 'board') return null;
   const board = project.boards.find((b) => b.id === selection.id);
   return { kind: board?.kind === 'timeline' ? 'timeline' : 'board', id: selection.id };
+}
+
+/** The board a card window shows: its origin board, else the first board holding the card, else the default or first board. */
+export function shownBoard(project: Project, cardId: string, originBoard: string | null | undefined): Board | undefined {
+  if (originBoard) return project.boards.find((board) => board.id === originBoard);
+  return (
+    project.boards.find((board) => boardHoldsCard(board, cardId)) ??
+    project.boards.find((board) => board.id === project.defaultBoardId) ??
+    project.boards[0]
+  );
+}
+
+/** The board whose order gives a card window its previous and next cards. */
+export function boardContext(project: Project, cardId: string, originBoard: string | null | undefined): CardContext | null {
+  const board = project.boards.find((b) => b.id === originBoard) ?? project.boards.find((b) => boardHoldsCard(b, cardId));
+  if (!board) return null;
+  return { kind: board.kind === 'timeline' ? 'timeline' : 'board', id: board.id };
+}
+
+/** The previous and next card of `cardId` in the order of `context`; null while the card is not in it. */
+export function cardNeighbours(project: Project, context: CardContext | null, cardId: string): { previousId: string | null; nextId: string | null } | null {
+  const around = neighbours(contextCardIds(project, context), cardId);
+  return around ? { previousId: around.previous, nextId: around.next } : null;
+}
+
+/** The previous and next card of a project window's shown card, in the board or filter it was opened from (else the selection's). */
+export function shownCardNeighbours(project: Project, selection: ShellSelection | null, opened: CardContext | null, cardId: string | null) {
+  return cardId ? cardNeighbours(project, opened ?? selectionContext(project, selection), cardId) : null;
 }

@@ -2,9 +2,8 @@
 // shortcuts act on at the moment they run, and its save. One store per window; the editor
 // registers itself through the window's host. The refs the window's hooks hand around are views
 // of the same store.
-import type { MutableRefObject } from 'react';
 import type { EditorSession } from '../editor/CardEditor';
-import { type Store, createStore } from '../kit/store';
+import { type Store, createStore, storeRef } from '../kit/store';
 import type { ShellEditorSession } from './menuTypes';
 
 /** What the focused editor can do at its caret, as the window last asked it. */
@@ -35,13 +34,4 @@ export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ s
 export const focusedEditor = (store: Pick<EditorStore, 'get'>): ShellEditorSession | null => store.get().session as ShellEditorSession | null;
 
 /** One member of the store as a ref: reading it reads the store, assigning it writes the store. */
-export function editorRef<K extends keyof EditorFocus>(store: EditorStore, key: K): MutableRefObject<EditorFocus[K]> {
-  return {
-    get current() {
-      return store.get()[key];
-    },
-    set current(value: EditorFocus[K]) {
-      store.update((held) => (Object.is(held[key], value) ? held : { ...held, [key]: value }));
-    },
-  };
-}
+export const editorRef = <K extends keyof EditorFocus>(store: EditorStore, key: K) => storeRef(store, key);

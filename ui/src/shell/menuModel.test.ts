@@ -166,10 +166,11 @@ describe('the palette commands', () => {
     expect(c.window.get().dialogs.settings).toBe('general');
   });
 
-  it('ignores the card window limits of the menu for the continuous document', () => {
-    const state = { projectOpen: true, boardOpen: true };
-    expect(labels(state, { onToggleContinuousDocument: () => {} }, 'card')).toContain('Continuous document');
-    expect(labels(state, {}, 'card')).not.toContain('Continuous document');
+  it("offers the continuous document of a project window's kanban board only", () => {
+    const kanban = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
+    expect(labels(kanban)).toContain('Continuous document');
+    expect(labels({ projectOpen: true, boardOpen: true })).not.toContain('Continuous document');
+    expect(labels(kanban, {}, 'card')).not.toContain('Continuous document');
   });
 });
 
@@ -205,7 +206,7 @@ describe('the menus and the palette drawn for representative windows', () => {
   const states: [string, Shown, boolean, TestWindow][] = [
     ['home, no actions', {}, false, { kind: 'card' }],
     ['home, every action', {}, true, {}],
-    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true, aiPanelAvailable: true }, true, { window: { panels: { ai: true } } }],
+    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true }, true, { window: { panels: { ai: true } } }],
     ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true, {}],
     ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true }, false, { kind: 'card', project: { screenplayMode: true } }],
     ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
@@ -227,8 +228,8 @@ describe('the menus and the palette drawn for representative windows', () => {
       save: recordingSave(calls),
       state: {
         ...over,
-        shownCardId: over.cardOpen ? 'c2' : null,
-        shownBoardId: over.boardOpen ? 'b1' : null,
+        // A view's own sequence records its moves.
+        ...(over.cardNavigation ? { cardNavigation: { ...over.cardNavigation, navigate: (id: string) => void calls.push(`view.navigate ${id}`) } } : {}),
         createNoteBoards: [{ id: 'n1', name: 'Notes' }],
         canCreateFromSelection: !!over.editorActive,
       },

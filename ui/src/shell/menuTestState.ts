@@ -3,6 +3,7 @@ import { closeReferences, openReferences, subscribeCommentsHub } from '../editor
 import { grammarState, setGrammarState, subscribeGrammarState } from '../grammar/grammarStore';
 import type { Backend } from '../native/backend';
 import type { Project, WorkspaceState } from '../native/types';
+import { type BoardSession, defaultBoardSession } from '../native/uiSession';
 import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 import { createWorkspaceStore } from '../workspace/workspaceStore';
 import type { ActionContext } from './actionContext';
@@ -16,18 +17,9 @@ export const accelerators = (mac: boolean) => {
 };
 
 export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
-  boardOpen: false,
-  kanbanBoardOpen: false,
-  cardOpen: false,
-  shownCardId: null,
-  shownBoardId: null,
   formatEnabled: false,
   screenplayEffective: false,
-  listView: false,
-  continuousDocumentOpen: false,
-  aiPanelAvailable: false,
   omitFile: false,
-  cardNavigation: null,
   accelerator: accelerators(false),
   ...over,
 });
@@ -43,12 +35,31 @@ export const recording = (calls: string[], prefix: string, answers: Record<strin
 type Named = { id: string; name: string };
 
 /**
+ * What a test window shows of its project, put in the window's store as the window would hold it: a
+ * board shown (a kanban board, else a timeline; "b1" unless named) as the selection of a project
+ * window or the board a card window was opened from, a card shown (in a tab of that board, else in a
+ * card window; "c2" unless named), the board's list view and continuous document, and the previous
+ * and next card as a view's own sequence gives them. Showing a board opens the project.
+ */
+export interface ShownView {
+  boardOpen?: boolean;
+  kanbanBoardOpen?: boolean;
+  shownBoardId?: string;
+  cardOpen?: boolean;
+  shownCardId?: string;
+  listView?: boolean;
+  continuousDocumentOpen?: boolean;
+  cardNavigation?: { previousId: string | null; nextId: string | null; navigate?: (cardId: string) => void };
+}
+
+/**
  * What a test window shows. Among it, what the window's and the page's stores hold: a project open
  * (then in the workspace store, unless the window gives its own) and the project's history, the
  * project's notes and tasks boards (put in the project), the project windows the window read (the
  * main window unless given), and whether the References panel is open and grammar highlighting on.
  */
-export type Shown = Partial<MenuState> & {
+export type Shown = Partial<MenuState> &
+  ShownView & {
   projectOpen?: boolean;
   canUndo?: boolean;
   canRedo?: boolean;
@@ -138,8 +149,20 @@ const idleEditor = new Proxy({}, { get: () => () => undefined });
 export function contextFor(w: TestWindow = {}): ActionContext {
   const { projectOpen, canUndo = false, canRedo = false, createNoteBoards = [], createTaskBoards = [], ...rest } = w.state ?? {};
   const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...more } = rest;
-  const { editorActive = !!w.editor, distractionFree = false, canSplitCard = false, canAddComment = false, canCreateFromSelection = false, ...shown } = more;
-  const window = createWindowStore(w.kind ?? 'project', { projectWindows, distractionFree, ...w.window });
+  const { editorActive = !!w.editor, distractionFree = false, canSplitCard = false, canAddComment = false, canCreateFromSelection = false, ...most } = more;
+  const { boardOpen, kanbanBoardOpen, shownBoardId = 'b1', cardOpen, shownCardId = 'c2', listView, continuousDocumentOpen, cardNavigation, ...shown } = most;
+  const kind = w.kind ?? 'project';
+  const board = boardOpen || kanbanBoardOpen ? { id: shownBoardId, name: 'Plot', kind: kanbanBoardOpen ? 'kanban' : 'timeline', columns: [] } : null;
+  // A card window always shows its card; a project window shows a card in a card window only beside no board.
+  const windowCard = (kind === 'card' ? cardOpen || board : cardOpen && !board) ? shownCardId : null;
+  const session: BoardSession = { ...defaultBoardSession(), boardDisplayMode: listView ? 'list' : 'board', continuousDocumentOpen: !!continuousDocumentOpen };
+  const view: Partial<WindowState> = {
+    selection: board ? { kind: 'board', id: board.id } : null,
+    sessions: board && kind === 'project' ? { [board.id]: cardOpen ? { ...session, openCardIds: [shownCardId], activeTab: shownCardId } : session } : {},
+    windowCard,
+    viewNavigation: cardNavigation ? { navigate: () => {}, ...cardNavigation } : null,
+  };
+  const window = createWindowStore(kind, { projectWindows, distractionFree, ...view, ...w.window });
   const editor = createEditorStore();
   if (editorActive) editor.set({ ...editor.get(), session: (w.editor ?? idleEditor) as never });
   if (w.save) editor.set({ ...editor.get(), save: w.save });
@@ -147,9 +170,11 @@ export function contextFor(w: TestWindow = {}): ActionContext {
   const workspace = createWorkspaceStore();
   const withRole = (role: string) => (b: Named) => ({ ...b, role, columns: [{ id: 'todo', name: 'To do' }] });
   const listed = [...createNoteBoards.map(withRole('notes')), ...createTaskBoards.map(withRole('tasks'))];
-  if (w.project || projectOpen) {
+  if (w.project || projectOpen || board) {
     const project = { id: 'p', name: 'Novel', boards: [], cards: [], ...w.project } as Project;
-    project.boards = [...project.boards, ...(listed as never[])];
+    const given = project.boards.some((b) => b.id === board?.id);
+    const shownBoards = project.boards.map((b) => (b.id === board?.id ? { ...b, columns: b.columns ?? [], kind: board.kind } : b));
+    project.boards = [...shownBoards, ...(board && !given ? [board as never] : []), ...(listed as never[])];
     workspace.set({ kind: 'project-open', root: '/w/Novel', project, history: { canUndo, canRedo } } as WorkspaceState);
   }
   // The page's stores: the References panel and the project's grammar highlighting.

@@ -64,27 +64,18 @@ export interface RecentEntry {
 
 export type Action = () => void;
 
+/** What the menus show that the window's stores do not hold. */
 export interface MenuState {
-  boardOpen: boolean;
-  kanbanBoardOpen: boolean;
-  cardOpen: boolean;
-  /** The card the window shows in a tab or in its card window, and the board it shows. */
-  shownCardId: string | null;
-  shownBoardId: string | null;
+  /** Whether the format items apply: the focused editor's format commands, as the window reads them. */
   formatEnabled: boolean;
+  /** Whether the focused editor's card is formatted as a screenplay, read when a menu is built. */
   screenplayEffective: boolean;
-  listView: boolean;
-  continuousDocumentOpen: boolean;
-  aiPanelAvailable: boolean;
+  /** Whether the window's menus leave out the File menu: a card window's. */
   omitFile: boolean;
-  cardNavigation: { previousId?: string | null; nextId?: string | null } | null;
   accelerator: (id: ShortcutId) => string;
 }
 
 export interface MenuActions {
-  onSequenceNavigate?: (cardId: string) => void;
-  onToggleListView?: Action;
-  onToggleContinuousDocument?: Action;
   onNewCard?: Action;
   onAnalyzeStory?: Action;
   onGenerateOutline?: Action;

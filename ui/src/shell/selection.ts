@@ -102,6 +102,10 @@ export function moveBoardBefore(ids: readonly string[], dragged: string, target:
   return [...without.slice(0, at), dragged, ...without.slice(at)];
 }
 
+/** Whether a project window offers the AI panel: beside a board or a filter, outside distraction-free mode. */
+export const aiPanelOffered = (project: Project | null, selection: ShellSelection | null, distractionFree: boolean): boolean =>
+  !!project && (selection?.kind === 'board' || selection?.kind === 'filter') && !distractionFree;
+
 /** What a window shows of its selection: the board shown, its tabs and the card the author is on. */
 export function shownWorkspace(project: Project | null, selection: ShellSelection | null, sessions: Record<string, BoardSession>, windowCard: string | null) {
   const key = boardSessionKey(selection);

@@ -1,23 +1,22 @@
 // The main window's card editors: the focused editor's session, save and draft in the window's
 // editor store, and the host every card editor of the window is given (splitting, sequence moves, card links).
-import { type Dispatch, type MutableRefObject, type SetStateAction, useMemo, useRef, useState } from 'react';
+import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useMemo, useState } from 'react';
 import type { Backend } from '../native/backend';
-import { messageOf } from '../native/errors';
 import type { Project, ShellSelection, WorkspaceState } from '../native/types';
 import { boardSessionKey } from '../native/uiSession';
-import { type CardContext, contextCardIds, neighbours } from '../boards/readingOrder';
 import type { CardEditorHost } from '../editor/CardEditor';
-import { setWorkspace } from '../workspace/workspaceStore';
-import { afterSplit, selectionContext } from './cardOpening';
+import { setWorkspace, workspaceStore } from '../workspace/workspaceStore';
+import { afterSplit, shownCardNeighbours } from './cardOpening';
 import { createEditorStore, editorRef, focusedEditor } from './editorStore';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
-import { replaceActiveTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';
-import type { ViewNavigation } from './WorkspaceArea';
+import type { ViewNavigation } from './windowStore';
+import { shownWorkspace } from './selection';
+import { type WindowStore, setWindow } from './windowStore';
+import { moveInSequence } from './windowSessions';
 
 /** The focused editor of the window, held in the window's editor store, which the menus, the palette and the shortcuts act on. */
 export function useShellEditor() {
-  const sequenceNavigating = useRef(false);
   const [editorStore] = useState(createEditorStore);
   const [editorSave] = useState(() => editorRef(editorStore, 'save'));
   const [editorDraftFlush] = useState(() => editorRef(editorStore, 'flushDraft'));
@@ -26,17 +25,17 @@ export function useShellEditor() {
   const [formatEnabled, setFormatEnabled] = useState(false);
   const shellEditor = () => focusedEditor(editorStore);
 
-  return { editorStore, editorSave, editorDraftFlush, editorSession, sequenceNavigating, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor };
+  return { editorStore, editorSave, editorDraftFlush, editorSession, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor };
 }
 
 export interface CardEditorHostInput {
   backend: Backend;
+  windowStore: WindowStore;
   project: Project | null;
   selection: ShellSelection | null;
   stored: ReturnType<typeof useStoredSession>;
   editor: ReturnType<typeof useShellEditor>;
   navigation: MutableRefObject<NavigationHistory>;
-  sequenceContext: MutableRefObject<CardContext | null>;
   currentLocation: () => NavigationLocation | null;
   openCardInPopup: (cardId: string) => Promise<void>;
   runWorkspaceCommand: (call: () => Promise<WorkspaceState>) => Promise<WorkspaceState | null>;
@@ -49,23 +48,20 @@ export interface CardEditorHostInput {
 
 /** The host of the window's card editors, and the previous and next card of the one shown. */
 export function useCardEditorHost(input: CardEditorHostInput) {
-  const { backend, project, selection, navigation, sequenceContext, currentLocation, openCardInPopup, runWorkspaceCommand, setError } = input;
+  const { backend, project, selection, navigation, currentLocation, openCardInPopup, runWorkspaceCommand, setError } = input;
   const { distractionFree, setDistractionFree } = input;
   const { live, sessions, updateBoardSession, splitSources } = input.stored;
-  const { editorSave, editorDraftFlush, editorSession, sequenceNavigating, setEditorActive, setFormatEnabled } = input.editor;
+  const { editorSave, editorDraftFlush, editorSession, setEditorActive, setFormatEnabled } = input.editor;
   const wordFindDialogs = { focusMatch: input.focusMatch, onFocusHandled: input.onFocusHandled };
   // The neighbours of the card tab shown, in the board or filter it was opened from.
-  const shownSession = sessions[boardSessionKey(selection) ?? ''];
-  const sequenceCard =
-    shownSession?.activeTab === 'continuous' ? shownSession.continuousAnchorCardId : shownSession?.activeTab !== 'board' ? shownSession?.activeTab : null;
-  // A view that keeps its own sequence of cards (the timeline's open card) registers it here.
-  const [viewNavigation, setViewNavigation] = useState<ViewNavigation | null>(null);
-  const cardNavigation = useMemo(() => {
-    if (!project || !sequenceCard) return null;
-    const context = sequenceContext.current ?? selectionContext(project, selection);
-    const around = neighbours(contextCardIds(project, context), sequenceCard);
-    return around ? { previousId: around.previous, nextId: around.next } : null;
-  }, [project, sequenceCard, selection]);
+  const sequenceCard = shownWorkspace(project, selection, sessions, null).activeCard;
+  // A view that keeps its own sequence of cards (the timeline's open card) registers it in the window's store.
+  const { windowStore } = input;
+  const setViewNavigation = useCallback((next: ViewNavigation | null) => setWindow(windowStore, 'viewNavigation', next), [windowStore]);
+  const cardNavigation = useMemo(
+    () => (project ? shownCardNeighbours(project, selection, windowStore.get().sequenceContext, sequenceCard) : null),
+    [project, sequenceCard, selection],
+  );
 
   const cardEditorHost = useMemo<CardEditorHost>(
     () => ({
@@ -91,25 +87,7 @@ export function useCardEditorHost(input: CardEditorHostInput) {
         await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
       },
       cardNavigation,
-      onSequenceNavigate: (target) => {
-        if (sequenceNavigating.current) return;
-        sequenceNavigating.current = true;
-        const save = editorSave.current?.() ?? Promise.resolve();
-        return save
-          .then(() => {
-            const selected = live.current.selection;
-            if (!selected || !boardSessionKey(selected)) return;
-            updateBoardSession(selected, (s) => {
-              if (s.continuousDocumentOpen) return { ...s, continuousAnchorCardId: target, activeTab: 'continuous' };
-              if (s.activeTab === 'board' || s.activeTab === 'continuous') return s;
-              return replaceActiveTab(s, s.activeTab, target);
-            });
-          })
-          .catch((failure: unknown) => setError(messageOf(failure)))
-          .finally(() => {
-            sequenceNavigating.current = false;
-          });
-      },
+      onSequenceNavigate: (target) => moveInSequence({ workspace: workspaceStore, window: windowStore, native: backend, editor: input.editor.editorStore }, target),
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
@@ -136,5 +114,5 @@ export function useCardEditorHost(input: CardEditorHostInput) {
     ],
   );
 
-  return { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation };
+  return { cardEditorHost, cardNavigation, setViewNavigation };
 }

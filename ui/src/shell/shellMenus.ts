@@ -1,89 +1,44 @@
 // The main window's action context: its stores, what the menus show that no store holds, and the
 // commands its hooks still carry out. The menus, the palette and the shortcuts run against it.
-import type { MutableRefObject } from 'react';
 import type { WindowStore } from './windowStore';
 import type { Backend } from '../native/backend';
-import type { Project, ShellSelection } from '../native/types';
-import type { BoardSession } from '../native/uiSession';
-import type { CardEditorHost } from '../editor/CardEditor';
 import type { ShortcutId } from '../kit/shortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
 import { focusedEditor } from './editorStore';
-import type { shownWorkspace } from './selection';
 import type { useShellDialogs } from './ShellDialogs';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
-import { type ViewNavigation, toggleContinuousDocument } from './WorkspaceArea';
 
 export interface ShellMenuContext {
   backend: Backend;
-  project: Project | null;
-  selection: ShellSelection | null;
-  shown: ReturnType<typeof shownWorkspace>;
-  windowCard: MutableRefObject<string | null>;
   windowStore: WindowStore;
   accelerator: (id: ShortcutId) => string;
-  cardNavigation: { previousId: string | null; nextId: string | null } | null;
-  viewNavigation: ViewNavigation | null;
-  cardEditorHost: CardEditorHost;
   editor: ReturnType<typeof useShellEditor>;
   ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
-  updateBoardSession: (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => void;
 }
 
 /** What the window's menus, palette and shortcuts are drawn from and run against. */
 export function shellMenus(c: ShellMenuContext): ActionContext {
-  const { backend, project, selection, windowCard } = c;
-  const { boardSession, board: boardOfWindow, kanbanShown, cardOpen, activeCard } = c.shown;
+  const { backend } = c;
   const { windowStore, accelerator } = c;
-  const { cardNavigation, viewNavigation, cardEditorHost, ai, shellDialogs } = c;
-  const { updateBoardSession } = c;
+  const { ai, shellDialogs } = c;
   const { editorActive, formatEnabled } = c.editor;
-  const aiPanelAvailable = ai.aiPanelAvailable;
 
 
   const menuState: MenuState = {
-    boardOpen: !!boardOfWindow,
-    kanbanBoardOpen: kanbanShown,
-    cardOpen,
-    // Read when a menu is built: the card window's card changes without drawing the shell.
-    get shownCardId() {
-      return activeCard ?? windowCard.current;
-    },
-    shownBoardId: boardOfWindow?.id ?? null,
     formatEnabled: editorActive && formatEnabled,
     // The focused editor's card, read when a menu is built.
     get screenplayEffective() {
       return focusedEditor(c.editor.editorStore)?.screenplay() === true;
     },
-    listView: boardSession.boardDisplayMode === 'list',
-    continuousDocumentOpen: boardSession.continuousDocumentOpen === true,
-    aiPanelAvailable,
     omitFile: false,
-    cardNavigation: viewNavigation ? { previousId: viewNavigation.previousId, nextId: viewNavigation.nextId } : cardNavigation,
     accelerator,
   };
   const menuActions: MenuActions = {
-    // The View menu's switch of the board's continuous document, as the board's own button does it.
-    onToggleContinuousDocument:
-      boardOfWindow && boardOfWindow.kind !== 'timeline'
-        ? () =>
-            void toggleContinuousDocument({
-              backend,
-              boardId: boardOfWindow.id,
-              session: boardSession,
-              tabCardId: project?.cards.some((card) => card.id === boardSession.activeTab) ? boardSession.activeTab : null,
-              update: (change) => updateBoardSession(selection, change),
-              record: (event) => void backend.recordAppEvent(event).catch(() => {}),
-            })
-        : undefined,
     onNewCard: () => void shellDialogs.newCard('switch'),
-    onToggleListView: () =>
-      updateBoardSession(selection, (s) => ({ ...s, boardDisplayMode: s.boardDisplayMode === 'list' ? 'board' : 'list', activeTab: 'board' })),
-    onSequenceNavigate: (card) => (viewNavigation ? viewNavigation.navigate(card) : cardEditorHost.onSequenceNavigate?.(card)),
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
     onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
   };

@@ -1,10 +1,9 @@
 // How the main window opens cards: as a tab of the board or filter shown or in a card window,
 // from a view, the home page, a list or another window; and the author's way back and forward
 // among the cards opened, by the menus and by the mouse's own buttons.
-import { type Dispatch, type SetStateAction, useCallback, useEffect, useMemo, useRef } from 'react';
+import { type Dispatch, type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import type { CardOpening } from '../boards/cardOpening';
-import type { CardContext } from '../boards/readingOrder';
 import { inHost, listen } from '../native/bridge';
 import { messageOf } from '../native/errors';
 import { boardById, boardHoldsCard, orderBoardsForDisplay, projectOf, type Project, type ShellSelection } from '../native/types';
@@ -15,17 +14,19 @@ import { type NavigationHistory, type NavigationLocation, emptyNavigationHistory
 import { ALL_CARDS } from './selection';
 import { closeCardTab, openCardTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';
+import { type WindowStore, windowRef } from './windowStore';
 
 export interface CardOpeningInput {
   backend: Backend;
   project: Project | null;
   mainStrip: boolean;
+  windowStore: WindowStore;
   stored: ReturnType<typeof useStoredSession>;
   setSelection: Dispatch<SetStateAction<ShellSelection | null>>;
   setError: (message: string | null) => void;
 }
 
-export function useCardOpening({ backend, project, mainStrip, stored, setSelection, setError }: CardOpeningInput) {
+export function useCardOpening({ backend, project, mainStrip, windowStore, stored, setSelection, setError }: CardOpeningInput) {
   const { live, replaceSessions, updateBoardSession, setRecentCards, writeSession } = stored;
   // A card made a moment ago is opened before this window has drawn the state that holds it.
   const drawnProject = useRef(project);
@@ -33,9 +34,9 @@ export function useCardOpening({ backend, project, mainStrip, stored, setSelecti
   const latestProject = useCallback(() => projectOf(workspaceState()) ?? drawnProject.current, []);
   const navigation = useRef<NavigationHistory>(emptyNavigationHistory());
   // The card this window last showed in a card window, while no tab took its place.
-  const windowCard = useRef<string | null>(null);
+  const [windowCard] = useState(() => windowRef(windowStore, 'windowCard'));
   // The board or filter a card was opened from: its previous and next cards are those of it.
-  const sequenceContext = useRef<CardContext | null>(null);
+  const [sequenceContext] = useState(() => windowRef(windowStore, 'sequenceContext'));
 
   const openCardInPopup = useCallback(
     async (cardId: string) => {

@@ -52,12 +52,14 @@ export function useMainShell(props: MainShellProps) {
   const project = projectOf(workspace);
   const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
 
-  const [selection, setSelection] = useState<ShellSelection | null>(
-    initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
-  );
   // What the window keeps beside its workspace: one store of its own for as long as the window's body
-  // lives, holding from the start the preferences the page read as it started.
-  const [windowStore] = useState(() => createWindowStoreWithPreferences('project'));
+  // lives, holding from the start the preferences the page read as it started and the board or
+  // filter the window was opened on.
+  const [windowStore] = useState(() =>
+    createWindowStoreWithPreferences('project', {
+      selection: initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
+    }),
+  );
   const error = useWindowValue(windowStore, (w) => w.error);
   const setError = useCallback((message: string | null) => setWindow(windowStore, 'error', message), [windowStore]);
   const showEditorToolbar = useWindowValue(windowStore, (w) => w.showEditorToolbar);
@@ -71,8 +73,8 @@ export function useMainShell(props: MainShellProps) {
   const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const { accelerator } = useShortcutBindings();
 
-  const stored = useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection });
-  const { live, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded, splitSources } = stored;
+  const stored = useStoredSession({ backend, windowStore, project, projectRoot, mainStrip });
+  const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded, splitSources } = stored;
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
   const projectThemeId = project?.colorThemeId;
@@ -129,6 +131,7 @@ export function useMainShell(props: MainShellProps) {
     backend,
     project,
     mainStrip,
+    windowStore,
     stored,
     setSelection,
     setError,
@@ -163,14 +166,14 @@ export function useMainShell(props: MainShellProps) {
     editorStore: editor.editorStore,
   });
 
-  const { cardEditorHost, cardNavigation, viewNavigation, setViewNavigation } = useCardEditorHost({
+  const { cardEditorHost, setViewNavigation } = useCardEditorHost({
     backend,
+    windowStore,
     project,
     selection,
     stored,
     editor,
     navigation,
-    sequenceContext,
     currentLocation,
     openCardInPopup,
     runWorkspaceCommand,
@@ -182,7 +185,7 @@ export function useMainShell(props: MainShellProps) {
   });
 
   const shown = shownWorkspace(project, selection, sessions, windowCard.current);
-  const { boardSession, activeCard, tabsShown } = shown;
+  const { boardSession, activeCard } = shown;
   const boardOfWindow = shown.board;
   const ai = useShellAi({
     backend,
@@ -288,19 +291,11 @@ export function useMainShell(props: MainShellProps) {
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   const actionContext = shellMenus({
     backend,
-    project,
-    selection,
-    shown,
-    windowCard,
     windowStore,
     accelerator,
-    cardNavigation,
-    viewNavigation,
-    cardEditorHost,
     editor,
     ai,
     shellDialogs,
-    updateBoardSession,
   });
 
   return {
@@ -353,7 +348,6 @@ export function useMainShell(props: MainShellProps) {
     shellEditor,
     showEditorToolbar,
     stored,
-    tabsShown,
     title,
     updateBoardSession,
     updates,

@@ -12,6 +12,7 @@ import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled }
 import { timelineDiscussion } from '../ai/timelineJobs';
 import { workspaceStore } from '../workspace/workspaceStore';
 import { type WindowStore, panelOpen, setPanel, togglePanel, useWindowValue } from './windowStore';
+import { aiPanelOffered } from './selection';
 
 export interface ShellAiInput {
   backend: Backend;
@@ -108,7 +109,7 @@ export function useShellAi({ backend, windowStore, project, selection, setSelect
   const forgetShownConversations = () => setChatRequests((held) => ({ ...held, analysisConversationId: null, initialConversationId: null }));
 
   // The AI panel beside a board or a filter, and what it offers the assistant as context.
-  const aiPanelAvailable = !!project && (selection?.kind === 'board' || selection?.kind === 'filter') && !distractionFree;
+  const aiPanelAvailable = aiPanelOffered(project, selection, distractionFree);
   const aiContext = useMemo(
     () => aiPanelContext(project, selection, activeCard ?? windowCard.current),
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -1,38 +1,44 @@
 // The window's stored UI session: each board's and filter's tabs, the recent cards and the AI
 // panel's width and provider, read once per project root and written again (after reading the
 // stored one, so that card windows' geometry is kept) whenever they change.
-import { type Dispatch, type SetStateAction, useCallback, useEffect, useRef, useState } from 'react';
+import { type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import type { Project, ShellSelection } from '../native/types';
-import {
-  type AiPanelSession,
-  type BoardSession,
-  type UiSession,
-  AI_PANEL_WIDTH,
-  boardSessionKey,
-  defaultBoardSession,
-  emptyUiSession,
-  withoutOpenTabs,
-} from '../native/uiSession';
+import { type AiPanelSession, type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, withoutOpenTabs } from '../native/uiSession';
+import { workspaceStore } from '../workspace/workspaceStore';
 import { restoredSelection } from './selection';
 import { replaceVanishedCards } from './cardOpening';
+import { type WindowStore, setWindow, useWindowValue } from './windowStore';
+import { type SessionWrite, replaceSessions as replaceSessionsOf, updateBoardSession as updateBoardSessionOf, writeSession as writeSessionOf } from './windowSessions';
 
 export interface StoredSessionInput {
   backend: Backend;
+  windowStore: WindowStore;
   project: Project | null;
   projectRoot: string | null;
   mainStrip: boolean;
-  selection: ShellSelection | null;
-  setSelection: Dispatch<SetStateAction<ShellSelection | null>>;
 }
 
 /** How long reopened tabs stay open before their reopening counts as done (a crash in that time
  * keeps the next start from reopening them). */
 export const TAB_REOPENING_SETTLE_MS = 5000;
 
-export function useStoredSession({ backend, project, projectRoot, mainStrip, selection, setSelection }: StoredSessionInput) {
-  const [sessions, setSessions] = useState<Record<string, BoardSession>>({});
-  const [recentCards, setRecentCards] = useState<string[]>([]);
+/** What the window's callbacks read of its session at the moment they run: what its store holds then. */
+export interface LiveSession {
+  readonly sessions: Record<string, BoardSession>;
+  readonly selection: ShellSelection | null;
+  readonly recentCards: string[];
+  readonly projectRoot: string | null;
+}
+
+export function useStoredSession({ backend, windowStore, project, projectRoot, mainStrip }: StoredSessionInput) {
+  const stores = useMemo(() => ({ workspace: workspaceStore, window: windowStore, native: backend }), [windowStore, backend]);
+  const selection = useWindowValue(windowStore, (w) => w.selection);
+  const sessions = useWindowValue(windowStore, (w) => w.sessions);
+  const recentCards = useWindowValue(windowStore, (w) => w.recentCards);
+  const setSelection = useCallback((next: SetStateAction<ShellSelection | null>) => setWindow(windowStore, 'selection', next), [windowStore]);
+  const setSessions = useCallback((next: Record<string, BoardSession>) => setWindow(windowStore, 'sessions', next), [windowStore]);
+  const setRecentCards = useCallback((next: SetStateAction<string[]>) => setWindow(windowStore, 'recentCards', next), [windowStore]);
   const [sessionLoaded, setSessionLoaded] = useState(false);
   const [aiPanelSession, setAiPanelSession] = useState<AiPanelSession>({ width: AI_PANEL_WIDTH.initial });
   // Why the stored tabs were not reopened, until dismissed.
@@ -40,33 +46,27 @@ export function useStoredSession({ backend, project, projectRoot, mainStrip, sel
   // Cards split off in "switch" mode, by the card they came from.
   const splitSources = useRef(new Map<string, string>());
 
-  // Live values for callbacks registered once.
-  const live = useRef({ sessions, selection, recentCards, projectRoot });
-  live.current = { sessions, selection, recentCards, projectRoot };
+  // Live values for callbacks registered once: the window's store as it is when they run.
+  const [live] = useState(() => ({
+    current: {
+      get sessions() {
+        return windowStore.get().sessions;
+      },
+      get selection() {
+        return windowStore.get().selection;
+      },
+      get recentCards() {
+        return windowStore.get().recentCards;
+      },
+      get projectRoot() {
+        const held = workspaceStore.current();
+        return held?.kind === 'project-open' ? held.root : null;
+      },
+    } as LiveSession,
+  }));
 
   // Writing the stored session: read it again first so that card windows' geometry is kept.
-  const writeSession = useCallback(
-    (next: { sessions?: Record<string, BoardSession>; selection?: ShellSelection | null; recentCards?: string[] }) => {
-      const root = live.current.projectRoot;
-      if (!root) return;
-      const selected = next.selection !== undefined ? next.selection : live.current.selection;
-      backend
-        .getUiSession()
-        .catch(() => emptyUiSession())
-        .then((stored: UiSession) => {
-          if (live.current.projectRoot !== root) return;
-          return backend.setUiSession({
-            sessions: next.sessions ?? live.current.sessions,
-            lastSelection: selected,
-            recentOpenedCardIds: next.recentCards ?? live.current.recentCards,
-            cardWindowGeometry: stored.cardWindowGeometry,
-            ...(stored.aiPanel ? { aiPanel: stored.aiPanel } : {}),
-          });
-        })
-        .catch(() => {});
-    },
-    [backend],
-  );
+  const writeSession = useCallback((next: SessionWrite) => writeSessionOf(stores, next), [stores]);
 
   // Reading the stored session once per project root.
   const loadedRoot = useRef<string | null>(null);
@@ -144,27 +144,12 @@ export function useStoredSession({ backend, project, projectRoot, mainStrip, sel
   }, [selection, recentCards, sessionLoaded, projectRoot, writeSession]);
 
   const updateBoardSession = useCallback(
-    (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => {
-      const key = boardSessionKey(target);
-      if (!key) return;
-      const nextSessions = { ...live.current.sessions, [key]: change(live.current.sessions[key] ?? defaultBoardSession()) };
-      live.current.sessions = nextSessions;
-      setSessions(nextSessions);
-      writeSession({ sessions: nextSessions });
-    },
-    [writeSession],
+    (target: ShellSelection | null, change: (session: BoardSession) => BoardSession) => updateBoardSessionOf(stores, target, change),
+    [stores],
   );
-
 
   /** Every board's and filter's tabs at once, stored unless `store` is false. */
-  const replaceSessions = useCallback(
-    (next: Record<string, BoardSession>, store = true) => {
-      live.current.sessions = next;
-      setSessions(next);
-      if (store) writeSession({ sessions: next });
-    },
-    [writeSession],
-  );
+  const replaceSessions = useCallback((next: Record<string, BoardSession>, store = true) => replaceSessionsOf(stores, next, store), [stores]);
 
   // A card split off and then undone: whatever showed it shows the card it came from.
   useEffect(() => {
@@ -186,6 +171,8 @@ export function useStoredSession({ backend, project, projectRoot, mainStrip, sel
 
   return {
     live,
+    selection,
+    setSelection,
     sessions,
     replaceSessions,
     updateBoardSession,

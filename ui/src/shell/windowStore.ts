@@ -9,8 +9,10 @@ import type { ImportMode } from '../import/importRules';
 import type { PublishRequest } from '../publish/ShellPublishDialog';
 import { type ChromeKey, type DistractionFreeState, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { AppPreferences } from '../native/preferences';
-import type { RecentProject, TemplateSummary } from '../native/types';
-import { type Store, createStore, useStore } from '../kit/store';
+import type { RecentProject, ShellSelection, TemplateSummary } from '../native/types';
+import type { BoardSession } from '../native/uiSession';
+import { type Store, createStore, storeRef, useStore } from '../kit/store';
+import type { CardContext } from '../boards/readingOrder';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import { type PoppedOut, nonePoppedOut } from './workspaceWindows';
@@ -29,6 +31,13 @@ export interface NewProjectValues {
 }
 
 export const closedNewProject: NewProjectValues = { open: false, name: '', parent: '', error: null, templates: [], template: null };
+
+/** The previous and next card of a view's own sequence, and how the view moves along it. */
+export interface ViewNavigation {
+  previousId: string | null;
+  nextId: string | null;
+  navigate: (cardId: string) => void;
+}
 
 /** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
 export type WindowKind = 'project' | 'card';
@@ -81,6 +90,21 @@ export interface WindowState {
   recents: RecentProject[];
   /** The application's project windows, as the window last read them: a project window knows itself from the start. */
   projectWindows: { label: string; title: string }[];
+  /** What a project window shows of its project (the home page, the chat, a board or a filter; null while none); a card window's, the board or filter it was opened from. */
+  selection: ShellSelection | null;
+  /** Each board's and filter's tabs and views, by their session key, as the window last read or changed them. */
+  sessions: Record<string, BoardSession>;
+  /** The cards opened last, the latest first, as the window last read or changed them. */
+  recentCards: string[];
+  /**
+   * The card shown in a card window: a card window's own card; a project window's, the card it last
+   * showed in a card window while no tab took its place.
+   */
+  windowCard: string | null;
+  /** The board or filter whose order gives the shown card its previous and next cards; the selection's when none. */
+  sequenceContext: CardContext | null;
+  /** A view that keeps its own sequence of cards (the timeline's open card): its previous and next card and its move. */
+  viewNavigation: ViewNavigation | null;
 }
 
 export type WindowStore = Store<WindowState>;
@@ -118,6 +142,12 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   newProject: closedNewProject,
   recents: [],
   projectWindows: kind === 'project' ? [{ label: 'main', title: 'Norvi' }] : [],
+  selection: null,
+  sessions: {},
+  recentCards: [],
+  windowCard: null,
+  sequenceContext: null,
+  viewNavigation: null,
 });
 
 /** A window's store, fresh but for what the window knows as it is made. */
@@ -145,6 +175,9 @@ export function setDistractionFree(store: WindowStore, next: SetStateAction<bool
 export function toggleChromeAllowed(store: WindowStore, key: ChromeKey): void {
   setWindow(store, 'chromeAllowed', (held) => toggledAllowance(held, key));
 }
+
+/** One member of the window's state as a ref, for the callbacks that read and write it as they run. */
+export const windowRef = <K extends keyof WindowState>(store: WindowStore, key: K) => storeRef(store, key);
 
 /** Opens (or, with the closed value, closes) one of the window's dialogs. */
 export function setDialog<K extends keyof WindowDialogs>(store: WindowStore, key: K, value: WindowDialogs[K]): void {

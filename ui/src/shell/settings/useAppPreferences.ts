@@ -8,15 +8,15 @@ import { watchSystemAppearance } from '../theme/themes';
 import { type AppPreferences, takePreferencesReadAtStart, subscribeAppPreferencesChanged } from '../../native/preferences';
 import { sameJson } from '../../kit/store';
 import { applyAppPreferences, fillPreferenceDefaults } from './preferences';
-import { type WindowKind, type WindowStore, createWindowStore, setWindow, useWindowValue } from '../windowStore';
+import { type WindowKind, type WindowState, type WindowStore, createWindowStore, setWindow, useWindowValue } from '../windowStore';
 
 /**
  * A window's store holding the preferences the page read as it started, so that the window's first
  * draw shows them; the first store made so takes them, a later one reads them at mount.
  */
-export function createWindowStoreWithPreferences(kind: WindowKind = 'project'): WindowStore {
+export function createWindowStoreWithPreferences(kind: WindowKind = 'project', seed: Partial<WindowState> = {}): WindowStore {
   const first = takePreferencesReadAtStart();
-  return createWindowStore(kind, first ? { preferences: fillPreferenceDefaults(first) } : {});
+  return createWindowStore(kind, first ? { ...seed, preferences: fillPreferenceDefaults(first) } : seed);
 }
 
 export function useAppPreferences(

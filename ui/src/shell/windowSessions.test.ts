@@ -1,0 +1,94 @@
+import { expect, it } from 'vitest';
+import type { Backend } from '../native/backend';
+import type { WorkspaceState } from '../native/types';
+import { type UiSession, defaultBoardSession, emptyUiSession } from '../native/uiSession';
+import { createWorkspaceStore } from '../workspace/workspaceStore';
+import { createEditorStore } from './editorStore';
+import { moveInSequence, toggleListView, updateBoardSession } from './windowSessions';
+import { createWindowStore } from './windowStore';
+
+const opened = (root: string) =>
+  ({ kind: 'project-open', root, project: { id: 'p', name: 'Novel', cards: [], boards: [{ id: 'b1', name: 'Plot', kind: 'kanban', columns: [] }] }, history: { canUndo: false, canRedo: false } }) as unknown as WorkspaceState;
+
+// A native side holding one stored session, whose reads wait until released.
+function storedSession(stored: UiSession) {
+  const written: UiSession[] = [];
+  const waiting: (() => void)[] = [];
+  const native = {
+    getUiSession: () => new Promise<UiSession>((answer) => waiting.push(() => answer(stored))),
+    setUiSession: async (next: UiSession) => void written.push(next),
+  } as unknown as Backend;
+  const release = async () => {
+    waiting.splice(0).forEach((answer) => answer());
+    await new Promise((settled) => setTimeout(settled, 0));
+  };
+  return { native, written, release };
+}
+
+it("changes a board's session in the store at once and stores the window's session over what the card windows keep", async () => {
+  const geometry = { c9: { x: 1, y: 2, width: 300, height: 400 } };
+  const host = storedSession({ ...emptyUiSession(), cardWindowGeometry: geometry, aiPanel: { width: 420 }, recentOpenedCardIds: ['old'] });
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, recentCards: ['c1'] });
+  const c = { workspace, window, native: host.native };
+
+  toggleListView(c);
+  expect(window.get().sessions.b1.boardDisplayMode).toBe('list');
+  await host.release();
+  expect(host.written).toEqual([
+    { sessions: { b1: { ...defaultBoardSession(), boardDisplayMode: 'list' } }, lastSelection: { kind: 'board', id: 'b1' }, recentOpenedCardIds: ['c1'], cardWindowGeometry: geometry, aiPanel: { width: 420 } },
+  ]);
+
+  // A selection without tabs has no session to change.
+  window.set({ ...window.get(), selection: { kind: 'home' } });
+  updateBoardSession(c, window.get().selection, (s) => ({ ...s, boardZoom: 2 }));
+  await host.release();
+  expect(host.written).toHaveLength(1);
+});
+
+it('writes nothing once another project has opened while the stored session was read', async () => {
+  const host = storedSession(emptyUiSession());
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' } });
+  toggleListView({ workspace, window, native: host.native });
+  workspace.set(opened('/w/Other'));
+  await host.release();
+  expect(host.written).toEqual([]);
+});
+
+it.each([
+  ['a card tab', { openCardIds: ['c1', 'c2'], activeTab: 'c1' }, { openCardIds: ['c3', 'c2'], activeTab: 'c3' }],
+  ['the continuous document', { continuousDocumentOpen: true, activeTab: 'c2', continuousAnchorCardId: 'c1' }, { continuousAnchorCardId: 'c3', activeTab: 'continuous' }],
+  ["the board's tab", { activeTab: 'board' }, {}],
+])('moves %s along its sequence once the editor saved, one move at a time', async (_, before, after) => {
+  const host = storedSession(emptyUiSession());
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const session = { ...defaultBoardSession(), ...before };
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, sessions: { b1: session } });
+  let saved: () => void = () => {};
+  const editor = createEditorStore();
+  editor.set({ ...editor.get(), save: () => new Promise<void>((done) => (saved = done)) });
+  const c = { workspace, window, native: host.native, editor };
+
+  const moved = moveInSequence(c, 'c3');
+  expect(moveInSequence(c, 'c2')).toBeUndefined();
+  expect(window.get().sessions.b1).toBe(session);
+  saved();
+  await moved;
+  expect(window.get().sessions.b1).toEqual({ ...session, ...after });
+});
+
+it('leaves the session as it was and shows why when the save fails', async () => {
+  const workspace = createWorkspaceStore();
+  workspace.set(opened('/w/Novel'));
+  const session = { ...defaultBoardSession(), openCardIds: ['c1'], activeTab: 'c1' };
+  const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, sessions: { b1: session } });
+  const editor = createEditorStore();
+  editor.set({ ...editor.get(), save: () => Promise.reject(new Error('The disk is full')) });
+  await moveInSequence({ workspace, window, native: storedSession(emptyUiSession()).native, editor }, 'c3');
+  expect(window.get().sessions.b1).toBe(session);
+  expect(window.get().error).toBe('The disk is full');
+});
