@@ -49,6 +49,7 @@ constexpr std::array kCommands{
     Command{"search_index_status", sync, search_index_status_command},
     Command{"get_board_sessions", sync, get_board_sessions_command},
     Command{"set_board_sessions", sync, set_board_sessions_command},
+    Command{"update_board_sessions", sync, update_board_sessions_command},
 
     // Boards, sections, columns and saved filters.
     Command{"add_column", sync, add_column_command},
@@ -267,7 +268,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command},
 };
 
-static_assert(kCommands.size() == 186);
+static_assert(kCommands.size() == 187);
 
 }  // namespace
 

@@ -168,6 +168,13 @@ Status set_board_sessions(const CommandContext& context, json::Value sessions) {
                       [&](auto& w) { return workspace::set_board_sessions(w, context.window_label, sessions); });
 }
 
+Result<json::Value> update_board_sessions(const CommandContext& context, json::Object changes,
+                                          std::optional<std::string> within) {
+  return on_workspace(context, [&](auto& w) {
+    return workspace::update_board_sessions(w, context.window_label, changes, within);
+  });
+}
+
 Result<JsonText> app_info(const CommandContext& context) {
   auto identity = require_service(context, context.services.identity, "identity");
   if (!identity) return identity.error();

@@ -51,6 +51,8 @@ std::string suggest_tutorial_project_name(const CommandContext& context, std::st
 Result<records::SearchIndexStatus> search_index_status(const CommandContext& context);
 Result<json::Value> get_board_sessions(const CommandContext& context);
 Status set_board_sessions(const CommandContext& context, json::Value sessions);
+Result<json::Value> update_board_sessions(const CommandContext& context, json::Object changes,
+                                          std::optional<std::string> within);
 // {"name":"Norvi","version":...}
 Result<JsonText> app_info(const CommandContext& context);
 
@@ -81,6 +83,8 @@ constexpr CommandHandler search_index_status_command = &command<search_index_sta
 constexpr CommandHandler get_board_sessions_command = &command<get_board_sessions, kWindow>;
 constexpr CommandHandler set_board_sessions_command =
     &command<set_board_sessions, kWindow, Arg<"sessions", json::Value>>;
+constexpr CommandHandler update_board_sessions_command =
+    &command<update_board_sessions, kWindow, Arg<"changes", json::Object>, OptArg<"within", std::string>>;
 constexpr CommandHandler app_info_command = &command<app_info, kNone>;
 
 }  // namespace norvi::ipc

@@ -30,6 +30,47 @@ WorkspaceStatus set_board_sessions(Workspace& workspace, std::string_view window
   return {};
 }
 
+namespace {
+
+void lay_over(json::Object& target, const json::Object& changes) {
+  for (const auto& member : changes) target.set(member.first, member.second);
+}
+
+}  // namespace
+
+WorkspaceResult<json::Value> update_board_sessions(Workspace& workspace, std::string_view window,
+                                                   const json::Object& changes,
+                                                   const std::optional<std::string>& within) {
+  WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
+  if (!root) return root.error();
+  std::optional<store::ProjectStoreError> unread;
+  json::Value document;
+  workspace.session_writes().hand_over_changed(*root, [&](const std::optional<std::string>& waiting) {
+    if (waiting) {
+      document = ui_session_of_text(*waiting);
+    } else {
+      store::StoreResult<json::Value> read = read_ui_session(*root);
+      if (!read) {
+        unread = read.error();
+        return std::optional<std::string>();
+      }
+      document = std::move(read).value();
+    }
+    json::Object& held = document.as_object();
+    if (within) {
+      const json::Value* inner = held.find(*within);
+      json::Object member = inner != nullptr && inner->is_object() ? inner->as_object() : json::Object{};
+      lay_over(member, changes);
+      held.set(*within, json::Value(std::move(member)));
+    } else {
+      lay_over(held, changes);
+    }
+    return std::optional<std::string>(ui_session_text(document));
+  });
+  if (unread) return std::move(*unread);
+  return document;
+}
+
 void write_session_document(const fs::path& root, const std::string& text, platform::DiagnosticLog* log) {
   if (store::StoreStatus written = write_ui_session_text(root, text, log); !written && log != nullptr) {
     (void)log->append_log_line("ui-session write failed: " + written.error().text());

@@ -17,13 +17,30 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
+void WriteBehind::put(const std::filesystem::path& root, std::string text) {
+  Entry& entry = entries_[path_key(root.string())];
+  entry.root = root;
+  entry.text = std::move(text);
+  entry.version = ++versions_;
+}
+
 void WriteBehind::hand_over(const std::filesystem::path& root, std::string text) {
   {
     std::lock_guard lock(mutex_);
-    Entry& entry = entries_[path_key(root.string())];
-    entry.root = root;
-    entry.text = std::move(text);
-    entry.version = ++versions_;
+    put(root, std::move(text));
+  }
+  changed_.notify_all();
+}
+
+void WriteBehind::hand_over_changed(const std::filesystem::path& root, const Change& change) {
+  {
+    std::lock_guard lock(mutex_);
+    // An entry stays until its text is written, so with none the file holds the newest text.
+    auto found = entries_.find(path_key(root.string()));
+    std::optional<std::string> changed =
+        change(found == entries_.end() ? std::nullopt : std::optional<std::string>(found->second.text));
+    if (!changed) return;
+    put(root, std::move(*changed));
   }
   changed_.notify_all();
 }

@@ -30,6 +30,12 @@ class WriteBehind {
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   void hand_over(const std::filesystem::path& root, std::string text);
+  // The folder's text still waiting (none once every text handed over is written) to what `change`
+  // makes of it, and that text handed over, with no other hand-over between the two; nothing is
+  // handed over when `change` answers none. `change` may read the written file when nothing
+  // waits: no write runs meanwhile.
+  using Change = std::function<std::optional<std::string>(const std::optional<std::string>& waiting)>;
+  void hand_over_changed(const std::filesystem::path& root, const Change& change);
   // The text handed over last for the folder while it is not written yet (folders that
   // `same_path` takes as one are one).
   std::optional<std::string> waiting(const std::filesystem::path& root) const;
@@ -44,6 +50,7 @@ class WriteBehind {
   };
 
   void run();
+  void put(const std::filesystem::path& root, std::string text);  // under mutex_
 
   Write write_;
   mutable std::mutex mutex_;

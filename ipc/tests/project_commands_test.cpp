@@ -58,6 +58,7 @@ TEST_F(ProjectCommandsTest, WhichCommandsRefreshTheOtherWindows) {
       {"set_screenplay_mode", R"({"enabled":true})", false},
       {"set_board_sessions", R"({"sessions":{"tabs":[]}})", false},
       {"get_board_sessions", "{}", false},
+      {"update_board_sessions", R"({"changes":{"c1":{"x":1}},"within":"cardWindowGeometry"})", false},
       {"save_as_template", R"({"name":"Mine"})", false},
       {"list_templates", "{}", false},
       {"search_index_status", "{}", false},
@@ -171,6 +172,10 @@ TEST_F(ProjectCommandsTest, TemplatesAndTheInterfaceSession) {
 
   ASSERT_TRUE(call("set_board_sessions", R"({"sessions":{"b1":{"tabs":["c1"]}}})").ok);
   EXPECT_EQ(call("get_board_sessions").text, R"({"b1":{"tabs":["c1"]}})");
+  EXPECT_EQ(call("update_board_sessions", R"({"changes":{"b2":{}}})").text, R"({"b1":{"tabs":["c1"]},"b2":{}})");
+  EXPECT_EQ(call("update_board_sessions", R"({"changes":{"c1":1},"within":"b1"})").text,
+            R"({"b1":{"c1":1,"tabs":["c1"]},"b2":{}})");
+  EXPECT_FALSE(call("update_board_sessions", R"({"changes":[]})").ok);
   EXPECT_EQ(call("get_board_sessions", "{}", "docs").text, "no project is open in this window");
 }
 

@@ -1,5 +1,9 @@
 // The user interface's session document.
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
 #include "workspace/side_files.hpp"
@@ -89,6 +93,86 @@ TEST_F(WorkspaceTest, TheLastOfManySessionDocumentsIsTheOneStoredAndReadBack) {
   }
   wait_for_session_writes(*workspace_);
   EXPECT_EQ(read_text(root / ".norvi/ui-session.json"), "{\n  \"n\": 49\n}");
+}
+
+json::Object parsed_object(std::string_view text) {
+  Result<json::Value> value = json::parse_json_value(text);
+  return value && value->is_object() ? value->as_object() : json::Object{};
+}
+
+TEST_F(WorkspaceTest, AnUpdateLaysItsMembersOverTheDocumentOrOverOneMemberOfIt) {
+  const fs::path root = create("Novel");
+  ASSERT_TRUE(set_board_sessions(
+      *workspace_, "main",
+      json::Value(parsed_object(R"({"sessions":{"b":{"zoom":1}},"cardWindowGeometry":{"c1":1},"aiPanel":{"width":3}})"))));
+  struct Step {
+    const char* changes;
+    std::optional<std::string> within;
+    const char* document;
+  };
+  const Step steps[] = {
+      // Members named replace theirs; the others stay.
+      {R"({"sessions":{"b2":{}},"lastSelection":null})", std::nullopt,
+       R"({"aiPanel":{"width":3},"cardWindowGeometry":{"c1":1},"lastSelection":null,"sessions":{"b2":{}}})"},
+      // Within a member: the card windows' geometry keeps the other cards'.
+      {R"({"c2":2})", "cardWindowGeometry",
+       R"({"aiPanel":{"width":3},"cardWindowGeometry":{"c1":1,"c2":2},"lastSelection":null,"sessions":{"b2":{}}})"},
+      {R"({"cardWindowGeometry":{},"sessions":7})", std::nullopt,
+       R"({"aiPanel":{"width":3},"cardWindowGeometry":{},"lastSelection":null,"sessions":7})"},
+      // A member that is not an object, or is missing, is taken as empty.
+      {R"({"b":{}})", "sessions",
+       R"({"aiPanel":{"width":3},"cardWindowGeometry":{},"lastSelection":null,"sessions":{"b":{}}})"},
+      {R"({"c":1})", "missing",
+       R"({"aiPanel":{"width":3},"cardWindowGeometry":{},"lastSelection":null,"missing":{"c":1},"sessions":{"b":{}}})"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(compact(update_board_sessions(*workspace_, "main", parsed_object(step.changes), step.within)),
+              step.document)
+        << step.changes;
+    EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")), step.document) << step.changes;
+  }
+  wait_for_session_writes(*workspace_);
+  EXPECT_EQ(compact(read_ui_session(root)), std::end(steps)[-1].document);
+  EXPECT_EQ(outcome(update_board_sessions(*workspace_, "nowhere", json::Object{}, std::nullopt)),
+            "no project is open in this window");
+}
+
+TEST_F(WorkspaceTest, WindowsUpdatingTheSessionDocumentAtOnceKeepEachOthersMembers) {
+  const fs::path root = create("Novel");
+  fs::remove(root / ".norvi/ui-session.json");
+  constexpr int kRounds = 100;
+  // The project window's member and two card windows' geometry, each written by its own thread,
+  // while the writer stores the document behind them.
+  auto writer = [&](std::string member, std::optional<std::string> within) {
+    return std::thread([this, member, within] {
+      for (int i = 1; i <= kRounds; ++i) {
+        json::Object changes;
+        changes.set(member, json::Value(i));
+        (void)update_board_sessions(*workspace_, "main", changes, within);
+      }
+    });
+  };
+  std::vector<std::thread> writers;
+  writers.push_back(writer("lastSelection", std::nullopt));
+  writers.push_back(writer("c1", "cardWindowGeometry"));
+  writers.push_back(writer("c2", "cardWindowGeometry"));
+  for (std::thread& t : writers) t.join();
+  const std::string expected = R"({"cardWindowGeometry":{"c1":100,"c2":100},"lastSelection":100})";
+  EXPECT_EQ(compact(get_board_sessions(*workspace_, "main")), expected);
+  wait_for_session_writes(*workspace_);
+  EXPECT_EQ(compact(read_ui_session(root)), expected);
+}
+
+TEST_F(WorkspaceTest, AnUpdateOfADocumentThatCannotBeReadChangesNothing) {
+  const fs::path root = create("Novel");
+  fs::remove(root / ".norvi/ui-session.json");
+  fs::create_directories(root / ".norvi/ui-session.json");
+  json::Object changes;
+  changes.set("lastSelection", json::Value(nullptr));
+  EXPECT_THAT(outcome(update_board_sessions(*workspace_, "main", changes, std::nullopt)), HasSubstr("cannot"));
+  wait_for_session_writes(*workspace_);
+  EXPECT_TRUE(fs::is_directory(root / ".norvi/ui-session.json"));
+  EXPECT_THAT(log_->lines(), Not(Contains(HasSubstr("ui-session write failed"))));
 }
 
 TEST(InitialUiSession, NamesTheDefaultBoardElseTheFirst) {

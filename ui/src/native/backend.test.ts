@@ -44,15 +44,18 @@ describe('generated and reshaped methods', () => {
     await expect(createBackend().openProject('/gone')).rejects.toBe('Project folder does not exist');
   });
 
-  it('reads the stored session through its repair, and writes the whole session under "sessions"', async () => {
-    const stored = { b1: { activeTab: 'continuous', openCardIds: ['c1'] } };
-    const host = installFakeHost({ get_board_sessions: () => stored, set_board_sessions: () => null });
+  it('reads the stored session through its repair, and changes it member by member', async () => {
+    const stored = { sessions: { b1: { activeTab: 'continuous', openCardIds: ['c1'] } } };
+    const host = installFakeHost({ get_board_sessions: () => stored, update_board_sessions: () => stored });
     const backend = createBackend();
     const session = await backend.getUiSession();
     expect(session.sessions.b1).toMatchObject({ activeTab: 'board', openCardIds: ['c1'] });
-    await backend.setBoardSessions({});
-    expect(host.argsOf('set_board_sessions')).toEqual([
-      { sessions: { sessions: {}, lastSelection: null, recentOpenedCardIds: [], cardWindowGeometry: {} } },
+    expect((await backend.updateUiSession({ lastSelection: null })).sessions.b1).toMatchObject({ activeTab: 'board' });
+    const place = { x: 1, y: 2, width: 300, height: 400 };
+    await backend.storeCardWindowGeometry('c1', place);
+    expect(host.argsOf('update_board_sessions')).toEqual([
+      { changes: { lastSelection: null }, within: null },
+      { changes: { c1: place }, within: 'cardWindowGeometry' },
     ]);
   });
 

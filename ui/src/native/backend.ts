@@ -11,7 +11,7 @@ import {
   type LooseKey,
   type TableMethod,
 } from './commandTable';
-import { type UiSession, normalizeUiSession } from './uiSession';
+import { type CardWindowGeometry, type UiSession, normalizeUiSession } from './uiSession';
 import { checkForUpdates, fetchReleaseNotesUrl } from './updates';
 import { normalizeStoredConversation } from './conversation';
 import type { NativeEvents } from './generated/nativeCommands';
@@ -152,10 +152,15 @@ const handwritten = {
   },
 
   getUiSession: async (): Promise<UiSession> => normalizeUiSession(await call('get_board_sessions', {})),
-  setUiSession: (session: UiSession) => call('set_board_sessions', { sessions: session }),
-  getBoardSessions: async () => (await handwritten.getUiSession()).sessions,
-  setBoardSessions: async (sessions: UiSession['sessions']) =>
-    handwritten.setUiSession({ ...(await handwritten.getUiSession()), sessions }),
+  // The stored session is changed member by member, in one step of the native side, so that the
+  // windows writing it at once (the project window's boards, the card windows' places, the AI
+  // panel) keep each other's members.
+  /** Puts the given members in place of the stored session's; answers the session now stored. */
+  updateUiSession: async (changes: Partial<UiSession>): Promise<UiSession> =>
+    normalizeUiSession(await call('update_board_sessions', { changes, within: null })),
+  /** Stores where the card's window was left, beside the other cards' places. */
+  storeCardWindowGeometry: async (cardId: string, geometry: CardWindowGeometry): Promise<UiSession> =>
+    normalizeUiSession(await call('update_board_sessions', { changes: { [cardId]: geometry }, within: 'cardWindowGeometry' })),
 
   getConversation: async (id: string) => {
     const answer = await call('get_conversation', { id });

@@ -162,10 +162,6 @@ export function boardSessionKey(selection: ShellSelection | null | undefined): s
   return null;
 }
 
-export function withCardWindowGeometry(session: UiSession, cardId: string, geometry: CardWindowGeometry): UiSession {
-  return { ...session, cardWindowGeometry: { ...session.cardWindowGeometry, [cardId]: geometry } };
-}
-
 export function pushRecentCard(ids: readonly string[], cardId: string): string[] {
   return [cardId, ...ids.filter((id) => id !== cardId)].slice(0, RECENT_CARDS_LIMIT);
 }

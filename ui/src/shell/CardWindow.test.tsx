@@ -3,7 +3,7 @@ import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } f
 import { CardWindow } from './CardWindow';
 import { createBackend } from '../native/backend';
 import { resetBridgeForTests } from '../native/bridge';
-import { installFakeHost } from '../test/fakeHost';
+import { installFakeHost, storedUiSession } from '../test/fakeHost';
 import type { WorkspaceState } from '../native/types';
 import { emptyBoardSettings } from '../native/records';
 import { setWorkspace } from '../workspace/workspaceStore';
@@ -40,7 +40,7 @@ const state: WorkspaceState = {
 
 function host() {
   const log: string[] = [];
-  let stored: unknown = {};
+  const session = storedUiSession();
   const fake = installFakeHost(
     {
       load_card_body: ({ card }) => bodies[card],
@@ -48,10 +48,11 @@ function host() {
       update_card: () => state,
       workspace_state: () => state,
       rebind_card_window: ({ card, previousCard }) => void log.push(`rebind ${card} from ${previousCard}`),
-      get_board_sessions: () => stored,
-      set_board_sessions: ({ sessions }) => {
-        stored = sessions;
-        log.push(`geometry ${JSON.stringify(sessions.cardWindowGeometry)}`);
+      ...session.commands,
+      update_board_sessions: (args) => {
+        const stored = session.commands.update_board_sessions(args);
+        log.push(`geometry ${JSON.stringify(stored.cardWindowGeometry)}`);
+        return stored;
       },
     },
     {

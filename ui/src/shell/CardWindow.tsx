@@ -10,7 +10,7 @@ import type { Backend } from '../native/backend';
 import { emit, inHost, listen, shellOp } from '../native/bridge';
 import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
-import { type CardWindowGeometry, emptyUiSession, withCardWindowGeometry } from '../native/uiSession';
+import type { CardWindowGeometry } from '../native/uiSession';
 import { projectOf, type WorkspaceState } from '../native/types';
 import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
@@ -196,8 +196,7 @@ function CardWindowBody(props: CardWindowProps) {
         width: size.width / factor,
         height: size.height / factor,
       };
-      const stored = await backend.getUiSession().catch(() => emptyUiSession());
-      await backend.setUiSession(withCardWindowGeometry(stored, live.current.place.current, geometry));
+      await backend.storeCardWindowGeometry(live.current.place.current, geometry);
     } catch {
       // The geometry is only a convenience.
     }

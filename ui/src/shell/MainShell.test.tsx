@@ -2,7 +2,7 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { AppRoot } from './AppRoot';
 import { resetBridgeForTests } from '../native/bridge';
-import { installFakeHost } from '../test/fakeHost';
+import { installFakeHost, storedUiSession } from '../test/fakeHost';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { setWorkspace, workspaceState } from '../workspace/workspaceStore';
 import type { WorkspaceState } from '../native/types';
@@ -33,7 +33,7 @@ const openState = (boards = [board('s', 'Story', 'story'), board('n', 'Notes', '
 });
 
 function host(overrides: Record<string, (args: any) => unknown> = {}, prefs: Record<string, unknown> = {}) {
-  let stored: unknown = {};
+  const session = storedUiSession();
   let preferences = fillPreferenceDefaults({
     appearance: 'dark',
     firstRunTutorialPromptCompleted: true,
@@ -51,8 +51,7 @@ function host(overrides: Record<string, (args: any) => unknown> = {}, prefs: Rec
     update_app_preferences: ({ changes }) => (preferences = { ...preferences, ...changes }),
     get_last_project_path: () => null,
     list_recent_projects: () => [],
-    get_board_sessions: () => stored,
-    set_board_sessions: ({ sessions }) => void (stored = sessions),
+    ...session.commands,
     search_index_status: () => 'ready',
     list_system_fonts: () => ['Georgia', 'Liberation Serif'],
     ...overrides,
@@ -183,7 +182,7 @@ describe('the main shell', () => {
       fireEvent.click(within(await screen.findByRole('menu', { name: 'View' })).getByRole('menuitem', { name: label }));
     };
     const stored = () =>
-      (fake.argsOf('set_board_sessions').slice(-1)[0]?.sessions as { sessions?: Record<string, Record<string, unknown>> } | undefined)?.sessions?.s?.[member];
+      (fake.argsOf('update_board_sessions').slice(-1)[0]?.changes as { sessions?: Record<string, Record<string, unknown>> } | undefined)?.sessions?.s?.[member];
     for (const value of values) {
       await choose();
       await waitFor(() => expect(stored()).toBe(value));

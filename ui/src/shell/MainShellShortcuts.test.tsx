@@ -72,7 +72,10 @@ function press(shortcut: ShortcutId, name: Window) {
       const session = JSON.parse(json) as { openCardIds: string[]; activeTab: string };
       return `${key} tabs ${session.openCardIds.join(',') || 'none'}, ${session.activeTab} active`;
     });
-  const ran = calls.map(tabsOf);
+  // A change of the stored session as the members it changes.
+  const membersOf = (call: string) =>
+    call.replace(/^(native\.updateUiSession) (.*)$/, (_, name: string, json: string) => `${name} ${Object.keys(JSON.parse(json) as object).join(', ')}`);
+  const ran = calls.map(tabsOf).map(membersOf);
   return taken ? ran : ran.length > 0 ? ['declined after', ...ran] : 'goes on to the page';
 }
 
@@ -124,10 +127,10 @@ describe('the main window shortcuts', () => {
     ['view.ai-panel', 'home', 'goes on to the page'],
     // The tabs, the search field and the dialogs.
     // The tab keys change the board's session in the window's store and store it.
-    ['tabs.next', 'a card in the editor', ['window.sessions.b1 tabs c2, board active', 'native.getUiSession']],
-    ['tabs.previous', 'a card in the editor', ['window.sessions.b1 tabs c2, board active', 'native.getUiSession']],
-    ['tabs.close-editor', 'a card in the editor', ['window.sessions.b1 tabs none, board active', 'native.getUiSession']],
-    ['tabs.close-editor', 'a board', ['native.getUiSession']],
+    ['tabs.next', 'a card in the editor', ['window.sessions.b1 tabs c2, board active', 'native.updateUiSession sessions, lastSelection, recentOpenedCardIds']],
+    ['tabs.previous', 'a card in the editor', ['window.sessions.b1 tabs c2, board active', 'native.updateUiSession sessions, lastSelection, recentOpenedCardIds']],
+    ['tabs.close-editor', 'a card in the editor', ['window.sessions.b1 tabs none, board active', 'native.updateUiSession sessions, lastSelection, recentOpenedCardIds']],
+    ['tabs.close-editor', 'a board', ['native.updateUiSession sessions, lastSelection, recentOpenedCardIds']],
     ['tabs.next', 'home', 'goes on to the page'],
     ['global.search.focus', 'home', ['search field focused']],
     ['global.escape.dismiss', 'an open dialog', ['dismiss']],

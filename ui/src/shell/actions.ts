@@ -13,7 +13,6 @@ import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import type { ChromeKey } from '../kit/distractionFree';
 import { messageOf } from '../native/errors';
 import { projectOf, type WorkspaceState } from '../native/types';
-import type { UiSession } from '../native/uiSession';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
@@ -851,7 +850,7 @@ export const TABLE: readonly TableRow[] = [
       (c) => c.native.resetWindows(),
       (c) => {
         if (c.workspace.current()?.kind !== 'project-open') return;
-        quietly(() => c.native.getUiSession().then((stored: UiSession) => c.native.setUiSession({ ...stored, cardWindowGeometry: {} })));
+        quietly(() => c.native.updateUiSession({ cardWindowGeometry: {} }));
       },
     ),
   },

@@ -158,15 +158,11 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
     if (next !== live.current.sessions) replaceSessions(next);
   }, [project, replaceSessions]);
 
-  // The panel's width and provider live in the project's UI session, read again before writing.
+  // The panel's width and provider live in the project's UI session.
   const storeAiPanelSession = (next: AiPanelSession) => {
     setAiPanelSession(next);
-    const root = live.current.projectRoot;
-    if (!root) return;
-    backend
-      .getUiSession()
-      .then((stored: UiSession) => (live.current.projectRoot === root ? backend.setUiSession({ ...stored, aiPanel: next }) : undefined))
-      .catch(() => {});
+    if (!live.current.projectRoot) return;
+    backend.updateUiSession({ aiPanel: next }).catch(() => {});
   };
 
   return {

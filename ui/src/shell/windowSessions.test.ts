@@ -10,24 +10,20 @@ import { createWindowStore } from './windowStore';
 const opened = (root: string) =>
   ({ kind: 'project-open', root, project: { id: 'p', name: 'Novel', cards: [], boards: [{ id: 'b1', name: 'Plot', kind: 'kanban', columns: [] }] }, history: { canUndo: false, canRedo: false } }) as unknown as WorkspaceState;
 
-// A native side holding one stored session, whose reads wait until released.
-function storedSession(stored: UiSession) {
-  const written: UiSession[] = [];
-  const waiting: (() => void)[] = [];
+// A native side recording the changes of its stored session the window sends.
+function storedSession() {
+  const written: Partial<UiSession>[] = [];
   const native = {
-    getUiSession: () => new Promise<UiSession>((answer) => waiting.push(() => answer(stored))),
-    setUiSession: async (next: UiSession) => void written.push(next),
+    updateUiSession: async (changes: Partial<UiSession>) => {
+      written.push(changes);
+      return emptyUiSession();
+    },
   } as unknown as Backend;
-  const release = async () => {
-    waiting.splice(0).forEach((answer) => answer());
-    await new Promise((settled) => setTimeout(settled, 0));
-  };
-  return { native, written, release };
+  return { native, written };
 }
 
-it("changes a board's session in the store at once and stores the window's session over what the card windows keep", async () => {
-  const geometry = { c9: { x: 1, y: 2, width: 300, height: 400 } };
-  const host = storedSession({ ...emptyUiSession(), cardWindowGeometry: geometry, aiPanel: { width: 420 }, recentOpenedCardIds: ['old'] });
+it("changes a board's session in the store at once and stores only the members the window holds", async () => {
+  const host = storedSession();
   const workspace = createWorkspaceStore();
   workspace.set(opened('/w/Novel'));
   const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, recentCards: ['c1'] });
@@ -35,26 +31,23 @@ it("changes a board's session in the store at once and stores the window's sessi
 
   toggleListView(c);
   expect(window.get().sessions.b1.boardDisplayMode).toBe('list');
-  await host.release();
+  // What the card windows keep there (their places, the AI panel) is not the project window's to write.
   expect(host.written).toEqual([
-    { sessions: { b1: { ...defaultBoardSession(), boardDisplayMode: 'list' } }, lastSelection: { kind: 'board', id: 'b1' }, recentOpenedCardIds: ['c1'], cardWindowGeometry: geometry, aiPanel: { width: 420 } },
+    { sessions: { b1: { ...defaultBoardSession(), boardDisplayMode: 'list' } }, lastSelection: { kind: 'board', id: 'b1' }, recentOpenedCardIds: ['c1'] },
   ]);
 
   // A selection without tabs has no session to change.
   window.set({ ...window.get(), selection: { kind: 'home' } });
   updateBoardSession(c, window.get().selection, (s) => ({ ...s, boardZoom: 2 }));
-  await host.release();
   expect(host.written).toHaveLength(1);
 });
 
-it('writes nothing once another project has opened while the stored session was read', async () => {
-  const host = storedSession(emptyUiSession());
+it('writes nothing while no project is open', () => {
+  const host = storedSession();
   const workspace = createWorkspaceStore();
-  workspace.set(opened('/w/Novel'));
   const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' } });
   toggleListView({ workspace, window, native: host.native });
-  workspace.set(opened('/w/Other'));
-  await host.release();
+  expect(window.get().sessions.b1.boardDisplayMode).toBe('list');
   expect(host.written).toEqual([]);
 });
 
@@ -63,7 +56,7 @@ it.each([
   ['the continuous document', { continuousDocumentOpen: true, activeTab: 'c2', continuousAnchorCardId: 'c1' }, { continuousAnchorCardId: 'c3', activeTab: 'continuous' }],
   ["the board's tab", { activeTab: 'board' }, {}],
 ])('moves %s along its sequence once the editor saved, one move at a time', async (_, before, after) => {
-  const host = storedSession(emptyUiSession());
+  const host = storedSession();
   const workspace = createWorkspaceStore();
   workspace.set(opened('/w/Novel'));
   const session = { ...defaultBoardSession(), ...before };
@@ -88,7 +81,7 @@ it('leaves the session as it was and shows why when the save fails', async () =>
   const window = createWindowStore('project', { selection: { kind: 'board', id: 'b1' }, sessions: { b1: session } });
   const editor = createEditorStore();
   editor.set({ ...editor.get(), save: () => Promise.reject(new Error('The disk is full')) });
-  await moveInSequence({ workspace, window, native: storedSession(emptyUiSession()).native, editor }, 'c3');
+  await moveInSequence({ workspace, window, native: storedSession().native, editor }, 'c3');
   expect(window.get().sessions.b1).toBe(session);
   expect(window.get().error).toBe('The disk is full');
 });

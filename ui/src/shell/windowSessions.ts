@@ -1,11 +1,11 @@
 // A project window's selection and its boards' and filters' sessions, as the window's store holds
-// them, and their writing to the project's stored UI session. The stored session is read again
-// before each write, so that what the card windows keep there (their geometry, the AI panel's
+// them, and their writing to the project's stored UI session. A write changes only the members
+// this window holds, so that what the card windows keep there (their geometry, the AI panel's
 // width) stays as they left it. The View menu's switches, the tab keys and the moves along the
 // shown card's sequence are here too.
 import type { Backend } from '../native/backend';
 import { type ShellSelection, projectOf } from '../native/types';
-import { type BoardSession, type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession } from '../native/uiSession';
+import { type BoardSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
 import { messageOf } from '../native/errors';
 import { type ActionContext, type WindowStores, cardWindow, showError, shownBoardOf } from './actionContext';
 import { closeCardTab, closeContinuousDocument, cycleTab, openContinuousDocument, replaceActiveTab } from './tabs';
@@ -28,20 +28,12 @@ export interface SessionWrite {
 export function writeSession(c: WindowStores, next: SessionWrite): void {
   const root = projectRootOf(c);
   if (!root) return;
-  const selected = next.selection !== undefined ? next.selection : c.window.get().selection;
+  const held = c.window.get();
   c.native
-    .getUiSession()
-    .catch(() => emptyUiSession())
-    .then((stored: UiSession) => {
-      if (projectRootOf(c) !== root) return;
-      const held = c.window.get();
-      return c.native.setUiSession({
-        sessions: next.sessions ?? held.sessions,
-        lastSelection: selected,
-        recentOpenedCardIds: next.recentCards ?? held.recentCards,
-        cardWindowGeometry: stored.cardWindowGeometry,
-        ...(stored.aiPanel ? { aiPanel: stored.aiPanel } : {}),
-      });
+    .updateUiSession({
+      sessions: next.sessions ?? held.sessions,
+      lastSelection: next.selection !== undefined ? next.selection : held.selection,
+      recentOpenedCardIds: next.recentCards ?? held.recentCards,
     })
     .catch(() => {});
 }

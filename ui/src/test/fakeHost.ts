@@ -57,3 +57,23 @@ export function installFakeHost(
     connections: () => handlers.size,
   };
 }
+
+type SessionDocument = Record<string, unknown>;
+
+/**
+ * The native commands of a project's stored UI session over one document: an update lays its
+ * members over the document (over its member `within` when one is named), as the native side does.
+ */
+export function storedUiSession(initial: SessionDocument = {}) {
+  let document = initial;
+  const laid = (target: unknown, changes: SessionDocument) => ({ ...(target && typeof target === 'object' && !Array.isArray(target) ? target : {}), ...changes });
+  return {
+    document: () => document,
+    commands: {
+      get_board_sessions: () => document,
+      set_board_sessions: ({ sessions }: { sessions: SessionDocument }) => void (document = sessions),
+      update_board_sessions: ({ changes, within }: { changes: SessionDocument; within: string | null }) =>
+        (document = within ? { ...document, [within]: laid(document[within], changes) } : laid(document, changes)),
+    },
+  };
+}

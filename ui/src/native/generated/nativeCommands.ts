@@ -94,6 +94,12 @@ export interface NativeCommands {
     args: { sessions: unknown };
     answer: null;
   };
+  update_board_sessions: {
+    kind: 'sync';
+    keys: ['changes', 'within'];
+    args: { changes: Record<string, unknown>; within?: string | null };
+    answer: unknown;
+  };
   add_column: {
     kind: 'sync';
     keys: ['board', 'name', 'section'];
