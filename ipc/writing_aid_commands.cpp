@@ -106,8 +106,10 @@ Result<records::SpellingProjectState> get_spelling_state(const CommandContext& c
 }
 
 Result<records::SpellingProjectState> set_spelling_state(const CommandContext& context,
-                                                         records::SpellingProjectState state) {
-  return on_workspace(context, [&](auto& w) { return workspace::set_spelling_state(w, context.window_label, state); });
+                                                         records::SpellingProjectState state,
+                                                         std::optional<records::SpellingProjectState> expected) {
+  return on_workspace(context,
+                      [&](auto& w) { return workspace::set_spelling_state(w, context.window_label, state, expected); });
 }
 
 Result<records::SpellingProjectState> learn_spelling_word(const CommandContext& context, std::string word) {

@@ -58,7 +58,8 @@ Result<records::WordCountState> flag_import_day(const CommandContext& context, s
 
 Result<records::SpellingProjectState> get_spelling_state(const CommandContext& context);
 Result<records::SpellingProjectState> set_spelling_state(const CommandContext& context,
-                                                         records::SpellingProjectState state);
+                                                         records::SpellingProjectState state,
+                                                         std::optional<records::SpellingProjectState> expected);
 Result<records::SpellingProjectState> learn_spelling_word(const CommandContext& context, std::string word);
 Result<records::SpellingProjectState> ignore_spelling_word(const CommandContext& context, std::string word);
 Result<records::GrammarHighlightingState> get_grammar_highlighting_state(const CommandContext& context);
@@ -89,7 +90,8 @@ constexpr CommandHandler flag_import_day_command =
              Arg<"endWords", std::int64_t>>;
 constexpr CommandHandler get_spelling_state_command = &command<get_spelling_state, kWindow>;
 constexpr CommandHandler set_spelling_state_command =
-    &command<set_spelling_state, kWindow, Arg<"state", records::SpellingProjectState>>;
+    &command<set_spelling_state, kWindow, Arg<"state", records::SpellingProjectState>,
+             OptArg<"expected", records::SpellingProjectState>>;
 constexpr CommandHandler learn_spelling_word_command =
     &command<learn_spelling_word, kWindow, Arg<"word", std::string>>;
 constexpr CommandHandler ignore_spelling_word_command =

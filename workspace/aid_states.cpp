@@ -48,9 +48,23 @@ WorkspaceResult<records::SpellingProjectState> get_spelling_state(Workspace& wor
   return read_state<records::SpellingProjectState>(workspace, window, read_spelling_state);
 }
 
-WorkspaceResult<records::SpellingProjectState> set_spelling_state(Workspace& workspace, std::string_view window,
-                                                                  const records::SpellingProjectState& state) {
-  return store_state(workspace, window, workspace.diagnostics(), state, write_spelling_state);
+WorkspaceResult<records::SpellingProjectState> set_spelling_state(
+    Workspace& workspace, std::string_view window, const records::SpellingProjectState& state,
+    const std::optional<records::SpellingProjectState>& expected) {
+  if (!expected) return store_state(workspace, window, workspace.diagnostics(), state, write_spelling_state);
+  std::optional<WorkspaceError> refused;
+  WorkspaceResult<records::SpellingProjectState> stored = rewrite_state<records::SpellingProjectState>(
+      workspace, window, workspace.diagnostics(), read_spelling_state,
+      [&](const fs::path& root, const records::SpellingProjectState& next, platform::DiagnosticLog* log) {
+        return refused ? store::StoreStatus{} : write_spelling_state(root, next, log);
+      },
+      [&](records::SpellingProjectState held) {
+        if (held == *expected) return state;
+        refused = WorkspaceError::message(std::string(kSpellingStateChangedText));
+        return held;
+      });
+  if (refused) return std::move(*refused);
+  return stored;
 }
 
 WorkspaceResult<records::SpellingProjectState> learn_spelling_word(Workspace& workspace, std::string_view window,

@@ -7,14 +7,23 @@
 #include <string_view>
 
 #include "core/records/side_expansions.hpp"
+#include <optional>
+#include <string_view>
+
 #include "core/records/side_spelling.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::workspace {
 
 WorkspaceResult<records::SpellingProjectState> get_spelling_state(Workspace& workspace, std::string_view window);
-WorkspaceResult<records::SpellingProjectState> set_spelling_state(Workspace& workspace, std::string_view window,
-                                                                  const records::SpellingProjectState& state);
+// Stores the project's spelling lists. With `expected`, only while the stored lists are those:
+// a window that changed its copy of lists another window has changed since is refused
+// (kSpellingStateChangedText) and stores nothing.
+inline constexpr std::string_view kSpellingStateChangedText =
+    "the project's spelling lists were changed meanwhile in another window";
+WorkspaceResult<records::SpellingProjectState> set_spelling_state(
+    Workspace& workspace, std::string_view window, const records::SpellingProjectState& state,
+    const std::optional<records::SpellingProjectState>& expected = std::nullopt);
 WorkspaceResult<records::SpellingProjectState> learn_spelling_word(Workspace& workspace, std::string_view window,
                                                                    std::string_view word);
 WorkspaceResult<records::SpellingProjectState> ignore_spelling_word(Workspace& workspace, std::string_view window,

@@ -8,11 +8,14 @@
 #include <fstream>
 
 #include "ipc/tests/command_harness.hpp"
+#include "workspace/aid_states.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
@@ -177,6 +180,27 @@ TEST_F(ProjectCommandsTest, TemplatesAndTheInterfaceSession) {
             R"({"b1":{"c1":1,"tabs":["c1"]},"b2":{}})");
   EXPECT_FALSE(call("update_board_sessions", R"({"changes":[]})").ok);
   EXPECT_EQ(call("get_board_sessions", "{}", "docs").text, "no project is open in this window");
+}
+
+TEST_F(ProjectCommandsTest, ASpellingListsChangeIsStoredOnlyOverTheListsItWasMadeFrom) {
+  share_project();
+  // The lists as the page completes them when none are stored, then as the native side answered them.
+  const std::string empty =
+      R"({"languageOverride":null,"fieldOverrides":{},"ignoredWords":[],"ignoredIssues":[],"learnedWords":[]})";
+  const std::string mine =
+      R"({"languageOverride":"en-GB","fieldOverrides":{"mood":{"spelling":false,"mechanics":true}},"ignoredWords":["Yorick"],)"
+      R"("ignoredIssues":[{"word":"dokc","kind":"spelling","message":"Unknown word \"dokc\""}],"learnedWords":[]})";
+  ASSERT_TRUE(call("set_spelling_state", R"({"state":)" + mine + R"(,"expected":)" + empty + "}").ok);
+  ASSERT_TRUE(call("learn_spelling_word", R"({"word":"Elsinore"})").ok);
+  const Answer stored = call("get_spelling_state");
+  // Made from lists another window has changed since: refused, nothing stored.
+  const Answer stale = call("set_spelling_state", R"({"state":)" + empty + R"(,"expected":)" + mine + "}");
+  EXPECT_FALSE(stale.ok);
+  EXPECT_EQ(stale.text, workspace::kSpellingStateChangedText);
+  EXPECT_EQ(call("get_spelling_state").text, stored.text);
+  // Made from the lists as they were answered: stored.
+  EXPECT_TRUE(call("set_spelling_state", R"({"state":)" + empty + R"(,"expected":)" + stored.text + "}").ok);
+  EXPECT_THAT(call("get_spelling_state").text, Not(HasSubstr("Elsinore")));
 }
 
 TEST_F(ProjectCommandsTest, ExistingTutorialProject) {

@@ -220,6 +220,20 @@ TEST_F(WritingAidsTest, WordCountAndSpellingFilesAreWrittenOnlyByChanges) {
   EXPECT_THAT(workspace::learn_spelling_word(*workspace_, "main", "ELSINORE")->learned_words, ElementsAre("Elsinore"));
   EXPECT_THAT(workspace::ignore_spelling_word(*workspace_, "main", "Yorick")->ignored_words, ElementsAre("Yorick"));
 
+  // A window's change of the lists it read is stored only while they are still those: a change
+  // made from lists another window changed since is refused and leaves the file as it was.
+  const records::SpellingProjectState read = *workspace::get_spelling_state(*workspace_, "main");
+  records::SpellingProjectState mine = read;
+  mine.ignored_words.push_back("Ophelia");
+  ASSERT_EQ(outcome(workspace::set_spelling_state(*workspace_, "main", mine, read)), "ok");
+  records::SpellingProjectState stale = read;
+  stale.learned_words.clear();
+  const std::string file = read_text(side_file_path(root, kSpellingFile));
+  EXPECT_EQ(outcome(workspace::set_spelling_state(*workspace_, "main", stale, read)),
+            std::string(workspace::kSpellingStateChangedText));
+  EXPECT_EQ(read_text(side_file_path(root, kSpellingFile)), file);
+  EXPECT_EQ(*workspace::get_spelling_state(*workspace_, "main"), mine);
+
   records::GrammarHighlightingState grammar{true, {{"nouns", true}, {"verbs", false}}};
   EXPECT_EQ(*workspace::set_grammar_highlighting_state(*workspace_, "main", grammar), grammar);
   EXPECT_EQ(*workspace::get_grammar_highlighting_state(*workspace_, "main"), grammar);

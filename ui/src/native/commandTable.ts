@@ -202,7 +202,7 @@ export const commandTable = {
   importWritingHistory: c('import_writing_history', ['days']),
   flagImportDay: c('flag_import_day', ['date', 'startWords', 'endWords']),
   getSpellingState: c('get_spelling_state'),
-  setSpellingState: c('set_spelling_state', ['state']),
+  setSpellingState: c('set_spelling_state', ['state', 'expected']),
   learnSpellingWord: c('learn_spelling_word', ['word']),
   ignoreSpellingWord: c('ignore_spelling_word', ['word']),
   getGrammarHighlightingState: c('get_grammar_highlighting_state'),

@@ -1,3 +1,4 @@
+import { isDeepStrictEqual } from 'node:util';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { createBackend } from '../native/backend';
@@ -46,7 +47,11 @@ function open(state: Record<string, unknown> = {}) {
   let preferences: Record<string, unknown> = {};
   const fake = installFakeHost({
     get_spelling_state: () => spelling,
-    set_spelling_state: ({ state: next }) => (spelling = next),
+    // As the native side: a change made from lists that are no longer the stored ones is refused.
+    set_spelling_state: ({ state: next, expected }) => {
+      if (expected && !isDeepStrictEqual(expected, spelling)) throw new Error('the lists changed meanwhile');
+      return (spelling = next);
+    },
     learn_spelling_word: ({ word }) => (spelling = { ...spelling, learnedWords: [...(spelling.learnedWords as string[]), word] }),
     get_app_preferences: () => preferences,
     update_app_preferences: ({ changes }) => (preferences = { ...preferences, ...changes }),
@@ -60,7 +65,7 @@ function open(state: Record<string, unknown> = {}) {
       <SpellingDialog project={project} fieldTexts={spellingFieldTexts(project, card, null)} onJumpToIssue={(issue) => jumps.push(issue)} onClose={() => {}} />
     </>,
   );
-  return { fake, jumps, spelling: () => spelling };
+  return { fake, jumps, spelling: () => spelling, store: (next: Record<string, unknown>) => void (spelling = next) };
 }
 
 const lines = async () => (await screen.findAllByRole('button', { name: /—/ })).map((button) => button.textContent);
@@ -126,5 +131,17 @@ describe('the Spelling and Grammar dialog', () => {
     expect(fake.argsOf('set_spelling_state')[0].state.ignoredWords).toEqual([]);
     fireEvent.click(within(ignored).getByRole('button', { name: 'Remove ignore: Unknown word "dokc"' }));
     await within(ignored).findByText('No ignored issues.');
+  });
+
+  it("keeps what another window stored in the lists since this one read them", async () => {
+    const { fake, spelling, store } = open({ ignoredWords: ['Zorblax'] });
+    fireEvent.click(screen.getByRole('tab', { name: 'Dictionary' }));
+    const ignored = await screen.findByRole('region', { name: 'Ignored' });
+    // A card window learns a word meanwhile; this window's copy of the lists does not hold it.
+    const remove = await within(ignored).findByRole('button', { name: 'Remove ignore: Zorblax' });
+    store({ ...spelling(), learnedWords: ['Elsinore'] });
+    fireEvent.click(remove);
+    await waitFor(() => expect(spelling()).toMatchObject({ ignoredWords: [], learnedWords: ['Elsinore'] }));
+    expect(fake.argsOf('set_spelling_state')).toHaveLength(2);
   });
 });

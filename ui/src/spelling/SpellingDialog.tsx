@@ -148,7 +148,7 @@ function GeneralSection() {
         label="Project language override"
         placeholder="Follow OS / app (en-US shipped)"
         value={projectState.languageOverride}
-        onStore={(languageOverride) => void spelling.setProjectState({ ...projectState, languageOverride })}
+        onStore={(languageOverride) => void spelling.changeProjectState((current) => ({ ...current, languageOverride }))}
       />
       <OverrideField
         label="App-wide language override"
@@ -176,7 +176,7 @@ function FieldsSection({ project }: { project: Project }) {
   const rows = [{ key: 'title', label: 'Title' }, { key: 'body', label: 'Body' }, ...textFields(project)];
   const change = (key: string, which: 'spelling' | 'mechanics', value: boolean) => {
     const switches = { ...fieldSwitches(key, projectState, appSettings), [which]: value };
-    void spelling.setProjectState({ ...projectState, fieldOverrides: { ...projectState.fieldOverrides, [key]: switches } });
+    void spelling.changeProjectState((current) => ({ ...current, fieldOverrides: { ...current.fieldOverrides, [key]: switches } }));
   };
   return (
     <table className="w-full max-w-md text-sm text-ink">
@@ -233,7 +233,7 @@ function DictionarySection() {
   };
   const promote = async (entry: string) => {
     await spelling.setAppSettings({ ...appSettings, learnedWords: [...appSettings.learnedWords, entry] });
-    await spelling.setProjectState({ ...projectState, learnedWords: projectState.learnedWords.filter((held) => held !== entry) });
+    await spelling.changeProjectState((current) => ({ ...current, learnedWords: current.learnedWords.filter((held) => held !== entry) }));
   };
   const ignored = projectState.ignoredIssues.length + projectState.ignoredWords.length + ignoredOccurrences.length;
   return (

@@ -94,15 +94,32 @@ export async function refreshSpelling(): Promise<void> {
   }
 }
 
-async function storeProjectState(next: SpellingProjectState) {
+// Another window of the project (a card window) holds lists of its own: a change is stored only
+// over the lists it was made from, and one refused because they changed meanwhile is made again
+// over the lists as they are stored now.
+const STORE_ATTEMPTS = 3;
+
+/** Stores what `change` makes of the project's lists. */
+async function changeProjectState(change: (current: SpellingProjectState) => SpellingProjectState) {
   const target = backend;
   if (!target) return;
-  const sent = completeProjectState(next);
-  try {
-    const answer = await ask(() => target.setSpellingState(sent));
-    update({ projectState: answer ? completeProjectState(answer) : sent });
-  } catch {
-    // The previous state stays in place.
+  let current = store.get().projectState;
+  for (let attempt = 1; attempt <= STORE_ATTEMPTS; attempt++) {
+    const sent = completeProjectState(change(current));
+    try {
+      const answer = await ask(() => target.setSpellingState(sent, current));
+      update({ projectState: answer ? completeProjectState(answer) : sent });
+      return;
+    } catch {
+      // The previous state stays in place, unless the lists can be read again to try once more.
+      if (attempt === STORE_ATTEMPTS || backend !== target) return;
+      try {
+        current = completeProjectState(await ask(() => target.getSpellingState()));
+      } catch {
+        return;
+      }
+      update({ projectState: current });
+    }
   }
 }
 
@@ -169,7 +186,8 @@ export interface SpellingService extends SpellingStoreState {
   unignoreWord: (word: string) => Promise<void>;
   unignoreIssue: (issue: { kind: string; word: string; message: string }) => Promise<void>;
   unignoreOccurrence: (entry: SessionIgnore) => void;
-  setProjectState: (next: SpellingProjectState) => Promise<void>;
+  /** Stores what `change` makes of the project's lists as they are stored. */
+  changeProjectState: (change: (current: SpellingProjectState) => SpellingProjectState) => Promise<void>;
   setAppSettings: (next: SpellingAppSettings) => Promise<void>;
 }
 
@@ -207,15 +225,15 @@ export const spellingService: Omit<SpellingService, keyof SpellingStoreState | '
       // The previous state stays in place.
     }
   },
-  ignoreIssues: async (issues) => {
-    const current = store.get().projectState;
-    const added = [...current.ignoredIssues];
-    for (const issue of issues) {
-      const entry = { word: issue.word, kind: issue.kind, message: issue.message };
-      if (!ignoredInProject(entry, { ...current, ignoredWords: [], ignoredIssues: added })) added.push(entry);
-    }
-    await storeProjectState({ ...current, ignoredIssues: added });
-  },
+  ignoreIssues: (issues) =>
+    changeProjectState((current) => {
+      const added = [...current.ignoredIssues];
+      for (const issue of issues) {
+        const entry = { word: issue.word, kind: issue.kind, message: issue.message };
+        if (!ignoredInProject(entry, { ...current, ignoredWords: [], ignoredIssues: added })) added.push(entry);
+      }
+      return { ...current, ignoredIssues: added };
+    }),
   ignoreOccurrence: (fieldKey, issues) => {
     const list = [...store.get().ignoredOccurrences];
     for (const issue of issues) {
@@ -224,21 +242,17 @@ export const spellingService: Omit<SpellingService, keyof SpellingStoreState | '
     }
     update({ ignoredOccurrences: list });
   },
-  unignoreWord: async (word) => {
-    const current = store.get().projectState;
-    await storeProjectState({ ...current, ignoredWords: current.ignoredWords.filter((entry) => wordForm(entry) !== wordForm(word)) });
-  },
-  unignoreIssue: async (issue) => {
-    const current = store.get().projectState;
-    await storeProjectState({
+  unignoreWord: (word) =>
+    changeProjectState((current) => ({ ...current, ignoredWords: current.ignoredWords.filter((entry) => wordForm(entry) !== wordForm(word)) })),
+  unignoreIssue: (issue) =>
+    changeProjectState((current) => ({
       ...current,
       ignoredIssues: current.ignoredIssues.filter(
         (entry) => !(entry.kind === issue.kind && entry.message === issue.message && wordForm(entry.word) === wordForm(issue.word)),
       ),
-    });
-  },
+    })),
   unignoreOccurrence: (entry) => update({ ignoredOccurrences: store.get().ignoredOccurrences.filter((held) => !sameOccurrence(held, entry)) }),
-  setProjectState: storeProjectState,
+  changeProjectState,
   setAppSettings: storeAppSettings,
 };
 

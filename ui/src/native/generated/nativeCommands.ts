@@ -594,8 +594,8 @@ export interface NativeCommands {
   };
   set_spelling_state: {
     kind: 'sync';
-    keys: ['state'];
-    args: { state: SpellingProjectStateInput };
+    keys: ['state', 'expected'];
+    args: { state: SpellingProjectStateInput; expected?: SpellingProjectStateInput | null };
     answer: SpellingProjectState;
   };
   set_word_count_settings: {
