@@ -125,10 +125,12 @@ Result<records::GrammarHighlightingState> get_grammar_highlighting_state(const C
                       [&](auto& w) { return workspace::get_grammar_highlighting_state(w, context.window_label); });
 }
 
-Result<records::GrammarHighlightingState> set_grammar_highlighting_state(const CommandContext& context,
-                                                                         records::GrammarHighlightingState state) {
-  return on_workspace(
-      context, [&](auto& w) { return workspace::set_grammar_highlighting_state(w, context.window_label, state); });
+Result<records::GrammarHighlightingState> set_grammar_highlighting_state(
+    const CommandContext& context, records::GrammarHighlightingState state,
+    std::optional<records::GrammarHighlightingState> expected) {
+  return on_workspace(context, [&](auto& w) {
+    return workspace::set_grammar_highlighting_state(w, context.window_label, state, expected);
+  });
 }
 
 Result<records::ProjectExpansionsState> get_project_expansions_state(const CommandContext& context) {

@@ -63,8 +63,9 @@ Result<records::SpellingProjectState> set_spelling_state(const CommandContext& c
 Result<records::SpellingProjectState> learn_spelling_word(const CommandContext& context, std::string word);
 Result<records::SpellingProjectState> ignore_spelling_word(const CommandContext& context, std::string word);
 Result<records::GrammarHighlightingState> get_grammar_highlighting_state(const CommandContext& context);
-Result<records::GrammarHighlightingState> set_grammar_highlighting_state(const CommandContext& context,
-                                                                         records::GrammarHighlightingState state);
+Result<records::GrammarHighlightingState> set_grammar_highlighting_state(
+    const CommandContext& context, records::GrammarHighlightingState state,
+    std::optional<records::GrammarHighlightingState> expected);
 Result<records::ProjectExpansionsState> get_project_expansions_state(const CommandContext& context);
 Result<records::ProjectExpansionsState> set_project_expansions_state(const CommandContext& context,
                                                                      records::ProjectExpansionsState state);
@@ -98,7 +99,8 @@ constexpr CommandHandler ignore_spelling_word_command =
     &command<ignore_spelling_word, kWindow, Arg<"word", std::string>>;
 constexpr CommandHandler get_grammar_highlighting_state_command = &command<get_grammar_highlighting_state, kWindow>;
 constexpr CommandHandler set_grammar_highlighting_state_command =
-    &command<set_grammar_highlighting_state, kWindow, Arg<"state", records::GrammarHighlightingState>>;
+    &command<set_grammar_highlighting_state, kWindow, Arg<"state", records::GrammarHighlightingState>,
+             OptArg<"expected", records::GrammarHighlightingState>>;
 constexpr CommandHandler get_project_expansions_state_command = &command<get_project_expansions_state, kWindow>;
 constexpr CommandHandler set_project_expansions_state_command =
     &command<set_project_expansions_state, kWindow, Arg<"state", records::ProjectExpansionsState>>;

@@ -35,6 +35,27 @@ WorkspaceResult<State> store_state(Workspace& workspace, std::string_view window
       workspace, window, log, [](const fs::path&) { return State{}; }, write, [&](const State&) { return state; });
 }
 
+// The given state stored whole; with `expected`, only while the stored state is that one (a
+// window's change of a copy another window has changed since is refused and stores nothing).
+template <class State, class Read, class Write>
+WorkspaceResult<State> store_state_over(Workspace& workspace, std::string_view window, platform::DiagnosticLog* log,
+                                        const State& state, const std::optional<State>& expected, Read&& read,
+                                        Write&& write) {
+  if (!expected) return store_state(workspace, window, log, state, write);
+  bool refused = false;
+  WorkspaceResult<State> stored = rewrite_state<State>(
+      workspace, window, log, read,
+      [&](const fs::path& root, const State& next, platform::DiagnosticLog* to) {
+        return refused ? store::StoreStatus{} : write(root, next, to);
+      },
+      [&](State held) {
+        refused = !(held == *expected);
+        return refused ? held : state;
+      });
+  if (stored && refused) return WorkspaceError::message(std::string(kStateChangedMeanwhileText));
+  return stored;
+}
+
 template <class State, class Read>
 WorkspaceResult<State> read_state(Workspace& workspace, std::string_view window, Read&& read) {
   WorkspaceResult<fs::path> root = workspace.project_root_for_window(window);
@@ -51,20 +72,8 @@ WorkspaceResult<records::SpellingProjectState> get_spelling_state(Workspace& wor
 WorkspaceResult<records::SpellingProjectState> set_spelling_state(
     Workspace& workspace, std::string_view window, const records::SpellingProjectState& state,
     const std::optional<records::SpellingProjectState>& expected) {
-  if (!expected) return store_state(workspace, window, workspace.diagnostics(), state, write_spelling_state);
-  std::optional<WorkspaceError> refused;
-  WorkspaceResult<records::SpellingProjectState> stored = rewrite_state<records::SpellingProjectState>(
-      workspace, window, workspace.diagnostics(), read_spelling_state,
-      [&](const fs::path& root, const records::SpellingProjectState& next, platform::DiagnosticLog* log) {
-        return refused ? store::StoreStatus{} : write_spelling_state(root, next, log);
-      },
-      [&](records::SpellingProjectState held) {
-        if (held == *expected) return state;
-        refused = WorkspaceError::message(std::string(kSpellingStateChangedText));
-        return held;
-      });
-  if (refused) return std::move(*refused);
-  return stored;
+  return store_state_over(workspace, window, workspace.diagnostics(), state, expected, read_spelling_state,
+                          write_spelling_state);
 }
 
 WorkspaceResult<records::SpellingProjectState> learn_spelling_word(Workspace& workspace, std::string_view window,
@@ -87,8 +96,10 @@ WorkspaceResult<records::GrammarHighlightingState> get_grammar_highlighting_stat
 }
 
 WorkspaceResult<records::GrammarHighlightingState> set_grammar_highlighting_state(
-    Workspace& workspace, std::string_view window, const records::GrammarHighlightingState& state) {
-  return store_state(workspace, window, workspace.diagnostics(), state, write_grammar_highlighting_state);
+    Workspace& workspace, std::string_view window, const records::GrammarHighlightingState& state,
+    const std::optional<records::GrammarHighlightingState>& expected) {
+  return store_state_over(workspace, window, workspace.diagnostics(), state, expected,
+                          read_grammar_highlighting_state, write_grammar_highlighting_state);
 }
 
 WorkspaceResult<records::ProjectExpansionsState> get_project_expansions_state(Workspace& workspace,

@@ -15,12 +15,12 @@
 
 namespace norvi::workspace {
 
+// Every window holds its own copy of the states below. A setter given `expected` (the state the
+// window's change was made from) stores only while the stored state is that one: a change of a
+// copy another window has changed since is refused with this text and stores nothing.
+inline constexpr std::string_view kStateChangedMeanwhileText = "the stored state was changed meanwhile in another window";
+
 WorkspaceResult<records::SpellingProjectState> get_spelling_state(Workspace& workspace, std::string_view window);
-// Stores the project's spelling lists. With `expected`, only while the stored lists are those:
-// a window that changed its copy of lists another window has changed since is refused
-// (kSpellingStateChangedText) and stores nothing.
-inline constexpr std::string_view kSpellingStateChangedText =
-    "the project's spelling lists were changed meanwhile in another window";
 WorkspaceResult<records::SpellingProjectState> set_spelling_state(
     Workspace& workspace, std::string_view window, const records::SpellingProjectState& state,
     const std::optional<records::SpellingProjectState>& expected = std::nullopt);
@@ -31,7 +31,8 @@ WorkspaceResult<records::SpellingProjectState> ignore_spelling_word(Workspace& w
 WorkspaceResult<records::GrammarHighlightingState> get_grammar_highlighting_state(Workspace& workspace,
                                                                                   std::string_view window);
 WorkspaceResult<records::GrammarHighlightingState> set_grammar_highlighting_state(
-    Workspace& workspace, std::string_view window, const records::GrammarHighlightingState& state);
+    Workspace& workspace, std::string_view window, const records::GrammarHighlightingState& state,
+    const std::optional<records::GrammarHighlightingState>& expected = std::nullopt);
 WorkspaceResult<records::ProjectExpansionsState> get_project_expansions_state(Workspace& workspace,
                                                                               std::string_view window);
 WorkspaceResult<records::ProjectExpansionsState> set_project_expansions_state(

@@ -196,7 +196,7 @@ TEST_F(ProjectCommandsTest, ASpellingListsChangeIsStoredOnlyOverTheListsItWasMad
   // Made from lists another window has changed since: refused, nothing stored.
   const Answer stale = call("set_spelling_state", R"({"state":)" + empty + R"(,"expected":)" + mine + "}");
   EXPECT_FALSE(stale.ok);
-  EXPECT_EQ(stale.text, workspace::kSpellingStateChangedText);
+  EXPECT_EQ(stale.text, workspace::kStateChangedMeanwhileText);
   EXPECT_EQ(call("get_spelling_state").text, stored.text);
   // Made from the lists as they were answered: stored.
   EXPECT_TRUE(call("set_spelling_state", R"({"state":)" + empty + R"(,"expected":)" + stored.text + "}").ok);

@@ -220,19 +220,47 @@ TEST_F(WritingAidsTest, WordCountAndSpellingFilesAreWrittenOnlyByChanges) {
   EXPECT_THAT(workspace::learn_spelling_word(*workspace_, "main", "ELSINORE")->learned_words, ElementsAre("Elsinore"));
   EXPECT_THAT(workspace::ignore_spelling_word(*workspace_, "main", "Yorick")->ignored_words, ElementsAre("Yorick"));
 
-  // A window's change of the lists it read is stored only while they are still those: a change
-  // made from lists another window changed since is refused and leaves the file as it was.
-  const records::SpellingProjectState read = *workspace::get_spelling_state(*workspace_, "main");
-  records::SpellingProjectState mine = read;
-  mine.ignored_words.push_back("Ophelia");
-  ASSERT_EQ(outcome(workspace::set_spelling_state(*workspace_, "main", mine, read)), "ok");
-  records::SpellingProjectState stale = read;
-  stale.learned_words.clear();
-  const std::string file = read_text(side_file_path(root, kSpellingFile));
-  EXPECT_EQ(outcome(workspace::set_spelling_state(*workspace_, "main", stale, read)),
-            std::string(workspace::kSpellingStateChangedText));
-  EXPECT_EQ(read_text(side_file_path(root, kSpellingFile)), file);
-  EXPECT_EQ(*workspace::get_spelling_state(*workspace_, "main"), mine);
+  // Each state every window holds a copy of: a window's change of the state it read is stored
+  // only while the stored one is still that; a change made from a state another window changed
+  // since is refused and leaves the file as it was.
+  const auto stored_only_over_expected = [&](std::string_view file, auto get, auto set, auto change, auto other) {
+    const auto read = *get(*workspace_, "main");
+    const auto mine = change(read);
+    ASSERT_EQ(outcome(set(*workspace_, "main", mine, read)), "ok") << file;
+    const std::string written = read_text(side_file_path(root, file));
+    EXPECT_EQ(outcome(set(*workspace_, "main", other(read), read)), std::string(workspace::kStateChangedMeanwhileText))
+        << file;
+    EXPECT_EQ(read_text(side_file_path(root, file)), written) << file;
+    EXPECT_EQ(*get(*workspace_, "main"), mine) << file;
+  };
+  stored_only_over_expected(
+      kSpellingFile, workspace::get_spelling_state,
+      [](Workspace& w, std::string_view window, const records::SpellingProjectState& state,
+         const records::SpellingProjectState& expected) {
+        return workspace::set_spelling_state(w, window, state, expected);
+      },
+      [](records::SpellingProjectState s) {
+        s.ignored_words.push_back("Ophelia");
+        return s;
+      },
+      [](records::SpellingProjectState s) {
+        s.learned_words.clear();
+        return s;
+      });
+  stored_only_over_expected(
+      kGrammarHighlightingFile, workspace::get_grammar_highlighting_state,
+      [](Workspace& w, std::string_view window, const records::GrammarHighlightingState& state,
+         const records::GrammarHighlightingState& expected) {
+        return workspace::set_grammar_highlighting_state(w, window, state, expected);
+      },
+      [](records::GrammarHighlightingState s) {
+        s.enabled = !s.enabled;
+        return s;
+      },
+      [](records::GrammarHighlightingState s) {
+        s.categories["nouns"] = true;
+        return s;
+      });
 
   records::GrammarHighlightingState grammar{true, {{"nouns", true}, {"verbs", false}}};
   EXPECT_EQ(*workspace::set_grammar_highlighting_state(*workspace_, "main", grammar), grammar);

@@ -1,5 +1,6 @@
 // The dialog "Grammar highlighting settings": what the marks over the text mean, one switch per
-// category with its colour, and "Select All". Each change is shown at once and handed on to be stored.
+// category with its colour, and "Select All". Each change of the switches is handed on to be
+// stored over the stored state.
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { effectiveCategories, GRAMMAR_CATEGORIES, type GrammarHighlightingState } from './categories';
@@ -12,12 +13,13 @@ export function GrammarHighlightingDialog({
   onClose,
 }: {
   state: GrammarHighlightingState;
-  onChange: (state: GrammarHighlightingState) => void;
+  /** The switches changed, by category. */
+  onChange: (categories: Record<string, boolean>) => void;
   onClose: () => void;
 }) {
   const effective = effectiveCategories(state);
   const all = GRAMMAR_CATEGORIES.every(({ id }) => effective[id]);
-  const set = (changes: Record<string, boolean>) => onChange({ ...state, categories: { ...state.categories, ...changes } });
+  const set = onChange;
   return (
     <ModalDialog label="Grammar highlighting settings" className="flex max-h-[90vh] w-[min(460px,94vw)] flex-col">
       <header className="flex items-center gap-2 border-b border-line px-4 py-3">

@@ -4,6 +4,7 @@
 import { type ReactNode, useEffect } from 'react';
 import { createStore, sameJson, useStore } from '../kit/store';
 import type { Backend } from '../native/backend';
+import { changeStoredState } from '../native/storedState';
 import type { Project } from '../native/types';
 import { completeGrammarState, defaultGrammarState, type GrammarHighlightingState } from './categories';
 
@@ -15,6 +16,12 @@ let loads = 0;
 const adopt = store.set;
 
 const ask = <T,>(call: () => Promise<T>): Promise<T> => Promise.resolve().then(call);
+
+// The state as the native side keeps it: the categories' switches.
+const switchesOf = (state: GrammarHighlightingState) => ({
+  enabled: state.enabled,
+  categories: Object.fromEntries(Object.entries(state.categories).filter((entry): entry is [string, boolean] => typeof entry[1] === 'boolean')),
+});
 
 async function load() {
   const target = backend;
@@ -31,21 +38,26 @@ async function load() {
   }
 }
 
-/** Shows a new state at once and stores it; the answer replaces it (a failure leaves it shown). */
-export async function setGrammarState(next: GrammarHighlightingState): Promise<void> {
+/**
+ * Shows what `change` makes of the state at once and stores it over the stored state; the answer
+ * replaces it (a failure leaves it shown).
+ */
+export async function changeGrammarState(change: (current: GrammarHighlightingState) => GrammarHighlightingState): Promise<void> {
   loads++;
-  adopt(next);
+  const held = store.get();
+  adopt(change(held));
   const target = backend;
-  if (!target || !root) return;
-  try {
-    const answer = await ask(() => target.setGrammarHighlightingState(next));
-    adopt(completeGrammarState(answer));
-  } catch {
-    // The shown state stays.
-  }
+  const project = root;
+  if (!target || !project) return;
+  const changed = await changeStoredState(held, change, {
+    store: async (next, expected) => completeGrammarState(await ask(() => target.setGrammarHighlightingState(next, switchesOf(expected)))),
+    read: async () => completeGrammarState(await ask(() => target.getGrammarHighlightingState())),
+    current: () => backend === target && root === project,
+  });
+  if (changed?.stored) adopt(changed.state);
 }
 
-export const toggleGrammarHighlighting = () => setGrammarState({ ...store.get(), enabled: !store.get().enabled });
+export const toggleGrammarHighlighting = () => changeGrammarState((current) => ({ ...current, enabled: !current.enabled }));
 
 /** The page's grammar state as it is now. */
 export const grammarState = store.get;

@@ -206,7 +206,7 @@ export const commandTable = {
   learnSpellingWord: c('learn_spelling_word', ['word']),
   ignoreSpellingWord: c('ignore_spelling_word', ['word']),
   getGrammarHighlightingState: c('get_grammar_highlighting_state'),
-  setGrammarHighlightingState: c('set_grammar_highlighting_state', ['state']),
+  setGrammarHighlightingState: c('set_grammar_highlighting_state', ['state', 'expected']),
   getProjectExpansionsState: c('get_project_expansions_state'),
   setProjectExpansionsState: c('set_project_expansions_state', ['state']),
 

@@ -5,7 +5,7 @@ import type { Backend } from '../native/backend';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { WordCountStatusBar } from './WordCountStatusBar';
 import { GRAMMAR_CATEGORIES } from '../grammar/categories';
-import { resetGrammarStateForTests, setGrammarState } from '../grammar/grammarStore';
+import { changeGrammarState, resetGrammarStateForTests } from '../grammar/grammarStore';
 
 const backend = {
   getWordCountSnapshot: () => Promise.resolve({ wordsToday: 1, total: 2 }),
@@ -18,7 +18,7 @@ afterEach(() => resetGrammarStateForTests());
 
 describe('the legend of the grammar colours', () => {
   it('opens from the highlighting status and lists every category with its colour and name', async () => {
-    await act(() => setGrammarState({ enabled: true, categories: { nouns: false } }));
+    await act(() => changeGrammarState(() => ({ enabled: true, categories: { nouns: false } })));
     // Escape reaches the legend through the window's shortcuts, as in a project window.
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>

@@ -1,3 +1,4 @@
+import { isDeepStrictEqual } from 'node:util';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { AppRoot } from './AppRoot';
@@ -194,7 +195,11 @@ describe('the main shell', () => {
     const fake = host({
       workspace_state: () => openState(),
       get_grammar_highlighting_state: () => grammar,
-      set_grammar_highlighting_state: ({ state }) => (grammar = state),
+      // As the native side: a change made from switches that are no longer the stored ones is refused.
+      set_grammar_highlighting_state: ({ state, expected }) => {
+        if (expected && !isDeepStrictEqual(expected, grammar)) throw new Error('changed meanwhile');
+        return (grammar = state);
+      },
     });
     render(<AppRoot />);
     await screen.findByRole('tablist', { name: 'Story tabs' });
@@ -207,19 +212,23 @@ describe('the main shell', () => {
     const highlight = await openGrammar('Highlight Grammar');
     expect(highlight.getAttribute('aria-checked')).toBe('false');
     fireEvent.click(highlight);
-    await waitFor(() => expect(fake.argsOf('set_grammar_highlighting_state')).toEqual([{ state: { enabled: true, categories: {} } }]));
+    await waitFor(() =>
+      expect(fake.argsOf('set_grammar_highlighting_state')).toEqual([{ state: { enabled: true, categories: {} }, expected: { enabled: false, categories: {} } }]),
+    );
     expect((await openGrammar('Highlight Grammar')).getAttribute('aria-checked')).toBe('true');
 
     fireEvent.click(await openGrammar('Grammar highlighting settings…'));
     const dialog = await screen.findByRole('dialog', { name: 'Grammar highlighting settings' });
     expect((within(dialog).getByRole('checkbox', { name: 'Dialogue' }) as HTMLInputElement).checked).toBe(false);
     expect((within(dialog).getByRole('checkbox', { name: 'Select All' }) as HTMLInputElement).checked).toBe(false);
+    // A card window turns a category off meanwhile: this window's change is made again over it.
+    grammar = { enabled: true, categories: { verbs: false } };
     fireEvent.click(within(dialog).getByRole('checkbox', { name: 'Nouns' }));
-    await waitFor(() => expect(fake.argsOf('set_grammar_highlighting_state')).toHaveLength(2));
-    expect(fake.argsOf('set_grammar_highlighting_state')[1].state).toEqual({ enabled: true, categories: { nouns: false } });
-    fireEvent.click(within(dialog).getByRole('checkbox', { name: 'Select All' }));
     await waitFor(() => expect(fake.argsOf('set_grammar_highlighting_state')).toHaveLength(3));
-    expect(Object.values(fake.argsOf('set_grammar_highlighting_state')[2].state.categories)).toEqual(Array(26).fill(true));
+    expect(grammar).toEqual({ enabled: true, categories: { verbs: false, nouns: false } });
+    fireEvent.click(within(dialog).getByRole('checkbox', { name: 'Select All' }));
+    await waitFor(() => expect(fake.argsOf('set_grammar_highlighting_state')).toHaveLength(4));
+    expect(Object.values(fake.argsOf('set_grammar_highlighting_state')[3].state.categories)).toEqual(Array(26).fill(true));
     expect((within(dialog).getByRole('checkbox', { name: 'Select All' }) as HTMLInputElement).checked).toBe(true);
     fireEvent.click(within(dialog).getByRole('button', { name: 'Close' }));
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Grammar highlighting settings' })).toBeNull());

@@ -1,7 +1,7 @@
 // The writing aids' dialogs of a project window: "Spelling and Grammar" for the current card and
 // "Grammar highlighting settings", with the grammar highlighting switch of the View menu.
 import type { EditorSession } from '../editor/CardEditor';
-import { setGrammarState, toggleGrammarHighlighting, useGrammarState } from '../grammar/grammarStore';
+import { changeGrammarState, toggleGrammarHighlighting, useGrammarState } from '../grammar/grammarStore';
 import { spellingFieldTexts } from '../spelling/fieldTexts';
 import { GrammarHighlightingDialog, SpellingDialog } from './deferred';
 import type { AppPreferences } from '../native/preferences';
@@ -41,7 +41,7 @@ export function useWritingAidsDialogs(host: WritingAidsHost) {
         />
       )}
       {grammarSettingsOpen && project && (
-        <GrammarHighlightingDialog state={grammar} onChange={(state) => void setGrammarState(state)} onClose={() => setGrammarSettingsOpen(false)} />
+        <GrammarHighlightingDialog state={grammar} onChange={(changes) => void changeGrammarState((current) => ({ ...current, categories: { ...current.categories, ...changes } }))} onClose={() => setGrammarSettingsOpen(false)} />
       )}
     </>
   );

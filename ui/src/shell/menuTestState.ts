@@ -1,6 +1,6 @@
 // The window the menu tests start from: nothing open, every setting at its default, fresh stores.
 import { closeReferences, openReferences, subscribeCommentsHub } from '../editor/commentsHub';
-import { grammarState, setGrammarState, subscribeGrammarState } from '../grammar/grammarStore';
+import { changeGrammarState, subscribeGrammarState } from '../grammar/grammarStore';
 import type { Backend } from '../native/backend';
 import type { Project, WorkspaceState } from '../native/types';
 import { type BoardSession, defaultBoardSession } from '../native/uiSession';
@@ -180,7 +180,7 @@ export function contextFor(w: TestWindow = {}): ActionContext {
   // The page's stores: the References panel and the project's grammar highlighting.
   if (referencesOpen) openReferences();
   else closeReferences();
-  void setGrammarState({ ...grammarState(), enabled: grammarHighlightingEnabled });
+  void changeGrammarState((current) => ({ ...current, enabled: grammarHighlightingEnabled }));
   return {
     workspace,
     window,

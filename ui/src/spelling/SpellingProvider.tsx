@@ -3,6 +3,7 @@
 // window's dictionary. Every window is its own page, so one store serves the page; the
 // provider binds it to the window's backend, project and preferences, and components reach it
 // with `useSpelling`.
+import { changeStoredState } from '../native/storedState';
 import { type ReactNode, useEffect } from 'react';
 import { createStore, useStore } from '../kit/store';
 import type { Backend } from '../native/backend';
@@ -94,33 +95,16 @@ export async function refreshSpelling(): Promise<void> {
   }
 }
 
-// Another window of the project (a card window) holds lists of its own: a change is stored only
-// over the lists it was made from, and one refused because they changed meanwhile is made again
-// over the lists as they are stored now.
-const STORE_ATTEMPTS = 3;
-
-/** Stores what `change` makes of the project's lists. */
+/** Stores what `change` makes of the project's lists; a failure leaves the lists as they were. */
 async function changeProjectState(change: (current: SpellingProjectState) => SpellingProjectState) {
   const target = backend;
   if (!target) return;
-  let current = store.get().projectState;
-  for (let attempt = 1; attempt <= STORE_ATTEMPTS; attempt++) {
-    const sent = completeProjectState(change(current));
-    try {
-      const answer = await ask(() => target.setSpellingState(sent, current));
-      update({ projectState: answer ? completeProjectState(answer) : sent });
-      return;
-    } catch {
-      // The previous state stays in place, unless the lists can be read again to try once more.
-      if (attempt === STORE_ATTEMPTS || backend !== target) return;
-      try {
-        current = completeProjectState(await ask(() => target.getSpellingState()));
-      } catch {
-        return;
-      }
-      update({ projectState: current });
-    }
-  }
+  const changed = await changeStoredState(store.get().projectState, (current) => completeProjectState(change(current)), {
+    store: async (next, expected) => completeProjectState((await ask(() => target.setSpellingState(next, expected))) ?? next),
+    read: async () => completeProjectState(await ask(() => target.getSpellingState())),
+    current: () => backend === target,
+  });
+  if (changed) update({ projectState: changed.state });
 }
 
 async function storeAppSettings(next: SpellingAppSettings) {

@@ -582,8 +582,8 @@ export interface NativeCommands {
   };
   set_grammar_highlighting_state: {
     kind: 'sync';
-    keys: ['state'];
-    args: { state: GrammarHighlightingStateInput };
+    keys: ['state', 'expected'];
+    args: { state: GrammarHighlightingStateInput; expected?: GrammarHighlightingStateInput | null };
     answer: GrammarHighlightingState;
   };
   set_project_expansions_state: {
