@@ -1,0 +1,205 @@
+// The content column of a project window showing a project: which view the selection shows,
+// the tab strip above it and the background behind it.
+import { HomePage } from './HomePage';
+import { TabStrip } from './TabStrip';
+import { ChatScreen } from './views';
+import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TimelineView } from './deferred';
+import { toggled } from '../kit/SectionedSettingsDialog';
+import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import { asBoardRecord } from '../native/records';
+import { filterName } from './selection';
+import { boardById, type Project } from '../native/types';
+import { messageOf } from '../native/errors';
+import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
+import { setWorkspace } from '../workspace/workspaceStore';
+import { toggleContinuousDocument } from './continuousToggle';
+import type { WorkspaceAreaProps } from './workspaceAreaProps';
+
+export function ProjectWorkspace(props: WorkspaceAreaProps & { project: Project; projectRoot: string }) {
+  const { project, projectRoot, selection, boardSession: session } = props;
+  const board = selection?.kind === 'board' ? boardById(project, selection.id) : undefined;
+  const filterId = selection?.kind === 'filter' ? selection.id : null;
+  const workspaceName = board?.name ?? (filterId ? filterName(project, filterId) : selection?.kind === 'chat' ? 'Chat' : 'Home');
+  const fallbackBoard = board ?? boardById(project, project.defaultBoardId) ?? project.boards[0];
+  const tabCard =
+    session.activeTab !== 'board' && session.activeTab !== 'continuous'
+      ? project.cards.find((card) => card.id === session.activeTab)
+      : undefined;
+  const continuousShown = session.activeTab === 'continuous' && session.continuousDocumentOpen && !!board;
+  const viewProps = { backend: props.backend, project, projectRoot, onError: props.onError };
+
+  // Backgrounds of boards are drawn by the board views; the area shows the destination colours.
+  const destination = !selection || selection.kind === 'home' || selection.kind === 'chat' || tabCard || continuousShown || !fallbackBoard;
+  const background = destination ? { backgroundImage: 'var(--destination-gradient)' } : { background: 'var(--board-canvas)' };
+
+  const update = props.onUpdateSession;
+  const toggleContinuous = () =>
+    board && toggleContinuousDocument({ backend: props.backend, boardId: board.id, session, tabCardId: tabCard?.id ?? null, update, record: props.onRecordEvent });
+  let view;
+  const records = { backend: props.backend, project: project, projectRoot, onError: props.onError };
+  if (filterId && session.activeTab === 'board')
+    view = <FilterView {...records} filterId={filterId} onCardTrashed={(card) => update((s) => closeCardTab(s, card))} />;
+  else if (continuousShown)
+    view = (
+      <ContinuousDocument
+        key={board!.id}
+        {...records}
+        board={asBoardRecord(board!)}
+        anchorCardId={session.continuousAnchorCardId}
+        editorHost={props.cardEditorHost}
+        sequenceNavigate={props.cardEditorHost.onSequenceNavigate}
+        onCurrentCardChange={(card) => update((s) => (s.continuousAnchorCardId === card ? s : { ...s, continuousAnchorCardId: card }))}
+      />
+    );
+  else if (tabCard)
+    view = (
+      <CardEditor
+        key={`${workspaceName}:${tabCard.id}`}
+        {...viewProps}
+        {...props.cardEditorHost}
+        board={fallbackBoard}
+        card={tabCard}
+        surface="tab"
+        showEditorToolbar={props.showEditorToolbar}
+        onClose={() => props.onUpdateSession((s) => closeCardTab(s, tabCard.id))}
+      />
+    );
+  else if (selection?.kind === 'home')
+    view = (
+      <HomePage
+        backend={props.backend}
+        project={project}
+        recentOpenedCardIds={props.recentOpenedCardIds}
+        onOpenSettingsAi={props.onOpenSettingsAi}
+        onNewProject={props.onNewProject}
+        onSelectBoard={props.onSelectBoard}
+        onOpenCard={props.onSelectCard}
+        onOpenWordCount={props.onOpenWordCount}
+        onStartChat={props.onStartChat}
+        onError={props.onError}
+      />
+    );
+  else if (selection?.kind === 'chat')
+    view = (
+      <ChatScreen
+        {...viewProps}
+        chatRequests={props.chatRequests}
+        onChatRequestHandled={props.onChatRequestHandled}
+        onGenerateBoardApplied={props.onGenerateBoardApplied}
+        onOpenSettingsAi={props.onOpenSettingsAi}
+        onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+        onOpenBoard={props.onOpenBoardLink}
+        onOpenTimelineEntity={props.onOpenTimelineEntity}
+      />
+    );
+  else if (board?.kind === 'timeline')
+    view = (
+      <TimelineView
+        key={board.id}
+        {...records}
+        board={asBoardRecord(board)}
+        editorHost={props.cardEditorHost}
+        showEditorToolbar={props.showEditorToolbar}
+        openCardIds={session.openCardIds}
+        onActivateTab={(card) => update((s) => ({ ...s, activeTab: card }))}
+        onRegisterNavigation={props.onRegisterViewNavigation}
+        onDiscussTimeline={props.onDiscussTimeline}
+        requestedCardId={props.requestedCard}
+        onRequestedCardHandled={props.onRequestedCardHandled}
+      />
+    );
+  else if (board)
+    view = (
+      <KanbanBoard
+        backend={props.backend}
+        project={project}
+        projectRoot={projectRoot}
+        board={asBoardRecord(board)}
+        session={session}
+        onUpdateSession={props.onUpdateSession}
+        onError={props.onError}
+        onCardLeftBoard={(boardId, cardId) => boardId === board.id && props.onUpdateSession((s) => closeCardTab(s, cardId))}
+        highlight={props.boardHighlight}
+        onHighlightChange={props.onBoardHighlightChange}
+      />
+    );
+  else
+    view = (
+      <section aria-label="Welcome" className="flex h-full flex-col items-center justify-center gap-1">
+        <h2 className="text-base font-semibold">Welcome</h2>
+        <p className="text-sm text-ink-muted">Select a board from the left navigation.</p>
+      </section>
+    );
+
+  const showStrip = (selection?.kind === 'board' && !!board) || selection?.kind === 'filter';
+  const dropOnBoard = board && props.onCardDropOnBoard ? (payload: CardPayload) => props.onCardDropOnBoard!(board.id, payload) : undefined;
+  const listTools =
+    board && board.kind !== 'timeline'
+      ? {
+          fields: (project.fields ?? []).map((f) => ({ key: f.key, label: f.label, shown: asBoardRecord(board).settings.cardFaceFields.includes(f.key) })),
+          onToggleField: (key: string) => {
+            const current = asBoardRecord(board).settings;
+            const faces = current.cardFaceFields;
+            const settings = { ...current, cardFaceFields: toggled(faces, key, !faces.includes(key)) };
+            void runWorkspaceCommand(() => props.backend.updateBoardSettings(board.id, settings), setWorkspace, props.onError);
+          },
+          onCollapseAll: () => update((s) => ({ ...s, collapsedListColumnIds: asBoardRecord(board).columns.map((c) => c.id) })),
+          onExpandAll: () => update((s) => ({ ...s, collapsedListColumnIds: [] })),
+        }
+      : undefined;
+  return (
+    <main className="flex min-w-0 flex-1 flex-col" style={background}>
+      {showStrip && (
+        <TabStrip
+          workspaceName={workspaceName}
+          filterView={!!filterId}
+          boardSession={session}
+          cards={project.cards}
+          toolbarLabel={board ? `${board.name} board toolbar` : `${workspaceName} toolbar`}
+          isMainWindowStrip={props.isMainWindowStrip}
+          onOpenBoardSettings={board ? props.onOpenBoardSettings : undefined}
+          onEditFilter={filterId && props.onEditFilter ? () => props.onEditFilter!(filterId) : undefined}
+          onToggleContinuous={board && board.kind !== 'timeline' ? () => void toggleContinuous() : undefined}
+          showDisplayMode={!!board && board.kind !== 'timeline' && session.activeTab === 'board'}
+          onActivateTab={(tab) => {
+            update((s) => ({ ...s, activeTab: tab }));
+            if (tab === 'continuous') {
+              props.onRecordEvent('view_continuous');
+              props.onRecordEvent('edit_mode_continuous');
+            } else if (tab !== 'board') props.onRecordEvent('edit_mode_tabs');
+          }}
+          onCloseTab={(card) => update((s) => closeCardTab(s, card))}
+          onCloseContinuous={() => update((s) => closeContinuousDocument(s))}
+          onCloseOtherTabs={(card) => update((s) => closeOtherTabs(s, card))}
+          onCloseAllEditorTabs={() => update((s) => closeAllTabs(s))}
+          onPopOutWorkspace={props.onPopOutWorkspace}
+          onOpenInPopup={props.onOpenCardInPopup}
+          onCopyCardPath={(cardId) => {
+            const card = project.cards.find((c) => c.id === cardId);
+            navigator.clipboard?.writeText(cardPathOnDisk(projectRoot, card?.title ?? '')).catch(() => {});
+          }}
+          onBoardDisplayModeChange={(mode) => {
+            update((s) => ({ ...s, boardDisplayMode: mode, activeTab: 'board' }));
+            props.onRecordEvent(mode === 'list' ? 'view_list' : 'view_kanban');
+          }}
+          onCloseAllCardWindows={props.onCloseAllCardWindows}
+          boardId={board?.id ?? null}
+          onCardDropOnBoard={dropOnBoard}
+          listTools={listTools}
+          onTearContinuous={
+            board
+              ? () => {
+                  update((s) => closeContinuousDocument(s));
+                  props.backend.openOrFocusContinuousWindow(board.id).catch((failure: unknown) => props.onError(messageOf(failure)));
+                }
+              : undefined
+          }
+        />
+      )}
+      <div className="min-h-0 flex-1" {...(board && dropOnBoard ? boardDropHandlers(board.id, dropOnBoard) : {})}>
+        {view}
+      </div>
+    </main>
+  );
+}
