@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, displayOf, launchNorvi, ok, openProjectOnFirstBoard, waitFor, xScreenAgainstPage, xWindowGeometry } from './harness.mjs';
+import { addCard, appPage, displayOf, launchNorvi, ok, waitFor, xScreenAgainstPage, xWindowGeometry } from './harness.mjs';
 
 const DASH = '\u2014';
 
@@ -43,39 +43,7 @@ async function withLinks(page, body) {
 const invoke = (page, command, args = {}) =>
   page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
 
-// Run in the page before its scripts: records what the first page put on the screen holds (the
-// mutation is seen as React puts the page in, before the frame is drawn), and whether the code of
-// a project's views had been asked for by then.
-function recordFirstPage() {
-  new MutationObserver((_, observer) => {
-    const root = document.getElementById('root');
-    if (!root?.firstElementChild) return;
-    observer.disconnect();
-    window.__firstPage = {
-      navigation: !!root.querySelector('nav'),
-      projectViewsRead: [...document.querySelectorAll('link[rel="modulepreload"]')].some((link) => /\/projectViews-[^/]*\.js$/.test(link.href)),
-    };
-  }).observe(document, { childList: true, subtree: true });
-}
-
 export function register(test, { binary }) {
-  test("the welcome page draws before a project's views are read; a window showing a project from its start draws them in its first page", async () => {
-    const app = await launchNorvi(binary);
-    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-first-page-'));
-    try {
-      const page = await appPage(app.browser);
-      await page.evaluateOnNewDocument(recordFirstPage);
-      await page.reload();
-      await page.waitForSelector('[data-norvi-ready="welcome"]', { timeout: 30000 });
-      assert.deepEqual(await page.evaluate(() => window.__firstPage), { navigation: false, projectViewsRead: false });
-      await openProjectOnFirstBoard(page, parent);
-      assert.deepEqual(await page.evaluate(() => window.__firstPage), { navigation: true, projectViewsRead: true });
-    } finally {
-      await app.stop();
-      rmSync(parent, { recursive: true, force: true });
-    }
-  });
-
   test('a second start hands its link to the running instance and exits 0 without a window', async ({ page, app }) => {
     await withLinks(page, async (links) => {
       const pagesBefore = (await app.browser.pages()).length;

@@ -2,11 +2,10 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { exposeForTests, inHost } from './native/bridge';
 import { AppRoot } from './shell/AppRoot';
-import { loadProjectViewsAtStart, loadWindowBody } from './shell/windowBodies';
+import { loadWindowBody } from './shell/windowBodies';
 import { backend, registerUsageListeners } from './native/backend';
 import { readPreferencesAtStart } from './native/preferences';
 import { setWorkspace } from './workspace/workspaceStore';
-import { projectOf } from './native/types';
 import { answerDraftFlushRequests } from './editor/draftFlushes';
 import './styles/app.css';
 
@@ -19,19 +18,9 @@ const element = document.getElementById('root');
 if (!element) throw new Error('Root element #root is missing from index.html');
 // The window's body is read first, and beside it the preferences and the workspace state its
 // first drawing shows, so that the window draws its first page at once rather than a frame
-// without them and the page after their answers. A window showing a project reads the code of
-// the project's views too; the welcome page does without it.
+// without them and the page after their answers.
 const startReads = inHost()
-  ? [
-      readPreferencesAtStart(() => backend.getAppPreferences()),
-      backend.workspaceState().then(
-        (state) => {
-          setWorkspace(state);
-          return projectOf(state) ? loadProjectViewsAtStart() : undefined;
-        },
-        () => {},
-      ),
-    ]
+  ? [readPreferencesAtStart(() => backend.getAppPreferences()), backend.workspaceState().then(setWorkspace, () => {})]
   : [];
 void Promise.all([loadWindowBody(), ...startReads]).then(() =>
   createRoot(element).render(

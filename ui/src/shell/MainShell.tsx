@@ -5,7 +5,6 @@ import { MainShellLayout } from './MainShellLayout';
 import { type MainShellProps, useMainShell } from './useMainShell';
 
 export type { MainShellProps } from './useMainShell';
-export { loadProjectViews } from './projectDeferred';
 
 export function MainShell(props: MainShellProps) {
   return (

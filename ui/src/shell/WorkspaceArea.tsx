@@ -1,14 +1,108 @@
-// The content column of a project window: the welcome screen without a project, else the
-// project's views (a chunk of their own, which the welcome screen does not read).
-import { WelcomeScreen } from './WelcomeScreen';
-import { ProjectWorkspace } from './projectDeferred';
-import type { WorkspaceAreaProps } from './workspaceAreaProps';
+// The content column of a project window: which view the selection shows, the tab strip above
+// it and the background behind it.
+import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
+import type { Backend } from '../native/backend';
+import { HomePage, WelcomeScreen } from './HomePage';
+import { TabStrip } from './TabStrip';
+import { ChatScreen } from './views';
+import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TimelineView } from './deferred';
+import type { CardEditorHost } from '../editor/CardEditor';
+import { toggled } from '../kit/SectionedSettingsDialog';
+import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
+import { runWorkspaceCommand } from '../native/commandRunner';
+import { asBoardRecord } from '../native/records';
+import { filterName } from './selection';
+import { boardById } from '../native/types';
+import { messageOf } from '../native/errors';
+import type { BoardSession } from '../native/uiSession';
+import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs, openContinuousDocument } from './tabs';
+import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
+import { setWorkspace } from '../workspace/workspaceStore';
 
-export { type ContinuousToggle, toggleContinuousDocument } from './continuousToggle';
-export type { ViewNavigation, WorkspaceAreaProps } from './workspaceAreaProps';
+export interface ContinuousToggle {
+  backend: Pick<Backend, 'continuousWindowIsOpen' | 'openOrFocusContinuousWindow'>;
+  boardId: string;
+  session: BoardSession;
+  /** The card of the tab shown, where an opened document starts. */
+  tabCardId: string | null;
+  update: (change: (session: BoardSession) => BoardSession) => void;
+  record: (event: string) => void;
+}
+
+/** The board's continuous document: its own window when one is open, else the tab opened or closed. */
+export async function toggleContinuousDocument({ backend, boardId, session, tabCardId, update, record }: ContinuousToggle): Promise<void> {
+  try {
+    if (await backend.continuousWindowIsOpen(boardId)) {
+      await backend.openOrFocusContinuousWindow(boardId);
+      return;
+    }
+  } catch {
+    // Without an answer the document opens here.
+  }
+  if (session.continuousDocumentOpen) return update((s) => closeContinuousDocument(s));
+  update((s) => openContinuousDocument(s, tabCardId ?? s.continuousAnchorCardId));
+  record('view_continuous');
+  record('edit_mode_continuous');
+}
+
+/** The previous and next card of a view's own sequence, and how the view moves along it. */
+export interface ViewNavigation {
+  previousId: string | null;
+  nextId: string | null;
+  navigate: (cardId: string) => void;
+}
+
+export interface WorkspaceAreaProps {
+  backend: Backend;
+  workspace: WorkspaceState | null;
+  project: Project | null;
+  projectRoot: string | null;
+  selection: ShellSelection | null;
+  boardSession: BoardSession;
+  restoringLastProject: boolean;
+  recents: RecentProject[];
+  recentOpenedCardIds: string[];
+  chatRequests: ChatRequests;
+  onChatRequestHandled: (key: ChatRequestKey) => void;
+  onGenerateBoardApplied: (boardId: string) => void;
+  onDiscussTimeline: (boardId: string) => void;
+  isMainWindowStrip: boolean;
+  onNewProject: () => void;
+  onOpenProject: () => void;
+  onOpenRecent: (path: string) => void;
+  onSelectBoard: (boardId: string) => void;
+  onSelectCard: (cardId: string) => void;
+  onOpenCardInPopup: (cardId: string) => void;
+  onUpdateSession: (change: (session: BoardSession) => BoardSession) => void;
+  onPopOutWorkspace: () => void;
+  onCloseAllCardWindows: () => void;
+  onOpenSettingsAi: () => void;
+  onStartChat: (conversationId: string) => void;
+  onError: (message: string | null) => void;
+  onRecordEvent: (name: string) => void;
+  /** What a card tab's editor reports to the shell. */
+  cardEditorHost: CardEditorHost;
+  showEditorToolbar?: boolean;
+  boardHighlight?: string | null;
+  onBoardHighlightChange?: (cell: string | null) => void;
+  onOpenBoardSettings?: () => void;
+  onEditFilter?: (filterId: string) => void;
+  /** A card of another board dropped on this board as a whole (its workspace tab or body). */
+  onCardDropOnBoard?: (toBoard: string, payload: CardPayload) => void;
+  onRegisterViewNavigation?: (navigation: ViewNavigation | null) => void;
+  /** The home page's "Open Word Count". */
+  onOpenWordCount: () => void;
+  /** Links of the chat: a card's body at a line, a board, a Timeline board or a card on it. */
+  onOpenCardBodyLocation: (cardId: string, line: number | null) => void;
+  onOpenBoardLink: (boardId: string) => void;
+  onOpenTimelineEntity: (boardId: string, cardId: string | null) => void;
+  /** The card a timeline view is asked to show, until it reports it shown. */
+  requestedCard: string | null;
+  onRequestedCardHandled: () => void;
+}
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
-  const { project, projectRoot } = props;
+  const { project, projectRoot, selection, boardSession: session } = props;
   if (!project || !projectRoot) {
     return (
       <main className="min-w-0 flex-1" style={{ backgroundImage: 'var(--destination-gradient)' }}>
@@ -22,5 +116,189 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
       </main>
     );
   }
-  return <ProjectWorkspace {...props} project={project} projectRoot={projectRoot} />;
+
+  const board = selection?.kind === 'board' ? boardById(project, selection.id) : undefined;
+  const filterId = selection?.kind === 'filter' ? selection.id : null;
+  const workspaceName = board?.name ?? (filterId ? filterName(project, filterId) : selection?.kind === 'chat' ? 'Chat' : 'Home');
+  const fallbackBoard = board ?? boardById(project, project.defaultBoardId) ?? project.boards[0];
+  const tabCard =
+    session.activeTab !== 'board' && session.activeTab !== 'continuous'
+      ? project.cards.find((card) => card.id === session.activeTab)
+      : undefined;
+  const continuousShown = session.activeTab === 'continuous' && session.continuousDocumentOpen && !!board;
+  const viewProps = { backend: props.backend, project, projectRoot, onError: props.onError };
+
+  // Backgrounds of boards are drawn by the board views; the area shows the destination colours.
+  const destination = !selection || selection.kind === 'home' || selection.kind === 'chat' || tabCard || continuousShown || !fallbackBoard;
+  const background = destination ? { backgroundImage: 'var(--destination-gradient)' } : { background: 'var(--board-canvas)' };
+
+  const update = props.onUpdateSession;
+  const toggleContinuous = () =>
+    board && toggleContinuousDocument({ backend: props.backend, boardId: board.id, session, tabCardId: tabCard?.id ?? null, update, record: props.onRecordEvent });
+  let view;
+  const records = { backend: props.backend, project: project, projectRoot, onError: props.onError };
+  if (filterId && session.activeTab === 'board')
+    view = <FilterView {...records} filterId={filterId} onCardTrashed={(card) => update((s) => closeCardTab(s, card))} />;
+  else if (continuousShown)
+    view = (
+      <ContinuousDocument
+        key={board!.id}
+        {...records}
+        board={asBoardRecord(board!)}
+        anchorCardId={session.continuousAnchorCardId}
+        editorHost={props.cardEditorHost}
+        sequenceNavigate={props.cardEditorHost.onSequenceNavigate}
+        onCurrentCardChange={(card) => update((s) => (s.continuousAnchorCardId === card ? s : { ...s, continuousAnchorCardId: card }))}
+      />
+    );
+  else if (tabCard)
+    view = (
+      <CardEditor
+        key={`${workspaceName}:${tabCard.id}`}
+        {...viewProps}
+        {...props.cardEditorHost}
+        board={fallbackBoard}
+        card={tabCard}
+        surface="tab"
+        showEditorToolbar={props.showEditorToolbar}
+        onClose={() => props.onUpdateSession((s) => closeCardTab(s, tabCard.id))}
+      />
+    );
+  else if (selection?.kind === 'home')
+    view = (
+      <HomePage
+        backend={props.backend}
+        project={project}
+        recentOpenedCardIds={props.recentOpenedCardIds}
+        onOpenSettingsAi={props.onOpenSettingsAi}
+        onNewProject={props.onNewProject}
+        onSelectBoard={props.onSelectBoard}
+        onOpenCard={props.onSelectCard}
+        onOpenWordCount={props.onOpenWordCount}
+        onStartChat={props.onStartChat}
+        onError={props.onError}
+      />
+    );
+  else if (selection?.kind === 'chat')
+    view = (
+      <ChatScreen
+        {...viewProps}
+        chatRequests={props.chatRequests}
+        onChatRequestHandled={props.onChatRequestHandled}
+        onGenerateBoardApplied={props.onGenerateBoardApplied}
+        onOpenSettingsAi={props.onOpenSettingsAi}
+        onOpenCardBodyLocation={props.onOpenCardBodyLocation}
+        onOpenBoard={props.onOpenBoardLink}
+        onOpenTimelineEntity={props.onOpenTimelineEntity}
+      />
+    );
+  else if (board?.kind === 'timeline')
+    view = (
+      <TimelineView
+        key={board.id}
+        {...records}
+        board={asBoardRecord(board)}
+        editorHost={props.cardEditorHost}
+        showEditorToolbar={props.showEditorToolbar}
+        openCardIds={session.openCardIds}
+        onActivateTab={(card) => update((s) => ({ ...s, activeTab: card }))}
+        onRegisterNavigation={props.onRegisterViewNavigation}
+        onDiscussTimeline={props.onDiscussTimeline}
+        requestedCardId={props.requestedCard}
+        onRequestedCardHandled={props.onRequestedCardHandled}
+      />
+    );
+  else if (board)
+    view = (
+      <KanbanBoard
+        backend={props.backend}
+        project={project}
+        projectRoot={projectRoot}
+        board={asBoardRecord(board)}
+        session={session}
+        onUpdateSession={props.onUpdateSession}
+        onError={props.onError}
+        onCardLeftBoard={(boardId, cardId) => boardId === board.id && props.onUpdateSession((s) => closeCardTab(s, cardId))}
+        highlight={props.boardHighlight}
+        onHighlightChange={props.onBoardHighlightChange}
+      />
+    );
+  else
+    view = (
+      <section aria-label="Welcome" className="flex h-full flex-col items-center justify-center gap-1">
+        <h2 className="text-base font-semibold">Welcome</h2>
+        <p className="text-sm text-ink-muted">Select a board from the left navigation.</p>
+      </section>
+    );
+
+  const showStrip = (selection?.kind === 'board' && !!board) || selection?.kind === 'filter';
+  const dropOnBoard = board && props.onCardDropOnBoard ? (payload: CardPayload) => props.onCardDropOnBoard!(board.id, payload) : undefined;
+  const listTools =
+    board && board.kind !== 'timeline'
+      ? {
+          fields: (project.fields ?? []).map((f) => ({ key: f.key, label: f.label, shown: asBoardRecord(board).settings.cardFaceFields.includes(f.key) })),
+          onToggleField: (key: string) => {
+            const current = asBoardRecord(board).settings;
+            const faces = current.cardFaceFields;
+            const settings = { ...current, cardFaceFields: toggled(faces, key, !faces.includes(key)) };
+            void runWorkspaceCommand(() => props.backend.updateBoardSettings(board.id, settings), setWorkspace, props.onError);
+          },
+          onCollapseAll: () => update((s) => ({ ...s, collapsedListColumnIds: asBoardRecord(board).columns.map((c) => c.id) })),
+          onExpandAll: () => update((s) => ({ ...s, collapsedListColumnIds: [] })),
+        }
+      : undefined;
+  return (
+    <main className="flex min-w-0 flex-1 flex-col" style={background}>
+      {showStrip && (
+        <TabStrip
+          workspaceName={workspaceName}
+          filterView={!!filterId}
+          boardSession={session}
+          cards={project.cards}
+          toolbarLabel={board ? `${board.name} board toolbar` : `${workspaceName} toolbar`}
+          isMainWindowStrip={props.isMainWindowStrip}
+          onOpenBoardSettings={board ? props.onOpenBoardSettings : undefined}
+          onEditFilter={filterId && props.onEditFilter ? () => props.onEditFilter!(filterId) : undefined}
+          onToggleContinuous={board && board.kind !== 'timeline' ? () => void toggleContinuous() : undefined}
+          showDisplayMode={!!board && board.kind !== 'timeline' && session.activeTab === 'board'}
+          onActivateTab={(tab) => {
+            update((s) => ({ ...s, activeTab: tab }));
+            if (tab === 'continuous') {
+              props.onRecordEvent('view_continuous');
+              props.onRecordEvent('edit_mode_continuous');
+            } else if (tab !== 'board') props.onRecordEvent('edit_mode_tabs');
+          }}
+          onCloseTab={(card) => update((s) => closeCardTab(s, card))}
+          onCloseContinuous={() => update((s) => closeContinuousDocument(s))}
+          onCloseOtherTabs={(card) => update((s) => closeOtherTabs(s, card))}
+          onCloseAllEditorTabs={() => update((s) => closeAllTabs(s))}
+          onPopOutWorkspace={props.onPopOutWorkspace}
+          onOpenInPopup={props.onOpenCardInPopup}
+          onCopyCardPath={(cardId) => {
+            const card = project.cards.find((c) => c.id === cardId);
+            navigator.clipboard?.writeText(cardPathOnDisk(projectRoot, card?.title ?? '')).catch(() => {});
+          }}
+          onBoardDisplayModeChange={(mode) => {
+            update((s) => ({ ...s, boardDisplayMode: mode, activeTab: 'board' }));
+            props.onRecordEvent(mode === 'list' ? 'view_list' : 'view_kanban');
+          }}
+          onCloseAllCardWindows={props.onCloseAllCardWindows}
+          boardId={board?.id ?? null}
+          onCardDropOnBoard={dropOnBoard}
+          listTools={listTools}
+          onTearContinuous={
+            board
+              ? () => {
+                  update((s) => closeContinuousDocument(s));
+                  props.backend.openOrFocusContinuousWindow(board.id).catch((failure: unknown) => props.onError(messageOf(failure)));
+                }
+              : undefined
+          }
+        />
+      )}
+      <div className="min-h-0 flex-1" {...(board && dropOnBoard ? boardDropHandlers(board.id, dropOnBoard) : {})}>
+        {view}
+      </div>
+    </main>
+  );
 }

@@ -33,8 +33,7 @@ export function windowBody(): WindowBody {
 
 // A window's body is read by its own window only.
 const BODY = { ahead: false };
-const mainBody = () => import('./MainShell');
-export const MainShell = deferred(() => mainBody().then((m) => m.MainShell), 'MainShell', BODY);
+export const MainShell = deferred(() => import('./MainShell').then((m) => m.MainShell), 'MainShell', BODY);
 export const DocumentationWindow = deferred(() => import('./DocumentationWindow').then((m) => m.DocumentationWindow), 'DocumentationWindow', BODY);
 export const CardWindow = deferred(() => import('./CardWindow').then((m) => m.CardWindow), 'CardWindow', BODY);
 export const ContinuousWindow = deferred(() => import('./ContinuousWindow').then((m) => m.ContinuousWindow), 'ContinuousWindow', BODY);
@@ -51,10 +50,3 @@ const bodies: Record<WindowBody, Pick<DeferredView<object>, 'load'> | null> = {
 
 /** Fetches the code of this window's body; settles once it has arrived (or could not be read). */
 export const loadWindowBody = (): Promise<void> => bodies[windowBody()]?.load() ?? Promise.resolve();
-
-/**
- * For a main window that shows a project from its start: fetches the code of the project's views
- * beside its body, so that the window draws them with its first page. Settles either way.
- */
-export const loadProjectViewsAtStart = (): Promise<void> =>
-  windowBody() === 'main' ? mainBody().then((m) => m.loadProjectViews(), () => {}) : Promise.resolve();

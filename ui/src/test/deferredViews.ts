@@ -2,7 +2,6 @@
 // modules that declare deferred views are read first, then every chunk is fetched, the window
 // bodies' among them.
 import '../shell/deferred';
-import '../shell/projectDeferred';
 import '../shell/windowBodies';
 import '../boards/filterDialogs';
 import '../import/ShellImportDialog';
