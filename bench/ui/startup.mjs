@@ -4,7 +4,9 @@
 // first page of a fresh process (the host is told so through NORVI_BENCH_FIRST_PAGE), which pays
 // the same process, window and renderer start. Also the figure measured before: the process start
 // up to the home page's navigation plus the drawing of a static app file in the already running
-// renderer. And the size of the UI bundle as embedded (Brotli, quality 11).
+// renderer. Beside them, the home page's first contentful paint from the page's own time origin,
+// which leaves out the process and window start that a loaded machine moves most. And the size
+// of the UI bundle as embedded (Brotli, quality 11).
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
@@ -28,9 +30,13 @@ async function home() {
       'the welcome page',
     );
     const navigated = await page.evaluate(() => performance.timeOrigin);
+    const painted = await poll(
+      () => page.evaluate(() => performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')?.startTime),
+      "the home page's first contentful paint",
+    );
     await page.goto('norvi-app://app/favicon.png', { waitUntil: 'load' });
     const warm = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
-    return { home: drawn - started, warm: navigated - started + warm };
+    return { home: drawn - started, warm: navigated - started + warm, painted };
   } finally {
     await app.browser.disconnect().catch(() => {});
     await app.stop();
@@ -67,10 +73,12 @@ const figure = (key) => {
 const homeMs = figure('home');
 const blankMs = figure('blank');
 const warmMs = figure('warm');
+const paintedMs = figure('painted');
 console.log(`runs: ${runs}`);
 console.log(`process start to home page drawn: ${homeMs.text}`);
 console.log(`process start to a static app page drawn as the first page: ${blankMs.text}`);
 console.log(`ratio: ${(homeMs.median / blankMs.median).toFixed(2)}`);
+console.log(`the home page's navigation to its first contentful paint: ${paintedMs.text}`);
 console.log(`process start to the home page's navigation plus a static app page in the running renderer: ${warmMs.text} (ratio ${(homeMs.median / warmMs.median).toFixed(2)})`);
 
 const dist = resolve('ui/dist');
