@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
@@ -184,6 +185,17 @@ void hold_cursor_state(std::string_view origin_id, const fs::path& root, FolderC
     }
   }
   if (head) cache.blobs.hold_recorded(root, *head);
+}
+
+// hold_cursor_state, with the cache noting the blobs folder as it was before the records were
+// read: what it learnt is kept through the preparation after it unless the folder changes
+// meanwhile (BlobCache::check).
+void hold_cursor_state_noted(std::string_view origin_id, const fs::path& root, FolderCache& cache,
+                             sqlite::ConnectionCache* index_connections) {
+  std::error_code ec;
+  const auto before = fs::last_write_time(history_blobs_dir(root), ec);
+  hold_cursor_state(origin_id, root, cache, index_connections);
+  if (!ec && !cache.blobs.held.empty()) cache.blobs.seen = before;
 }
 
 BlobCache* blobs_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->blobs; }
@@ -408,13 +420,22 @@ HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, c
                                                          const CardFileStamps& stamps) {
   if (caching_ == HistoryCaching::none || stamps.size() != project.cards.size()) return ensure_history(root, project);
   // The record is a cache: one that cannot be read vouches for nothing, one that cannot be
-  // written is left for the next opening.
+  // written is left for the next opening. A cache that has noted nothing yet learns what the
+  // state the cursor names records meanwhile, as the preparation would first.
+  FolderCache* cache = cache_for(root);
+  const bool fresh = !cache->blobs.seen && cache->blobs.held.empty();
   CardObjectRecord recorded;
-  if (auto read = read_card_object_record(root, index_connections_.get())) {
-    recorded = std::move(read).value();
-  } else {
-    report_history_notice("reading the card objects' record: " + read.error().message());
-  }
+  base::both_at_once(
+      [&] {
+        if (auto read = read_card_object_record(root, index_connections_.get())) {
+          recorded = std::move(read).value();
+        } else {
+          report_history_notice("reading the card objects' record: " + read.error().message());
+        }
+      },
+      [&] {
+        if (fresh) hold_cursor_state_noted(origin_id_, root, *cache, index_connections_.get());
+      });
   const std::string basis = card_reading_basis(project);
   VouchedCardBlobs vouched(project.cards.size());
   for (std::size_t place = 0; place < project.cards.size(); ++place) {
@@ -427,7 +448,7 @@ HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, c
 
   // The cards as the preparation named them, by their places in the list (none when the list
   // holds an id twice: nothing is recorded then).
-  FolderCache* cache = cache_for(root);
+  cache = cache_for(root);
   const CardCache& named = cache->cards;
   if (named.listed_at.size() != project.cards.size()) return {};
   const auto named_at = [&](std::size_t place) -> const CardCache::Named& {
