@@ -57,13 +57,12 @@ struct CachedFile {
   Content content;
 };
 
-// What every kept folder is, whatever its files hold: one given up closes its watch at once,
-// while what it kept may be let go of later (on the disposing thread).
+// What every kept folder is, whatever its files hold: one given up closes its watch when it
+// goes, which may be on the disposing thread (closing a watch waits on the kernel), since
+// nothing asks a folder taken out of the kept ones again.
 class FolderFilesCacheBase {
  public:
   virtual ~FolderFilesCacheBase() = default;
-  // Closes the folder's watch now; the entries stay until the folder goes.
-  virtual void close_watch() = 0;
 };
 
 // The entity files of one folder by stem, as `list_entity_files` lists them.
@@ -137,11 +136,6 @@ class FolderFilesCache final : public FolderFilesCacheBase {
       return nullptr;
     }
     return &derived_at(derived_from_names_, names_version_, make, update);
-  }
-
-  void close_watch() override {
-    watch_.reset();
-    vouched_ = false;
   }
 
   // Whether a refresh now is told by a watch what changed, or first asks for one.
@@ -349,16 +343,11 @@ class FolderFilesCaches {
     return taken;
   }
 
-  // Takes out the kept folders whose path `drops` names, their watches closed: what they kept
-  // goes with them, wherever the caller lets go of them.
+  // Takes out the kept folders whose path `drops` names: what they kept goes with them, their
+  // watches too, wherever the caller lets go of them.
   template <class Drops>
   std::vector<std::shared_ptr<FolderFilesCacheBase>> take_if(Drops&& drops) {
-    std::vector<std::shared_ptr<FolderFilesCacheBase>> taken =
-        kept_.take_if([&](std::string_view key) { return drops(key.substr(key.find('\n') + 1)); });
-    for (const std::shared_ptr<FolderFilesCacheBase>& folder : taken) {
-      if (folder) folder->close_watch();
-    }
-    return taken;
+    return kept_.take_if([&](std::string_view key) { return drops(key.substr(key.find('\n') + 1)); });
   }
 
  private:

@@ -31,6 +31,7 @@
 #include "core/model/project_folder.hpp"          // ProjectOpenError, ProjectLoader
 #include "core/records/project_wire_project.hpp"  // CardSearchHit
 #include "core/records/side_mentions.hpp"         // MentionDismissal
+#include "platform/files.hpp"
 #include "platform/folder_watch.hpp"
 #include "platform/trash.hpp"
 #include "store/store_documents.hpp"
@@ -94,6 +95,21 @@ using StoreStatus = StoreResult<void>;
 // label). It cannot stop the write. An empty function means no progress is reported.
 using ProgressSink = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;
 
+// The file a card of a loaded project was read from: its name in the cards folder and the stamp
+// taken before it was read (store_files.hpp), given only where the file was read whole and its
+// times lay more than `kStampSettleNs` before that moment, so that any later change of it shows
+// in a new stamp.
+struct LoadedCardFile {
+  std::string name;
+  platform::FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+};
+// Per card of a loaded project, in the order of its list; none where the store vouches for no
+// file (read otherwise, not settled, or rewritten by the load itself).
+using LoadedCardFiles = std::vector<std::optional<LoadedCardFile>>;
+
 // The store's operations, in their fixed order.
 class ProjectStore {
  public:
@@ -102,13 +118,15 @@ class ProjectStore {
   // 0: the folder read into a project; an older format is migrated and the folder rewritten
   // and reindexed; otherwise makes sure the index has its mention postings.
   virtual StoreResult<model::Project> load_project(const std::filesystem::path& root) const = 0;
-  // 0, with `meanwhile` called on the project loaded (not on a failure) beside what the store
-  // makes of it for the calls after an opening, which shares nothing it changes with the caller's
-  // work; returns once both are done. This form calls it after `load_project`.
-  virtual StoreResult<model::Project> load_project_meanwhile(
-      const std::filesystem::path& root, const std::function<void(const model::Project&)>& meanwhile) const {
+  // 0, with `meanwhile` called on the project loaded (not on a failure) and the files its cards
+  // were read from, beside what the store makes of it for the calls after an opening, which
+  // shares nothing it changes with the caller's work; returns once both are done. This form
+  // calls it after `load_project`, vouching for no file.
+  using LoadedMeanwhile = std::function<void(const model::Project&, const LoadedCardFiles&)>;
+  virtual StoreResult<model::Project> load_project_meanwhile(const std::filesystem::path& root,
+                                                             const LoadedMeanwhile& meanwhile) const {
     StoreResult<model::Project> loaded = load_project(root);
-    if (loaded) meanwhile(*loaded);
+    if (loaded) meanwhile(*loaded, LoadedCardFiles(loaded->cards.size()));
     return loaded;
   }
   // 1: the current file of that card.

@@ -41,9 +41,10 @@ void StoreCaches::forget_project(const fs::path& root) {
     }
     return false;
   };
-  // The folders' watches close now; what was kept (a long project's parsed files, tens of
-  // thousands of texts) is let go of on the disposing thread, so that closing does not wait for
-  // it. Each value taken out is owned outright here: one in use by a call was taken out by it.
+  // What was kept (a long project's parsed files, tens of thousands of texts, and the folders'
+  // watches, whose closing waits on the kernel) is let go of on the disposing thread, so that
+  // closing does not wait for it; an opening after it sets watches of its own. Each value taken
+  // out is owned outright here: one in use by a call was taken out by it.
   auto dropped = std::make_tuple(files_.take_if(within), stems_.take_if(within), index_rows_.take_if(within),
                                  unique_ids_.take_if(within));
   base::dispose_later(std::move(dropped));

@@ -190,6 +190,11 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
             into.emplace_hint(into.end(), stem, std::move(read).value());
             continue;
           }
+          if (file.trusted && file.stamp) {
+            const FileStamp& stamp = *file.stamp;
+            records.card_files.emplace(stem, LoadedCardFile{file.name, stamp.identity, stamp.size,
+                                                            stamp.modified_ns, stamp.changed_ns});
+          }
           const CardFileContent& content = file.content;
           const CardFileContent::Summary& summary = content.summary();
           CachedCardBody& body =
@@ -232,7 +237,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
 }  // namespace
 
 StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, FolderFilesCaches* kept,
-                                         sqlite::ConnectionCache* connections) {
+                                         sqlite::ConnectionCache* connections, LoadedCardFiles* files) {
   KeptRecords kept_records;
   StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_records)
                                                             : read_project_documents(root);
@@ -265,8 +270,23 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
                                migrated ? nullptr : &kept_records);
   if (!project) return project;
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
+  // The ids before they are settled: a card that gets a new one had its file rewritten since
+  // its stamp was taken.
+  std::vector<base::SharedText> ids_read;
+  if (files != nullptr) {
+    ids_read.reserve(project->cards.size());
+    for (const model::Card& card : project->cards) ids_read.push_back(card.id);
+  }
   if (StoreStatus settled = settle_shared_card_ids(root, card_stems, *project, log); !settled) {
     return settled.error();
+  }
+  if (files != nullptr) {
+    files->assign(project->cards.size(), std::nullopt);
+    for (std::size_t place = 0; !migrated && place < project->cards.size() && place < card_stems.size(); ++place) {
+      const auto found = kept_records.card_files.find(card_stems[place]);
+      if (found == kept_records.card_files.end() || !(project->cards[place].id == ids_read[place])) continue;
+      (*files)[place] = std::move(found->second);
+    }
   }
 
   if (migrated) {

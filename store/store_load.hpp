@@ -29,9 +29,12 @@ namespace norvi::store {
 // files are read through the kept files, which keep what was read for the next hydration. The
 // index is checked on a connection kept in `connections` (none: one opened for the check). A
 // card file holding the id of another is made a card of its own first (conflict_copies.hpp).
+// `files`, when given, receives the file of each card as the kept files vouch for it
+// (LoadedCardFile); without `kept` it vouches for none.
 StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
                                          FolderFilesCaches* kept = nullptr,
-                                         sqlite::ConnectionCache* connections = nullptr);
+                                         sqlite::ConnectionCache* connections = nullptr,
+                                         LoadedCardFiles* files = nullptr);
 
 // The card bodies a load takes from the kept files (folder_files_cache.hpp), each with its
 // summary, by the stem of its file; a card takes one only for the very body its document holds.
@@ -50,6 +53,8 @@ using CardBodyCache = std::unordered_map<std::string, CachedCardBody>;
 struct KeptRecords {
   CardBodyCache cards;
   std::unordered_map<std::string, BoardRecord> boards;
+  // The card files read whole with a settled stamp, by stem.
+  std::unordered_map<std::string, LoadedCardFile> card_files;
 };
 
 // The project of the documents; `root` only names files in errors. `fields_unreadable`, when

@@ -37,13 +37,15 @@ class FolderProjectStore final : public ProjectStore {
     if (loaded) keep_for_next_calls(root, *loaded);
     return loaded;
   }
-  StoreResult<model::Project> load_project_meanwhile(
-      const fs::path& root, const std::function<void(const model::Project&)>& meanwhile) const override {
-    StoreResult<model::Project> loaded = read_project(root);
+  StoreResult<model::Project> load_project_meanwhile(const fs::path& root,
+                                                     const LoadedMeanwhile& meanwhile) const override {
+    LoadedCardFiles files;
+    StoreResult<model::Project> loaded = read_project(root, &files);
     if (!loaded) return loaded;
     // Both only read the project; the store's part keeps what it makes in its own caches.
     const model::Project& project = *loaded;
-    base::both_at_once([&] { meanwhile(project); }, [&] { keep_for_next_calls(root, project); });
+    files.resize(project.cards.size());
+    base::both_at_once([&] { meanwhile(project, files); }, [&] { keep_for_next_calls(root, project); });
     return loaded;
   }
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
@@ -117,8 +119,8 @@ class FolderProjectStore final : public ProjectStore {
   sqlite::ConnectionCache& history_index_connections() const override { return caches_.history_index_connections(); }
 
  private:
-  StoreResult<model::Project> read_project(const fs::path& root) const {
-    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections());
+  StoreResult<model::Project> read_project(const fs::path& root, LoadedCardFiles* files = nullptr) const {
+    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections(), files);
   }
   // What the first hydration and the first save after an opening would otherwise make.
   void keep_for_next_calls(const fs::path& root, const model::Project& project) const {

@@ -27,6 +27,18 @@ ProjectSession new_project_session(fs::path root, model::Project project) {
 
 namespace {
 
+// The stamps of the files the store read the cards from, as the history takes them.
+history::CardFileStamps history_stamps(const store::LoadedCardFiles& files) {
+  history::CardFileStamps stamps(files.size());
+  for (std::size_t place = 0; place < files.size(); ++place) {
+    if (!files[place]) continue;
+    const store::LoadedCardFile& file = *files[place];
+    stamps[place] = history::CardFileStamp{file.name,          file.identity.device, file.identity.inode,
+                                           file.size,          file.modified_ns,     file.changed_ns};
+  }
+  return stamps;
+}
+
 // The project itself when `shared` is its only holder (the object is not constant, see
 // records::share_project), else a copy. Under the workspace lock no holder can be added
 // meanwhile: only sessions hand theirs on.
@@ -61,10 +73,10 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     // The history is prepared beside what the store keeps of the project for the calls after.
     history::HistoryStatus prepared;
     store::StoreResult<model::Project> loaded =
-        store_->load_project_meanwhile(root, [&](const model::Project& project) {
+        store_->load_project_meanwhile(root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
           Guard history_write = history_write_lock_.lock();
           remove_write_leftovers(root, diagnostics_.get());
-          prepared = recorder_->ensure_history(root, project);
+          prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
           if (prepared) prepared = recorder_->record_external_changes(root, project);
         });
     if (!loaded) return loaded.error();

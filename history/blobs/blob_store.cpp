@@ -148,6 +148,14 @@ void BlobCache::hold_recorded(const fs::path& root, std::string_view manifest_id
   const ObjectMap& objects = (*folded)->objects();
   held.reserve(held.size() + objects.size());
   for (const auto& [name, blob] : objects) held.insert(blob);
+  // A full manifest of the current version is what storing its objects in full writes (its text
+  // is made of the objects alone): it counts as one stored lately, so that the same state stored
+  // in full again is named by it without being written out and hashed.
+  const SnapshotManifest& manifest = (*folded)->manifest();
+  if (!manifest.base && manifest.version == records::kSnapshotManifestVersion && (*folded)->length() == 1) {
+    recent_full.emplace_front(std::string(manifest_id), *folded);
+    if (recent_full.size() > kRecentFullManifests) recent_full.pop_back();
+  }
 }
 
 void BlobCache::note(const fs::path& root) {

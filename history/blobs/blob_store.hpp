@@ -155,8 +155,9 @@ struct BlobCache {
   // cache's first check, emptied once the folder is seen to change behind the store's back.
   std::unordered_set<std::string> held;
 
-  // Adds the objects of the manifest's chain, read (and checked) through `chains`, to `held`;
-  // a chain that cannot be read adds nothing.
+  // Adds the objects of the manifest's chain, read (and checked) through `chains`, to `held`,
+  // and a full manifest of the current version to `recent_full`; a chain that cannot be read
+  // adds nothing.
   void hold_recorded(const std::filesystem::path& root, std::string_view manifest_id);
 
   // Empties the cache unless the folder is as `note` last saw it; answers whether it kept it, so

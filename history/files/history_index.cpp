@@ -297,6 +297,104 @@ HistoryResult<OperationsSeen> list_operation_names(const fs::path& root) {
   return seen;
 }
 
+namespace {
+
+constexpr const char* kCreateCardObjects =
+    "CREATE TABLE IF NOT EXISTS card_objects (\n"
+    "  card_id TEXT PRIMARY KEY,\n"
+    "  file TEXT NOT NULL,\n"
+    "  device INTEGER NOT NULL,\n"
+    "  inode INTEGER NOT NULL,\n"
+    "  size INTEGER NOT NULL,\n"
+    "  modified_ns INTEGER NOT NULL,\n"
+    "  changed_ns INTEGER NOT NULL,\n"
+    "  basis TEXT NOT NULL,\n"
+    "  blob TEXT NOT NULL,\n"
+    "  object_size INTEGER NOT NULL\n"
+    ");";
+constexpr const char* kSelectCardObjects =
+    "SELECT card_id, file, device, inode, size, modified_ns, changed_ns, basis, blob, object_size FROM card_objects";
+constexpr const char* kReplaceCardObject =
+    "INSERT OR REPLACE INTO card_objects\n"
+    "  (card_id, file, device, inode, size, modified_ns, changed_ns, basis, blob, object_size)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr const char* kDeleteCardObject = "DELETE FROM card_objects WHERE card_id = ?1";
+
+// The engine's integers are signed: unsigned numbers are kept by their bits.
+long long as_column(std::uint64_t number) { return static_cast<long long>(number); }
+long long as_column(std::int64_t number) { return static_cast<long long>(number); }
+
+}  // namespace
+
+HistoryResult<CardObjectRecord> read_card_object_record(const fs::path& root, sqlite::ConnectionCache* connections) {
+  CardObjectRecord record;
+  HistoryStatus read = with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+    record.clear();
+    if (auto failure = exec(db, kCreateCardObjects)) return failure;
+    auto select = sqlite::Statement::prepare(db, kSelectCardObjects, 0);
+    if (!select) return SqlFailure{select.message(), db.damaged()};
+    int rc = SQLITE_ROW;
+    while ((rc = select->step()) == SQLITE_ROW) {
+      sqlite3_stmt* row = select->get();
+      const auto text = [&](int column) { return sqlite::column_text(row, column); };
+      const auto number = [&](int column) { return sqlite::column_integer(row, column); };
+      const auto id = text(0), file = text(1), basis = text(7), blob = text(8);
+      const auto device = number(2), inode = number(3), size = number(4), modified = number(5),
+                 changed = number(6), object_size = number(9);
+      // A row that does not read as written vouches for nothing.
+      if (!id || !file || !basis || !blob || !device || !inode || !size || !modified || !changed || !object_size) {
+        continue;
+      }
+      record.insert_or_assign(
+          std::string(*id),
+          RecordedCardObject{CardFileStamp{std::string(*file), static_cast<std::uint64_t>(*device),
+                                           static_cast<std::uint64_t>(*inode), static_cast<std::uint64_t>(*size),
+                                           static_cast<std::int64_t>(*modified), static_cast<std::int64_t>(*changed)},
+                             std::string(*basis), std::string(*blob), static_cast<std::uint64_t>(*object_size)});
+    }
+    if (rc != SQLITE_DONE) return sql_failure(db);
+    return std::nullopt;
+  });
+  if (!read) return read.error();
+  return record;
+}
+
+HistoryStatus update_card_object_record(const fs::path& root, const CardObjectRecord& before,
+                                        const CardObjectRecord& now, sqlite::ConnectionCache* connections) {
+  return with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+    if (auto failure = exec(db, kCreateCardObjects)) return failure;
+    if (!sqlite::begin_immediate(db)) return sql_failure(db);
+    const auto fail = [&]() {
+      SqlFailure failure = sql_failure(db);
+      sqlite::rollback(db);
+      return failure;
+    };
+    auto remove = sqlite::Statement::prepare(db, kDeleteCardObject, 1);
+    auto replace = sqlite::Statement::prepare(db, kReplaceCardObject, 10);
+    if (!remove || !replace) return fail();
+    for (const auto& [id, recorded] : before) {
+      if (now.contains(id)) continue;
+      remove->reset();
+      if (!remove->bind(1, id) || !remove->execute()) return fail();
+    }
+    for (const auto& [id, recorded] : now) {
+      const auto was = before.find(id);
+      if (was != before.end() && was->second == recorded) continue;
+      const CardFileStamp& stamp = recorded.stamp;
+      replace->reset();
+      if (!sqlite::bind_all(*replace, std::string_view(id), std::string_view(stamp.file), as_column(stamp.device),
+                            as_column(stamp.inode), as_column(stamp.size), as_column(stamp.modified_ns),
+                            as_column(stamp.changed_ns), std::string_view(recorded.basis),
+                            std::string_view(recorded.blob), as_column(recorded.size)) ||
+          !replace->execute()) {
+        return fail();
+      }
+    }
+    if (!sqlite::commit(db)) return fail();
+    return std::nullopt;
+  });
+}
+
 HistoryResult<std::optional<std::string>> cursor_head_blob(const fs::path& root, const HistoryCursor& cursor,
                                                            sqlite::ConnectionCache* connections) {
   if (cursor.aligned_blob) return cursor.aligned_blob;

@@ -10,11 +10,13 @@
 // to the history recorder); without one, each connection closes after its use.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,45 @@ struct OperationsSeen {
   void add_own(const std::filesystem::path& root, std::string name);
 };
 HistoryResult<OperationsSeen> list_operation_names(const std::filesystem::path& root);
+
+// The file a card of a loaded project was read from, as the store found it: its name in the
+// cards folder and the stamp taken before it was read. The store gives one only where the
+// file's times lay more than its settle window before that moment (the rule git applies to
+// its index), so that any later change of the file shows in a new stamp.
+struct CardFileStamp {
+  std::string file;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const CardFileStamp&) const = default;
+};
+// Per card of a project's list, in its order, the stamp of its file; none where the store
+// vouches for none.
+using CardFileStamps = std::vector<std::optional<CardFileStamp>>;
+
+// What a preparation named a card's object as, beside the stamp of the file the card was read
+// from and the `basis` it was read on (what else a card read from its file depends on, see
+// ProjectHistoryStore), kept in the index database: a later opening that finds the file with
+// that stamp, on the same basis, takes the blob and byte count without writing the card out.
+struct RecordedCardObject {
+  CardFileStamp stamp;
+  std::string basis;
+  std::string blob;
+  std::uint64_t size = 0;
+  bool operator==(const RecordedCardObject&) const = default;
+};
+// By card id.
+using CardObjectRecord = std::unordered_map<std::string, RecordedCardObject>;
+
+// The record as the index holds it; empty without one.
+HistoryResult<CardObjectRecord> read_card_object_record(const std::filesystem::path& root,
+                                                        sqlite::ConnectionCache* connections = nullptr);
+// Makes the record `now`, the index holding `before` (as read): the rows of the ids `now`
+// lacks are deleted, those that differ written, in one transaction.
+HistoryStatus update_card_object_record(const std::filesystem::path& root, const CardObjectRecord& before,
+                                        const CardObjectRecord& now, sqlite::ConnectionCache* connections = nullptr);
 
 // The blob of the state a cursor stands on: its aligned blob, else its operation's after
 // blob, else none.

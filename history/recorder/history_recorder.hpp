@@ -17,6 +17,7 @@
 #include "core/model/project_change.hpp"
 #include "core/records/history_records.hpp"
 #include "history/files/history_error.hpp"
+#include "history/files/history_index.hpp"
 #include "history/snapshots/project_snapshot.hpp"
 
 namespace norvi::history {
@@ -32,6 +33,14 @@ class HistoryRecorder {
   // index. A folder whose format marker cannot be read or names an unknown version is never
   // replaced: the call fails with a HistoryError and leaves every file as it is.
   virtual HistoryStatus ensure_history(const std::filesystem::path& root, const model::Project& project) = 0;
+  // ensure_history of a project just loaded from its files, given the stamps of the files its
+  // cards were read from (history_index.hpp), which a recorder may use to name the objects of
+  // cards whose files are as it recorded them without writing them out again.
+  virtual HistoryStatus ensure_loaded_history(const std::filesystem::path& root, const model::Project& project,
+                                              const CardFileStamps& stamps) {
+    (void)stamps;
+    return ensure_history(root, project);
+  }
   // Records one "External project changes" step when the project as loaded from disk differs
   // from the state the cursor names; otherwise only aligns the cursor.
   virtual HistoryStatus record_external_changes(const std::filesystem::path& root,

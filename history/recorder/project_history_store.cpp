@@ -9,8 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
+#include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
+#include "core/records/project_wire_fields.hpp"
 #include "history/blobs/blob_store.hpp"
 #include "history/browse/history_browse.hpp"
 #include "history/files/history_files.hpp"
@@ -64,8 +67,11 @@ bool size_jump(std::uint64_t before, std::uint64_t after) {
 HistoryResult<NamedSnapshot> store_state_objects(const fs::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardCache* cards, BlobCache* blobs,
                                                  const model::RecordChanges* cards_since_last = nullptr,
-                                                 const std::function<void()>& learn = {}) {
-  if (blobs != nullptr) return store_named_objects(root, project, side_files, *cards, *blobs, cards_since_last, learn);
+                                                 const std::function<void()>& learn = {},
+                                                 const VouchedCardBlobs* vouched = nullptr) {
+  if (blobs != nullptr) {
+    return store_named_objects(root, project, side_files, *cards, *blobs, cards_since_last, learn, vouched);
+  }
   SnapshotObjects objects = snapshot_objects(project, side_files);
   const std::uint64_t size = snapshot_objects_size(objects);
   ObjectMap named;
@@ -83,8 +89,9 @@ HistoryResult<std::string> store_full_state(const fs::path& root, const model::P
                                             const SideFiles& side_files, CardCache* cards, BlobCache* blobs,
                                             NamedSnapshot* kept = nullptr,
                                             const model::RecordChanges* cards_since_last = nullptr,
-                                            const std::function<void()>& learn = {}) {
-  auto named = store_state_objects(root, project, side_files, cards, blobs, cards_since_last, learn);
+                                            const std::function<void()>& learn = {},
+                                            const VouchedCardBlobs* vouched = nullptr) {
+  auto named = store_state_objects(root, project, side_files, cards, blobs, cards_since_last, learn, vouched);
   if (!named) return named.error();
   if (kept != nullptr) *kept = *named;
   return store_snapshot_manifest(root, std::move(named->objects), std::nullopt, blobs);
@@ -178,6 +185,17 @@ void hold_cursor_state(std::string_view origin_id, const fs::path& root, FolderC
     }
   }
   if (head) cache.blobs.hold_recorded(root, *head);
+}
+
+// hold_cursor_state, with the cache noting the blobs folder as it was before the records were
+// read: what it learnt is kept through the preparation after it unless the folder changes
+// meanwhile (BlobCache::check).
+void hold_cursor_state_noted(std::string_view origin_id, const fs::path& root, FolderCache& cache,
+                             sqlite::ConnectionCache* index_connections) {
+  std::error_code ec;
+  const auto before = fs::last_write_time(history_blobs_dir(root), ec);
+  hold_cursor_state(origin_id, root, cache, index_connections);
+  if (!ec && !cache.blobs.held.empty()) cache.blobs.seen = before;
 }
 
 BlobCache* blobs_of(FolderCache* cache) { return cache == nullptr ? nullptr : &cache->blobs; }
@@ -369,12 +387,94 @@ bool ProjectHistoryStore::remembers(const fs::path& root) {
 }
 
 HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const model::Project& project) {
+  return ensure_history(root, project, nullptr);
+}
+
+HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const model::Project& project,
+                                                  const VouchedCardBlobs* vouched) {
   // An existing folder keeps everything: a marker that cannot be read, or names a version this
   // system does not know, stops here rather than have the history replaced.
   if (auto format = check_history_format(root); !format) return format.error();
   auto side_files = read_side_files(root);
   if (!side_files) return side_files.error();
-  if (auto prepared = prepare(root, project, *side_files); !prepared) return prepared.error();
+  if (auto prepared = prepare(root, project, *side_files, nullptr, {}, Manifest::full, nullptr, vouched); !prepared) {
+    return prepared.error();
+  }
+  return {};
+}
+
+namespace {
+
+// What a card read from its file depends on beside the file: the field catalogue its values are
+// read with (a value under a field's label is moved to its key), and the way a card is read and
+// written out, named by the number below (raised whenever either changes).
+constexpr std::string_view kCardReadingBasis = "card-objects-1";
+
+std::string card_reading_basis(const model::Project& project) {
+  return sha256_hex(fmt::format("{}\n{}", kCardReadingBasis, json::to_compact(project.fields)));
+}
+
+}  // namespace
+
+HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, const model::Project& project,
+                                                         const CardFileStamps& stamps) {
+  if (caching_ == HistoryCaching::none || stamps.size() != project.cards.size()) return ensure_history(root, project);
+  // The record is a cache: one that cannot be read vouches for nothing, one that cannot be
+  // written is left for the next opening. A cache that has noted nothing yet learns what the
+  // state the cursor names records meanwhile, as the preparation would first.
+  FolderCache* cache = cache_for(root);
+  const bool fresh = !cache->blobs.seen && cache->blobs.held.empty();
+  CardObjectRecord recorded;
+  base::both_at_once(
+      [&] {
+        if (auto read = read_card_object_record(root, index_connections_.get())) {
+          recorded = std::move(read).value();
+        } else {
+          report_history_notice("reading the card objects' record: " + read.error().message());
+        }
+      },
+      [&] {
+        if (fresh) hold_cursor_state_noted(origin_id_, root, *cache, index_connections_.get());
+      });
+  const std::string basis = card_reading_basis(project);
+  VouchedCardBlobs vouched(project.cards.size());
+  for (std::size_t place = 0; place < project.cards.size(); ++place) {
+    if (!stamps[place]) continue;
+    const auto found = recorded.find(project.cards[place].id.str());
+    if (found == recorded.end() || found->second.basis != basis || !(found->second.stamp == *stamps[place])) continue;
+    vouched[place] = VouchedBlob{found->second.blob, found->second.size};
+  }
+  if (HistoryStatus ensured = ensure_history(root, project, &vouched); !ensured) return ensured;
+
+  // The cards as the preparation named them, by their places in the list (none when the list
+  // holds an id twice: nothing is recorded then).
+  cache = cache_for(root);
+  const CardCache& named = cache->cards;
+  if (named.listed_at.size() != project.cards.size()) return {};
+  const auto named_at = [&](std::size_t place) -> const CardCache::Named& {
+    return named.cards[named.listed_at[place]];
+  };
+  // Nothing is written when every card was named as recorded (the opening of an unchanged
+  // folder): each stamped card vouched for, as many rows as stamped cards.
+  std::size_t stamped = 0;
+  bool as_recorded = true;
+  for (std::size_t place = 0; as_recorded && place < project.cards.size(); ++place) {
+    if (!stamps[place]) continue;
+    ++stamped;
+    as_recorded = vouched[place] && vouched[place]->blob == named_at(place).blob;
+  }
+  if (as_recorded && stamped == recorded.size()) return {};
+  CardObjectRecord now;
+  now.reserve(stamped);
+  for (std::size_t place = 0; place < project.cards.size(); ++place) {
+    if (!stamps[place]) continue;
+    const CardCache::Named& card = named_at(place);
+    now.insert_or_assign(card.card.id.str(), RecordedCardObject{*stamps[place], basis, card.blob, card.size});
+  }
+  if (now == recorded) return {};
+  if (auto updated = update_card_object_record(root, recorded, now, index_connections_.get()); !updated) {
+    report_history_notice("writing the card objects' record: " + updated.error().message());
+  }
   return {};
 }
 
@@ -382,7 +482,8 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
                                                         const SideFiles& side_files, NamedSnapshot* named,
                                                         const std::function<HistoryStatus()>& first,
                                                         Manifest in_full,
-                                                        const model::RecordChanges* cards_since_first) {
+                                                        const model::RecordChanges* cards_since_first,
+                                                        const VouchedCardBlobs* vouched) {
   const fs::path dir = history_dir(root);
   auto format = check_history_format(root);
   if (!format) return format.error();
@@ -418,11 +519,11 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   HistoryResult<std::string> stored = std::string();
   if (in_full == Manifest::full || checkpoints->empty()) {
     stored = store_full_state(root, project, side_files, cards_of(cache), blobs_of(cache), named, cards_since_first,
-                              learn);
+                              learn, vouched);
   } else {
     // Only the objects: the manifest that names them is the step's own.
-    auto objects =
-        store_state_objects(root, project, side_files, cards_of(cache), blobs_of(cache), cards_since_first, learn);
+    auto objects = store_state_objects(root, project, side_files, cards_of(cache), blobs_of(cache),
+                                       cards_since_first, learn, vouched);
     if (!objects) return objects.error();
     if (named != nullptr) *named = std::move(objects).value();
   }

@@ -28,6 +28,7 @@
 #include "core/model/project.hpp"
 #include "history/browse/history_browser.hpp"
 #include "history/recorder/history_recorder.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 
 namespace norvi::sqlite {
 class ConnectionCache;
@@ -50,6 +51,12 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   const std::string& origin_id() const { return origin_id_; }
 
   HistoryStatus ensure_history(const std::filesystem::path& root, const model::Project& project) override;
+  // With the history's caches on, the objects of the cards are recorded beside the stamps of
+  // their files in the operations index (CardObjectRecord); a card whose file has the stamp
+  // recorded, read on the same basis (the field catalogue its values were read with), is named
+  // as recorded when the state the cursor names holds that blob, the others afresh.
+  HistoryStatus ensure_loaded_history(const std::filesystem::path& root, const model::Project& project,
+                                      const CardFileStamps& stamps) override;
   HistoryStatus record_external_changes(const std::filesystem::path& root, const model::Project& project) override;
   HistoryResult<ProjectSnapshot> snapshot_project(const std::filesystem::path& root,
                                                   const model::Project& project) override;
@@ -87,6 +94,10 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   // Whether a preparation stores the state's manifest in full, or (for a step, which names the
   // state in a manifest of its own) only its objects, unless the first checkpoint needs it.
   enum class Manifest { full, step };
+  // ensure_history with the side files already read, and what vouches for the cards' objects
+  // (see store_named_objects).
+  HistoryStatus ensure_history(const std::filesystem::path& root, const model::Project& project,
+                               const VouchedCardBlobs* vouched);
   // ensure_history with the side files already read; answers the blob the state was stored as
   // (empty when only its objects were), and gives `named` (when given) the names of the state's
   // objects. `first`, when given, runs once the folder is made, before the state is stored; its
@@ -96,7 +107,8 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
                                      const SideFiles& side_files, NamedSnapshot* named = nullptr,
                                      const std::function<HistoryStatus()>& first = {},
                                      Manifest in_full = Manifest::full,
-                                     const model::RecordChanges* cards_since_first = nullptr);
+                                     const model::RecordChanges* cards_since_first = nullptr,
+                                     const VouchedCardBlobs* vouched = nullptr);
   // record_operation on states held apart, so that neither is copied; `change`, when given,
   // what changed between the two projects.
   HistoryResult<HistoryAvailability> record_states(const std::filesystem::path& root, std::string_view label,

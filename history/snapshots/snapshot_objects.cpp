@@ -286,11 +286,15 @@ struct CardsToName {
   std::vector<std::optional<CardCache::Named>> slots;  // per place in `order`, the cache's card taken
   std::vector<std::size_t> to_store;                  // places in `order` whose cards are stored
   std::vector<const model::Card*> cards_to_store;
+  std::vector<std::size_t> vouched;  // places in `order` whose slots a record vouched for, ascending
 };
 
-// The first half of `name_cards_afresh`: which cards the cache holds alike (taken out of it) and
+// The first half of `name_cards_afresh`: which cards the cache holds alike (taken out of it),
+// which `vouched` names (taken as it names them, until `keep_held_vouched` checks them) and
 // which are to be stored. Looks at no blob.
-CardsToName cards_to_name(const std::vector<model::Card>& list, CardCache& cache) {
+CardsToName cards_to_name(const std::vector<model::Card>& list, CardCache& cache,
+                          const VouchedCardBlobs* vouched = nullptr) {
+  if (vouched != nullptr && vouched->size() != list.size()) vouched = nullptr;
   CardsToName plan;
   std::vector<std::size_t> sorted(list.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
@@ -311,12 +315,57 @@ CardsToName cards_to_name(const std::vector<model::Card>& list, CardCache& cache
     if (known < cache.cards.size() && same_card_sharing_texts(cache.cards[known].card, card)) {
       plan.slots[at] = std::move(cache.cards[known]);
       ++known;
+    } else if (const std::optional<VouchedBlob>* blob = vouched != nullptr ? &(*vouched)[order[at]] : nullptr;
+               blob != nullptr && *blob) {
+      plan.slots[at] = CardCache::Named{card, (*blob)->blob, (*blob)->size};
+      plan.vouched.push_back(at);
     } else {
       plan.to_store.push_back(at);
       plan.cards_to_store.push_back(&card);
     }
   }
   return plan;
+}
+
+// The vouched cards whose blobs the folder's records do not hold (BlobCache::held, learnt by
+// now) are stored after all, digested here when the others were (`digested`, one per card to
+// store), in the order of the places as the others.
+void keep_held_vouched(CardsToName& plan, const BlobCache& blobs, std::vector<DigestedCard>* digested) {
+  std::vector<std::size_t> unheld;
+  for (const std::size_t at : plan.vouched) {
+    if (!blobs.held.contains(plan.slots[at]->blob)) unheld.push_back(at);
+  }
+  plan.vouched.clear();
+  if (unheld.empty()) return;
+  std::vector<const model::Card*> unheld_cards;
+  for (const std::size_t at : unheld) {
+    unheld_cards.push_back(&plan.slots[at]->card);
+  }
+  std::vector<DigestedCard> unheld_digests;
+  if (digested != nullptr) unheld_digests = digest_cards(unheld_cards);
+  // Both runs ascend by place: merged, they ascend too.
+  std::vector<std::size_t> to_store;
+  std::vector<const model::Card*> cards_to_store;
+  std::vector<DigestedCard> digests;
+  std::size_t a = 0;
+  std::size_t b = 0;
+  while (a < plan.to_store.size() || b < unheld.size()) {
+    const bool from_plan = b == unheld.size() || (a < plan.to_store.size() && plan.to_store[a] < unheld[b]);
+    if (from_plan) {
+      to_store.push_back(plan.to_store[a]);
+      cards_to_store.push_back(plan.cards_to_store[a]);
+      if (digested != nullptr) digests.push_back(std::move((*digested)[a]));
+      ++a;
+    } else {
+      to_store.push_back(unheld[b]);
+      cards_to_store.push_back(unheld_cards[b]);
+      if (digested != nullptr) digests.push_back(std::move(unheld_digests[b]));
+      ++b;
+    }
+  }
+  plan.to_store = std::move(to_store);
+  plan.cards_to_store = std::move(cards_to_store);
+  if (digested != nullptr) *digested = std::move(digests);
 }
 
 // The second half: the cards to store stored (from their digests when given), the cards'
@@ -351,10 +400,14 @@ HistoryResult<ObjectMap> name_cards(const fs::path& root, std::size_t list_size,
 
 // Names the cards of a list whose ids do not stand as the cache's did: the list's cards sorted by
 // id (the later of equal ids, as in snapshot_objects) and each compared with the cache's card of
-// its id. Answers the cards' entries, and leaves the cache naming these cards.
+// its id, or named as `vouched` names it where the folder's records hold that blob. Answers the
+// cards' entries, and leaves the cache naming these cards.
 HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vector<model::Card>& list,
-                                           CardCache& cache, const BlobCache& blobs) {
-  return name_cards(root, list.size(), cards_to_name(list, cache), cache, blobs);
+                                           CardCache& cache, const BlobCache& blobs,
+                                           const VouchedCardBlobs* vouched = nullptr) {
+  CardsToName plan = cards_to_name(list, cache, vouched);
+  keep_held_vouched(plan, blobs, nullptr);
+  return name_cards(root, list.size(), std::move(plan), cache, blobs);
 }
 
 }  // namespace
@@ -362,7 +415,8 @@ HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vect
 HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
                                                  const model::RecordChanges* cards_since_last,
-                                                 const std::function<void()>& learn) {
+                                                 const std::function<void()>& learn,
+                                                 const VouchedCardBlobs* vouched) {
   // A cache emptied because the folder changed behind the store's back empties the cards too:
   // the blobs they name may be gone.
   if (!blobs.check(root)) cards.clear();
@@ -447,19 +501,20 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     if (learn_beside) {
       // The other objects are stored once the records are learnt, beside the cards' digests;
       // the cards are then looked up and stored.
-      CardsToName plan = cards_to_name(list, cards);
+      CardsToName plan = cards_to_name(list, cards, vouched);
       std::vector<DigestedCard> digested;
       base::both_at_once([&] { digested = digest_cards(plan.cards_to_store); },
                          [&] {
                            learn();
                            others_stored = store_others();
                          });
+      keep_held_vouched(plan, blobs, &digested);
       entries = name_cards(root, list.size(), std::move(plan), cards, blobs, &digested);
     } else if (list.size() < base::kItemsDoneAlone) {
-      entries = name_cards_afresh(root, list, cards, blobs);
+      entries = name_cards_afresh(root, list, cards, blobs, vouched);
       if (*entries) others_stored = store_others();
     } else {
-      base::both_at_once([&] { entries = name_cards_afresh(root, list, cards, blobs); },
+      base::both_at_once([&] { entries = name_cards_afresh(root, list, cards, blobs, vouched); },
                          [&] { others_stored = store_others(); });
     }
     // A failure of the cards is the answer before one of the other objects.

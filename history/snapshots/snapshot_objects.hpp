@@ -104,6 +104,14 @@ struct NamedSnapshot {
   std::uint64_t size = 0;
 };
 
+// The blob and byte count of a card's object as a record of an earlier naming holds them, per
+// place in a project's card list; none where nothing vouches for the card.
+struct VouchedBlob {
+  std::string blob;
+  std::uint64_t size = 0;
+};
+using VouchedCardBlobs = std::vector<std::optional<VouchedBlob>>;
+
 // Stores the objects of a project and its side files as write_snapshot_objects does (the same
 // blobs), without writing out or hashing again the cards `cards` knows and the other objects
 // whose bytes `blobs` holds; answers their names and leaves `cards` naming this state. `blobs`
@@ -112,11 +120,15 @@ struct NamedSnapshot {
 // remove none, the state is named as that one with the entries of the cards they name replaced,
 // its other cards not compared again. `learn`, when given, is called once before any blob is
 // looked up, to fill what `blobs` holds as recorded (BlobCache::held): beside the writing out
-// and digesting of the cards named afresh, which look at nothing it changes.
+// and digesting of the cards named afresh, which look at nothing it changes. `vouched`, when
+// given (one per card of the list), names the cards that `cards` does not know: a card whose
+// vouched blob `blobs` holds as recorded is named so without being written out or digested;
+// any other is named afresh.
 HistoryResult<NamedSnapshot> store_named_objects(const std::filesystem::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
                                                  const model::RecordChanges* cards_since_last = nullptr,
-                                                 const std::function<void()>& learn = {});
+                                                 const std::function<void()>& learn = {},
+                                                 const VouchedCardBlobs* vouched = nullptr);
 
 // The byte count of every object content (names not counted): what the recorder compares to
 // tell a large change.

@@ -1424,6 +1424,80 @@ TEST_F(ProjectHistoryStoreTest, AReopenedUnchangedFolderOpensNoObjectBlobAndWrit
   EXPECT_TRUE(read_blob(root(), card_blob).ok());
 }
 
+// The stamps a store hands for the card files of `project`, one per card, made up.
+CardFileStamps stamps_of(const model::Project& project) {
+  CardFileStamps stamps;
+  for (std::size_t place = 0; place < project.cards.size(); ++place) {
+    const std::int64_t written = 1'700'000'000'000'000'000 + static_cast<std::int64_t>(place);
+    stamps.push_back(CardFileStamp{project.cards[place].id.str() + ".md", 2049, 5000 + place, 120, written, written});
+  }
+  return stamps;
+}
+
+// Opening with the stamps of the card files: a reopening whose files show the stamps recorded
+// names their cards as recorded, and writes nothing; a card whose file shows any other stamp, or
+// was read on another field catalogue, is named from its content, so that the change is seen,
+// and the record takes its new stamp.
+TEST_F(ProjectHistoryStoreTest, ACardFileWhoseStampIsNotTheRecordedOneIsNamedFromItsContent) {
+  const model::Project first = with_numbered_cards(sample_project(), 40);
+  model::Project current = with_body(first, "card-0003", "Body 3 rewritten.\n");
+  {
+    ProjectHistoryStore recorder(kOrigin);
+    ASSERT_EQ(outcome_text(recorder.ensure_history(root(), first)), "ok");
+    ASSERT_EQ(outcome_text(recorder.record_change(root(), "Edit card", first, current)), "ok");
+  }
+  const CardFileStamps stamps = stamps_of(current);
+  const auto open = [&](const model::Project& project, const CardFileStamps& given) {
+    ProjectHistoryStore reopened(kOrigin);
+    ASSERT_EQ(outcome_text(reopened.ensure_loaded_history(root(), project, given)), "ok");
+    ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), project)), "ok");
+  };
+  ASSERT_NO_FATAL_FAILURE(open(current, stamps));
+  auto recorded = read_card_object_record(root());
+  ASSERT_EQ(outcome_text(recorded), "ok");
+  EXPECT_EQ(recorded->size(), current.cards.size());
+  {
+    const auto files_before = history_files(root());
+    const BlobFolderUse use = blob_folder_use(root(), [&] { open(current, stamps); });
+    EXPECT_THAT(use.written, IsEmpty());
+    EXPECT_EQ(history_files(root()), files_before);
+    EXPECT_EQ(*read_card_object_record(root()), *recorded);
+  }
+
+  const std::size_t place = 10;
+  const std::string id = current.cards[place].id.str();
+  struct Case {
+    std::string what;
+    std::function<void(CardFileStamp&, model::Project&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"its size", [](CardFileStamp& stamp, model::Project&) { stamp.size += 1; }},
+      {"its modification time", [](CardFileStamp& stamp, model::Project&) { stamp.modified_ns += 1; }},
+      {"its change time alone", [](CardFileStamp& stamp, model::Project&) { stamp.changed_ns += 1; }},
+      {"another file in its place", [](CardFileStamp& stamp, model::Project&) { stamp.inode += 100000; }},
+      {"a copied folder's file", [](CardFileStamp& stamp, model::Project&) { stamp.device += 1; }},
+      {"another name", [](CardFileStamp& stamp, model::Project&) { stamp.file = "Renamed.md"; }},
+      {"the same stamp on another field catalogue",
+       [](CardFileStamp&, model::Project& project) { project.fields.push_back(model::FieldSchema{}); }},
+  };
+  CardFileStamps given = stamps;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model::Project edited = with_body(current, id, "Rewritten behind the program's back: " + c.what + ".\n");
+    c.change(*given[place], edited);
+    ASSERT_NO_FATAL_FAILURE(open(edited, given));
+    const HistoryCursor head = cursor();
+    auto state = materialize_snapshot(root(), head.aligned_blob.value_or(current_operation().after_blob));
+    ASSERT_EQ(outcome_text(state), "ok");
+    EXPECT_EQ(state->project.card_by_id(id)->body, edited.card_by_id(id)->body);
+    EXPECT_EQ(current_operation().label, "External project changes");
+    auto now = read_card_object_record(root());
+    ASSERT_EQ(outcome_text(now), "ok");
+    EXPECT_EQ(now->at(id).stamp, *given[place]);
+    current = std::move(edited);
+  }
+}
+
 TEST_F(ProjectHistoryStoreTest, CachedCardOrderFollowsReorderedAndRepeatedIds) {
   const model::Project p0 = sample_project();
   model::Project reordered = with_body(p0, "card-a", "Moved.\n");

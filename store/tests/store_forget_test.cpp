@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/dispose_later.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/tests/store_test_support.hpp"
 
@@ -75,6 +76,8 @@ TEST_P(ForgetProjectSpelled, LeavesNothingOfTheProjectKeptAndTheOtherProjectAsIt
   }
 
   store_->forget_project(named);
+  // What the store kept of the folder, its watch with it, goes on the disposing thread.
+  base::wait_for_disposals();
   EXPECT_EQ(watcher_->held_within(first_), 0);
   EXPECT_EQ(watcher_->held_within(second_), second_held);
 

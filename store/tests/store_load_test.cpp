@@ -41,7 +41,10 @@ TEST_F(LoadProject, WorkDoneMeanwhileSeesTheLoadedProjectOnlyWhenTheLoadSucceeds
   put("cards/Harbor.md", "---\nid: harbor\ntitle: Harbor\n---\n\nThe harbor at dawn.\n");
   std::vector<model::Project> seen;
   StoreResult<model::Project> loaded =
-      store_->load_project_meanwhile(root_, [&](const model::Project& project) { seen.push_back(project); });
+      store_->load_project_meanwhile(root_, [&](const model::Project& project, const LoadedCardFiles& files) {
+        EXPECT_EQ(files.size(), project.cards.size());
+        seen.push_back(project);
+      });
   ASSERT_TRUE(loaded) << loaded.message();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen.front(), *loaded);
@@ -55,7 +58,10 @@ TEST_F(LoadProject, WorkDoneMeanwhileSeesTheLoadedProjectOnlyWhenTheLoadSucceeds
   put(".norvi/project.json", "{");
   seen.clear();
   StoreResult<model::Project> failed =
-      store_->load_project_meanwhile(root_, [&](const model::Project& project) { seen.push_back(project); });
+      store_->load_project_meanwhile(root_, [&](const model::Project& project, const LoadedCardFiles& files) {
+        EXPECT_EQ(files.size(), project.cards.size());
+        seen.push_back(project);
+      });
   ASSERT_FALSE(failed);
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(failed.message(), load_failure());

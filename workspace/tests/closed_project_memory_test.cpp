@@ -1,6 +1,7 @@
 // What a closed project leaves behind in this process: nothing the store or the history
 // recorder kept of its folder once no window has it open.
 
+#include "core/base/dispose_later.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "platform/testing/fakes.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
@@ -49,6 +50,8 @@ TEST_F(ClosedProjectMemory, TheFoldersLastWindowClosedTakesWhatWasKeptOfItAndUnd
 
   workspace_->close_project_session("main");
   EXPECT_FALSE(history_->remembers(root));
+  // What the store kept, the folder's watches with it, goes on the disposing thread.
+  base::wait_for_disposals();
   EXPECT_EQ(watcher_->held_within(root), 0);
 
   // The history itself is on disk: the step made before closing is undone after reopening.

@@ -7,6 +7,7 @@
 #include "history/blobs/blob_store.hpp"
 #include "history/files/history_files.hpp"
 #include "history/files/history_index.hpp"
+#include "store/store_files.hpp"
 #include "workspace/board_ops.hpp"
 #include "workspace/card_ops.hpp"
 #include "workspace/filter_ops.hpp"
@@ -414,6 +415,131 @@ TEST_F(HistoryReopenTest, ReopeningAfterTheProgramsOwnWritesRecordsNothing) {
     EXPECT_EQ(project_of("main").filters.size(), filters - 1);
     workspace_->close_project_session("main");
   }
+}
+
+// The card file whose text holds `text`.
+fs::path card_file_holding(const fs::path& root, std::string_view text) {
+  for (const fs::path& path : files_in(root / "cards")) {
+    if (read_text(path).find(text) != std::string::npos) return path;
+  }
+  ADD_FAILURE() << "no card file holds " << text;
+  return {};
+}
+
+// Rewrites the file in place with `to` for `from` (as long), its modification time put back
+// when `keep_time`.
+void rewrite_in_place(const fs::path& path, std::string_view from, std::string_view to, bool keep_time) {
+  ASSERT_EQ(from.size(), to.size());
+  const auto time = fs::last_write_time(path);
+  std::string text = read_text(path);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), to);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  if (keep_time) fs::last_write_time(path, time);
+}
+
+// Files written long enough ago to be trusted by their stamps, as a folder opened again days
+// later; put back when the test ends.
+struct SettledFiles {
+  SettledFiles() { settle(true); }
+  ~SettledFiles() { settle(false); }
+  static void settle(bool settled) { store::set_stamp_clock_offset_for_testing(settled ? 10 * store::kStampSettleNs : 0); }
+};
+
+// Reopened through the record of the card files' stamps: a card file rewritten behind the
+// program's back in the same size, with its modification time put back or not, just now or
+// long enough ago, is read as it is and recorded as a step of outside changes; the record then
+// holds its new stamp, or none while the stamp cannot be trusted.
+TEST_F(HistoryReopenTest, ACardFileRewrittenBehindTheProgramsBackIsSeenWhateverItsTimes) {
+  const fs::path root = written_project();
+  SettledFiles settled;
+  restart();
+  open(root);
+  workspace_->close_project_session("main");
+  auto recorded = history::read_card_object_record(root);
+  ASSERT_EQ(outcome(recorded), "ok");
+  EXPECT_EQ(recorded->size(), 3u);
+
+  struct Case {
+    std::string what;
+    bool keep_time;
+    bool settled;
+    std::string body;  // as long as the one before
+  };
+  const std::vector<Case> cases = {
+      {"its time put back, within the settle window", true, false, "The storm ended."},
+      {"its time put back, long ago", true, true, "The storm waned."},
+      {"another time, long ago", false, true, "The storm raged."},
+      {"another time, within the settle window", false, false, "The storm eased."},
+  };
+  std::string body = "The storm broke.";
+  std::size_t steps = operation_count(root);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string& next = c.body;
+    ASSERT_NO_FATAL_FAILURE(rewrite_in_place(card_file_holding(root, body), body, next, c.keep_time));
+    SettledFiles::settle(c.settled);
+    restart();
+    open(root);
+    const model::Card* harbour = find_card("main", "Harbour");
+    ASSERT_NE(harbour, nullptr);
+    EXPECT_EQ(std::string(harbour->body_excerpt), next);
+    EXPECT_EQ(operation_count(root), ++steps);
+    const std::string id = harbour->id.str();
+    workspace_->close_project_session("main");
+    auto now = history::read_card_object_record(root);
+    ASSERT_EQ(outcome(now), "ok");
+    EXPECT_EQ(now->contains(id), c.settled);
+    // The step holds what the file held before: undone, the file holds it again.
+    restart();
+    open(root);
+    ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
+    EXPECT_EQ(body_on_disk(root, "Harbour"), body);
+    ASSERT_EQ(outcome(workspace_->redo_project("main")), "ok");
+    EXPECT_EQ(body_on_disk(root, "Harbour"), next);
+    workspace_->close_project_session("main");
+    SettledFiles::settle(true);
+    body = next;
+  }
+}
+
+// A copy of the folder whose card files have the original's names, sizes and times, with one
+// of them rewritten so, is read as it is: the copy records the change, the original none.
+TEST_F(HistoryReopenTest, ACopiedFolderIsNeverTakenForTheOriginal) {
+  const fs::path root = written_project();
+  SettledFiles settled;
+  restart();
+  open(root);
+  workspace_->close_project_session("main");
+  const std::size_t steps = operation_count(root);
+
+  const fs::path copy = base_folder() / "copies" / "Saga";
+  fs::create_directories(copy.parent_path());
+  fs::copy(root, copy, fs::copy_options::recursive);
+  for (const fs::path& path : files_in(root / "cards")) {
+    fs::last_write_time(copy / "cards" / path.filename(), fs::last_write_time(path));
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      rewrite_in_place(card_file_holding(copy, "The storm broke."), "The storm broke.", "The storm ended.", true));
+  restart();
+  open(copy);
+  const model::Card* harbour = find_card("main", "Harbour");
+  ASSERT_NE(harbour, nullptr);
+  EXPECT_EQ(std::string(harbour->body_excerpt), "The storm ended.");
+  EXPECT_EQ(operation_count(copy), steps + 1);
+  workspace_->close_project_session("main");
+
+  restart();
+  open(root);
+  harbour = find_card("main", "Harbour");
+  ASSERT_NE(harbour, nullptr);
+  EXPECT_EQ(std::string(harbour->body_excerpt), "The storm broke.");
+  EXPECT_EQ(operation_count(root), steps);
+  workspace_->close_project_session("main");
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ class HookedStore final : public store::ProjectStore {
   store::StoreResult<model::Project> load_project(const fs::path& root) const override {
     return inner_->load_project(root);
   }
-  store::StoreResult<model::Project> load_project_meanwhile(
-      const fs::path& root, const std::function<void(const model::Project&)>& meanwhile) const override {
+  store::StoreResult<model::Project> load_project_meanwhile(const fs::path& root,
+                                                            const LoadedMeanwhile& meanwhile) const override {
     return inner_->load_project_meanwhile(root, meanwhile);
   }
   store::StoreResult<store::CardDocument> read_card(const fs::path& root, std::string_view id) const override {
@@ -148,6 +148,10 @@ class HookedRecorder final : public history::HistoryRecorder {
 
   history::HistoryStatus ensure_history(const fs::path& root, const model::Project& project) override {
     return inner_->ensure_history(root, project);
+  }
+  history::HistoryStatus ensure_loaded_history(const fs::path& root, const model::Project& project,
+                                               const history::CardFileStamps& stamps) override {
+    return inner_->ensure_loaded_history(root, project, stamps);
   }
   history::HistoryStatus record_external_changes(const fs::path& root, const model::Project& project) override {
     return inner_->record_external_changes(root, project);
