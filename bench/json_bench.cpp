@@ -148,10 +148,10 @@ const std::string& document() {
       c.formatting = n % 3 ? Formatting::normal : Formatting::screenplay;
       if (n % 4 == 0) c.color = "#aa33cc";
       c.tags = {"draft", "act-" + std::to_string(n % 3)};
-      c.fields["pov"] = FieldValue(std::string("Mara"));
-      c.fields["storyDate"] = FieldValue(1000.5 + n);
-      c.fields["done"] = FieldValue(n % 2 == 0);
-      c.fields["threads"] = FieldValue(std::vector<std::string>{"harbour", "letters"});
+      c.fields.insert_or_assign("pov", FieldValue(std::string("Mara")));
+      c.fields.insert_or_assign("storyDate", FieldValue(1000.5 + n));
+      c.fields.insert_or_assign("done", FieldValue(n % 2 == 0));
+      c.fields.insert_or_assign("threads", FieldValue(std::vector<std::string>{"harbour", "letters"}));
       approx += c.body.size() + 400;
       p.cards.push_back(std::move(c));
       ++n;

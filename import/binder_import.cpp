@@ -84,7 +84,7 @@ void append_item_cards(const XmlElement& item, const fs::path& root, std::vector
                                     document_body(item, root, skipped));
   for (const char* field : {"synopsis", "label", "notes"}) {
     std::optional<std::string> text = child_text_named(item, field);
-    if (text && !text->empty()) card.fields[field] = std::move(*text);
+    if (text && !text->empty()) card.fields.insert_or_assign(field, std::move(*text));
   }
   cards.push_back(std::move(card));
 }

@@ -809,7 +809,7 @@ Result<ImportPlan> import_epub(const fs::path& path) {
   const auto add_field = [&](const char* key, const char* label, std::string text) {
     if (text.empty()) return;
     plan.field_schemas.push_back({key, label});
-    fields[key] = std::move(text);
+    fields.insert_or_assign(key, std::move(text));
   };
   add_field("author", "Author", joined_values(book.creators));
   add_field("description", "Description", book.descriptions.empty() ? "" : strip_markup_text(book.descriptions.front()));

@@ -18,9 +18,8 @@ void normalize_card_fields(const std::vector<model::FieldSchema>& fields, model:
     }
   }
   for (const auto& [name, key] : moves) {
-    auto entry = values.find(name);
-    model::FieldValue value = std::move(entry->second);
-    values.erase(entry);
+    model::FieldValue value = values.at(name);
+    values.erase(name);
     values.try_emplace(key, std::move(value));
   }
 }

@@ -65,12 +65,12 @@ WorkspaceResult<WorkspaceState> detail::run_counted_card_edit(Workspace& workspa
     WorkspaceResult<WorkspaceState> changed =
         workspace.run_change(window, [&](model::Project& project) -> WorkspaceStatus {
           std::int64_t before = 0;
-          WorkspaceResult<std::string> card_id = edit(project, settings, before);
-          if (!card_id) return card_id.error();
-          const model::Card* card = project.card_by_id(*card_id);
-          delta = (card ? detail::count_card_words(*card, settings) : 0) - before;
-          total = detail::sum_card_words_after_edit(project, settings, *card_id);
-          board = detail::first_board_holding(project, *card_id);
+          WorkspaceResult<model::Card*> edited = edit(project, settings, before);
+          if (!edited) return edited.error();
+          const model::Card& card = **edited;
+          delta = detail::count_card_words(card, settings) - before;
+          total = detail::sum_card_words_after_edit(project, settings, card);
+          board = detail::first_board_holding(project, card.id);
           return {};
         }, ChangeOptions::recorded(history_label));
     if (!changed || delta == 0) return changed;
@@ -117,7 +117,7 @@ WorkspaceResult<WorkspaceState> update_card(Workspace& workspace, std::string_vi
   return detail::run_counted_card_edit(
       workspace, window, label,
       [&](model::Project& project, const records::WordCountSettings& settings,
-          std::int64_t& words_before) -> WorkspaceResult<std::string> {
+          std::int64_t& words_before) -> WorkspaceResult<model::Card*> {
         model::Card* edited = project.card_by_id(card);
         if (edited == nullptr) return WorkspaceError::message("card not found");
         words_before = detail::count_card_words(*edited, settings);
@@ -126,7 +126,7 @@ WorkspaceResult<WorkspaceState> update_card(Workspace& workspace, std::string_vi
         edited->title = std::string(trimmed);
         edited->set_body(std::string(body));
         edited->fields = std::move(normalized);
-        return edited->id.str();
+        return edited;
       });
 }
 

@@ -14,11 +14,11 @@ std::int64_t sum_card_words(const model::Project& project, const records::WordCo
 }
 
 std::int64_t sum_card_words_after_edit(const model::Project& project, const records::WordCountSettings& settings,
-                                       std::string_view edited) {
+                                       const model::Card& edited) {
   std::int64_t words = 0;
   for (const model::Card& card : project.cards) {
-    words += card.id == edited ? aids::count_card_words(card, settings)
-                               : aids::count_card_words_from_summary(card, settings);
+    words += &card == &edited ? aids::count_card_words(card, settings)
+                              : aids::count_card_words_from_summary(card, settings);
   }
   return words;
 }

@@ -21,7 +21,7 @@ std::int64_t sum_card_words(const model::Project& project, const records::WordCo
 // summaries of the bodies they hold (as hydration leaves them): their body words come from the
 // summaries, so only the edited card is counted.
 std::int64_t sum_card_words_after_edit(const model::Project& project, const records::WordCountSettings& settings,
-                                       std::string_view edited);
+                                       const model::Card& edited);
 
 // The id of the first board, in the project's order, that holds the card.
 std::optional<std::string> first_board_holding(const model::Project& project, std::string_view card_id);

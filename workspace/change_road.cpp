@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/base/dispose_later.hpp"
 #include "workspace/workspace_internal.hpp"
@@ -43,7 +44,8 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   }
   model::Project working = before.project();
   if (WorkspaceStatus applied = rule(ChangeSite{session->root, *store_}, working); !applied) return applied.error();
-  model::ProjectChange described = model::describe_change(before.project(), working);
+  std::vector<std::size_t> written_places;
+  model::ProjectChange described = model::describe_change(before.project(), working, written_places);
   if (described.empty()) {
     before.give_back();
     return RoadOutcome(open_state(*session));
@@ -54,10 +56,12 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   }
   // The bodies written are held as their files keep them, so that the state recorded and shared
   // is the one the next change starts from.
-  model::keep_bodies_as_stored(working, described.cards);
+  model::keep_bodies_as_stored(working, written_places);
   // Hydration gave every card the summary of its body, so only the cards the rule changed are
-  // summarized again.
-  model::Project shown = records::summarized_copy(working, before.project());
+  // summarized again: where the change moved no card (it changed no settings), those at the
+  // places it names, else those that differ from the card at their place before.
+  model::Project shown = described.settings ? records::summarized_copy(working, before.project())
+                                            : records::summarized_copy(working, written_places);
   SavedChange change{session->root, before.keep(), std::move(working), nullptr, std::move(described), {}, false};
   update_sessions_for_root(session->root, std::move(shown));
   change.shown = session->project;

@@ -51,7 +51,7 @@ WorkspaceResult<WorkspaceState> update_card_field(Workspace& workspace, std::str
   return detail::run_counted_card_edit(
       workspace, window, "Edit card field",
       [&](model::Project& project, const records::WordCountSettings& settings,
-          std::int64_t& words_before) -> WorkspaceResult<std::string> {
+          std::int64_t& words_before) -> WorkspaceResult<model::Card*> {
         auto schema = std::find_if(project.fields.begin(), project.fields.end(),
                                    [&](const model::FieldSchema& known) { return known.key == field; });
         if (schema == project.fields.end()) return WorkspaceError::message("field not found");
@@ -62,7 +62,7 @@ WorkspaceResult<WorkspaceState> update_card_field(Workspace& workspace, std::str
         if (!edited) return edited.error();
         words_before = detail::count_card_words(**edited, settings);
         (*edited)->fields.insert_or_assign(std::string(field), value);
-        return (*edited)->id.str();
+        return *edited;
       });
 }
 

@@ -27,8 +27,8 @@ auto guarded(Body&& body) -> std::invoke_result_t<Body&> {
 }
 
 // A change of one card whose counted words feed the folder's writing activity: `edit` checks
-// and changes the project and answers the edited card's id; it changes no other card's body.
-using CardEdit = std::function<WorkspaceResult<std::string>(model::Project& project,
+// and changes the project and answers the edited card; it changes no other card's body.
+using CardEdit = std::function<WorkspaceResult<model::Card*>(model::Project& project,
                                                             const records::WordCountSettings& settings,
                                                             std::int64_t& words_before)>;
 WorkspaceResult<WorkspaceState> run_counted_card_edit(Workspace& workspace, std::string_view window,

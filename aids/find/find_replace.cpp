@@ -354,7 +354,7 @@ std::uint64_t replace_in_cards(model::Project& project, const records::ReplaceRe
       } else if (key == kBody) {
         card.set_body(std::move(rebuilt));
       } else {
-        card.fields[key] = std::move(rebuilt);
+        card.fields.insert_or_assign(key, std::move(rebuilt));
       }
       total += replaced;
     }

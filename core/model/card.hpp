@@ -3,6 +3,7 @@
 // A card of a project: title, field values, face style and the body's summary.
 
 #include "core/base/shared_text.hpp"
+#include "core/model/card_fields.hpp"
 #include "core/model/fields.hpp"
 
 #include <cstddef>
@@ -17,9 +18,6 @@
 namespace norvi::model {
 
 enum class CardFormatting { Screenplay, Normal };
-
-// Field values keyed by field key, held in byte order of the keys.
-using CardFields = std::map<std::string, FieldValue, std::less<>>;
 
 inline constexpr std::size_t kBodyExcerptChars = 4000;
 

@@ -94,7 +94,7 @@ Result<AppliedTimeline> Project::apply_timeline_draft(std::string_view source_bo
     std::string_view date = trim_white_space(*card->story_date);
     if (date.empty()) continue;
     if (!date_key) date_key = story_date_field();
-    card_by_id(card->source_card_id)->fields[*date_key] = std::string(date);
+    card_by_id(card->source_card_id)->fields.insert_or_assign(*date_key, std::string(date));
   }
 
   Board board = Board::new_timeline(unique_timeline_name());

@@ -13,13 +13,20 @@ namespace {
 // The changes of one kind. Lists whose ids stand in the same places are compared place by
 // place, without building any map.
 template <class Record>
-RecordChanges record_changes(const std::vector<Record>& before, const std::vector<Record>& after, bool& order) {
+RecordChanges record_changes(const std::vector<Record>& before, const std::vector<Record>& after, bool& order,
+                             std::vector<std::size_t>* written_places = nullptr) {
   RecordChanges changes;
+  const auto written_at = [&](std::size_t i) {
+    if (written_places != nullptr) written_places->push_back(i);
+  };
   bool in_place = before.size() == after.size();
   for (std::size_t i = 0; in_place && i < before.size(); ++i) in_place = before[i].id == after[i].id;
   if (in_place) {
     for (std::size_t i = 0; i < after.size(); ++i) {
-      if (!(before[i] == after[i])) changes.changed.emplace_back(after[i].id);
+      if (!(before[i] == after[i])) {
+        changes.changed.emplace_back(after[i].id);
+        written_at(i);
+      }
     }
     return changes;
   }
@@ -29,14 +36,17 @@ RecordChanges record_changes(const std::vector<Record>& before, const std::vecto
   for (const Record& record : before) earlier[record.id] = &record;  // a later one of an id wins
   std::unordered_set<std::string_view> later;
   later.reserve(after.size());
-  for (const Record& record : after) {
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const Record& record = after[i];
     const std::string_view id = record.id;
     later.insert(id);
     const auto found = earlier.find(id);
     if (found == earlier.end()) {
       changes.added.emplace_back(id);
+      written_at(i);
     } else if (!(*found->second == record)) {
       changes.changed.emplace_back(id);
+      written_at(i);
     }
   }
   for (const Record& record : before) {
@@ -66,24 +76,36 @@ std::unordered_set<std::string_view> RecordChanges::written() const {
   return ids;
 }
 
-void keep_bodies_as_stored(Project& after, const RecordChanges& cards) {
-  const auto keep = [](Card& card) {
-    if (card.body.empty()) return;
+void keep_bodies_as_stored(Project& after, std::span<const std::size_t> written_places) {
+  for (const std::size_t place : written_places) {
+    Card& card = after.cards[place];
+    if (card.body.empty()) continue;
     const std::string_view stored = stored_card_body(card.body);
     if (stored.size() != card.body.size()) card.set_body(std::string(stored));
-  };
-  // Every card of a written id, as each of them is written.
-  const std::unordered_set<std::string_view> written = cards.written();
-  if (written.empty()) return;
-  for (Card& card : after.cards) {
-    if (written.count(std::string_view(card.id)) != 0) keep(card);
   }
 }
 
+void keep_bodies_as_stored(Project& after, const RecordChanges& cards) {
+  // Every card of a written id, as each of them is written.
+  const std::unordered_set<std::string_view> written = cards.written();
+  if (written.empty()) return;
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < after.cards.size(); ++i) {
+    if (written.count(std::string_view(after.cards[i].id)) != 0) places.push_back(i);
+  }
+  keep_bodies_as_stored(after, places);
+}
+
 ProjectChange describe_change(const Project& before, const Project& after) {
+  std::vector<std::size_t> places;
+  return describe_change(before, after, places);
+}
+
+ProjectChange describe_change(const Project& before, const Project& after, std::vector<std::size_t>& written_places) {
   ProjectChange change;
   bool order = false;
-  change.cards = record_changes(before.cards, after.cards, order);
+  written_places.clear();
+  change.cards = record_changes(before.cards, after.cards, order, &written_places);
   change.boards = record_changes(before.boards, after.boards, order);
   change.filters = record_changes(before.filters, after.filters, order);
   change.settings = order || !same_settings(before, after);

@@ -4,6 +4,8 @@
 // to each component that writes it down (the project files, the history), so that none of them
 // compares the two projects again to find it.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -44,10 +46,14 @@ struct ProjectChange {
 // card's file keeps it (`stored_card_body`), its summary made again where that trims the body:
 // after a save, the project then holds what a load of the folder reads.
 void keep_bodies_as_stored(Project& after, const RecordChanges& cards);
+// The same for the cards at these places of `after` (as `describe_change` names them).
+void keep_bodies_as_stored(Project& after, std::span<const std::size_t> written_places);
 
 // The change that turns `before` into `after`, found by comparing them. Of several records of
 // one kind with the same id, each counts where it stands; an id held twice is never listed as
 // added or removed while either list holds it.
 ProjectChange describe_change(const Project& before, const Project& after);
+// The same, with the places in `after` of the cards it names changed or added, in order of place.
+ProjectChange describe_change(const Project& before, const Project& after, std::vector<std::size_t>& written_places);
 
 }  // namespace norvi::model

@@ -108,7 +108,7 @@ Result<std::vector<std::string>> Project::combine_cards(std::string_view first_i
   const Card* second = card_by_id(second_id);
   if (second == nullptr) return make_error("second card not found");
 
-  CardFields merged = first->fields;
+  CardFields::Map merged = first->fields;
   std::vector<std::string> conflicts;
   for (const auto& [key, value] : second->fields) {
     auto mine = merged.find(key);

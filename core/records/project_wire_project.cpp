@@ -27,9 +27,9 @@ bool keeps_summary(const model::Project* unchanged, std::size_t i, const model::
   return unchanged != nullptr && i < unchanged->cards.size() && unchanged->cards[i] == card;
 }
 
-// The copy with each card summarized, or kept as summarized already where `unchanged` has the
-// same card at its place.
-model::Project summarized_copy_of(model::Project& project, const model::Project* unchanged) {
+// The copy with each card summarized, or kept as summarized already where `keeps(i, card)`.
+template <class Keeps>
+model::Project summarized_copy_of(model::Project& project, Keeps keeps) {
   struct PutBack {
     model::Project& project;
     std::vector<model::Card> cards;
@@ -40,7 +40,7 @@ model::Project summarized_copy_of(model::Project& project, const model::Project*
   copy.cards.reserve(aside.cards.size());
   for (std::size_t i = 0; i < aside.cards.size(); ++i) {
     const model::Card& card = aside.cards[i];
-    copy.cards.push_back(keeps_summary(unchanged, i, card) ? card.without_body() : card.summarized());
+    copy.cards.push_back(keeps(i, card) ? card.without_body() : card.summarized());
   }
   return copy;
 }
@@ -73,10 +73,21 @@ void summarize_cards(model::Project& project, const model::Project& unchanged) {
   base::dispose_later(std::move(dropped));
 }
 
-model::Project summarized_copy(model::Project& project) { return summarized_copy_of(project, nullptr); }
+model::Project summarized_copy(model::Project& project) {
+  return summarized_copy_of(project, [](std::size_t, const model::Card&) { return false; });
+}
 
 model::Project summarized_copy(model::Project& project, const model::Project& unchanged) {
-  return summarized_copy_of(project, &unchanged);
+  return summarized_copy_of(
+      project, [&](std::size_t i, const model::Card& card) { return keeps_summary(&unchanged, i, card); });
+}
+
+model::Project summarized_copy(model::Project& project, std::span<const std::size_t> changed_places) {
+  std::size_t next = 0;  // the first of `changed_places` not passed yet
+  return summarized_copy_of(project, [&](std::size_t i, const model::Card&) {
+    while (next < changed_places.size() && changed_places[next] < i) ++next;
+    return next == changed_places.size() || changed_places[next] != i;
+  });
 }
 
 namespace workspace_state {

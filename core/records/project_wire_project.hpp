@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -80,6 +81,11 @@ model::Project summarized_copy(model::Project& project);
 // summary it has instead of making it again. For a `project` made from `unchanged`, when every
 // card of `unchanged` that holds a body holds that body's summary (as hydration leaves them).
 model::Project summarized_copy(model::Project& project, const model::Project& unchanged);
+
+// As the one above, where the cards of `project` differ from those of `unchanged` (the same ids in
+// the same places) at `changed_places` alone, ascending, as `model::describe_change` names them:
+// the cards at the other places keep their summaries, and no card is compared.
+model::Project summarized_copy(model::Project& project, std::span<const std::size_t> changed_places);
 
 // As `summarize_cards`, where a card equal to the card at its place in `unchanged` keeps the
 // summary it has, takes up the id, title and excerpt texts of that card and only drops its

@@ -64,8 +64,8 @@ TEST(CardFile, WrittenCardReadsBackWithItsBody) {
   TempFolder temp;
   const fs::path path = temp.path() / "Ghost.md";
   model::Card card = make_card("Ab3dE9xxxxxxxxxxxxxxx", "Ghost", "---\nnot a fence of the front matter\n\n  Tail ");
-  card.fields["status"] = std::string("draft");
-  card.fields["words"] = 2.5;
+  card.fields.insert_or_assign("status", std::string("draft"));
+  card.fields.insert_or_assign("words", 2.5);
   ASSERT_TRUE(write_card_file(temp.path(), path, card));
 
   StoreResult<CardDocument> read = read_card_file(path);

@@ -34,7 +34,7 @@ model::Card card(std::string id, std::string title, std::string body, std::vecto
   model::Card c;
   c.id = std::move(id);
   c.title = std::move(title);
-  if (!aliases.empty()) c.fields["aliases"] = aliases;
+  if (!aliases.empty()) c.fields.insert_or_assign("aliases", aliases);
   c.set_body(std::move(body));
   return c;
 }
@@ -434,10 +434,10 @@ const IndexEdit kIndexEdits[] = {
     {"trackable_title", [](model::Project& p) { p.card_by_id("harbor")->title = "Port"; }},
     {"chapter_title", [](model::Project& p) { p.card_by_id("ch1")->title = "Opening"; }},
     {"trackable_aliases",
-     [](model::Project& p) { p.card_by_id("mina")->fields["aliases"] = std::vector<std::string>{"Wilhelmina"}; }},
+     [](model::Project& p) { p.card_by_id("mina")->fields.insert_or_assign("aliases", std::vector<std::string>{"Wilhelmina"}); }},
     {"untracked_aliases",
-     [](model::Project& p) { p.card_by_id("ch2")->fields["aliases"] = std::vector<std::string>{"Nobody"}; }},
-    {"other_field", [](model::Project& p) { p.card_by_id("mina")->fields["status"] = std::string("draft"); }},
+     [](model::Project& p) { p.card_by_id("ch2")->fields.insert_or_assign("aliases", std::vector<std::string>{"Nobody"}); }},
+    {"other_field", [](model::Project& p) { p.card_by_id("mina")->fields.insert_or_assign("status", std::string("draft")); }},
     {"new_untracked_card",
      [](model::Project& p) {
        p.cards.push_back(card("ch3", "Chapter Three", "Mina and the Harbor."));

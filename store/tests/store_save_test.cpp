@@ -59,7 +59,7 @@ class SaveChanges : public testing::ProjectFolderTest {
 
 TEST_F(SaveChanges, WritesOnlyTheChangedCard) {
   model::Project after = base_;
-  card(after, kGhostId).fields["status"] = std::string("draft");
+  card(after, kGhostId).fields.insert_or_assign("status", std::string("draft"));
   EXPECT_THAT(save(after), ElementsAre("cards/Ghost.md"));
   EXPECT_THAT(text("cards/Ghost.md"), HasSubstr("status: draft"));
   EXPECT_THAT(save(base_), ElementsAre("cards/Ghost.md"));  // and back

@@ -7,6 +7,10 @@
 #include <thread>
 
 #include "history/files/history_files.hpp"
+#include "workspace/board_ops.hpp"
+#include "workspace/card_ops.hpp"
+#include "workspace/card_word_counts.hpp"
+#include "workspace/field_ops.hpp"
 #include "workspace/find_replace.hpp"
 #include "workspace/new_projects.hpp"
 #include "workspace/project_settings.hpp"
@@ -97,6 +101,90 @@ TEST_F(WorkspaceTest, ABodyWrittenIsHeldAndRecordedAsItsFileKeepsIt) {
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
   EXPECT_EQ(on_disk(root).card_by_id(id)->body, "The tide is out.");
   EXPECT_EQ(project_of("main").card_by_id(id)->body_excerpt, "The tide is out.");
+}
+
+// Whatever a step changed, the session holds what reading the folder afresh gives, card by card
+// and column by column, a card's body summarized as its file keeps it.
+TEST_F(WorkspaceTest, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
+  const fs::path root = create("Novel", std::nullopt, "main");
+  for (const char* title : {"Harbour", "Lighthouse", "Tide"}) {
+    ASSERT_EQ(outcome(add_card("main", title, std::string(title) + " words.")), "ok");
+  }
+  ASSERT_EQ(outcome(create_board(*workspace_, "main", "Second", std::nullopt)), "ok");
+  ASSERT_EQ(outcome(create_project_field(*workspace_, "main", "Mood", model::FieldKind::text())), "ok");
+  const model::Project start = project_of("main");
+  ASSERT_EQ(start.cards.size(), 3u);
+  ASSERT_EQ(start.boards.size(), 2u);
+  const std::string first = start.cards[0].id, second = start.cards[1].id, third = start.cards[2].id;
+  const bool second_last = start.boards[1].name == "Second";
+  const model::Board& from_board = start.boards[second_last ? 0 : 1];
+  const model::Board& to_board = start.boards[second_last ? 1 : 0];
+  ASSERT_EQ(to_board.name, "Second");
+  ASSERT_FALSE(to_board.columns.empty());
+  const std::string from = from_board.id, to = to_board.id, to_column = to_board.columns.front().id;
+  const std::string mood = start.fields.back().key;
+
+  struct Step {
+    const char* what;
+    std::function<WorkspaceResult<WorkspaceState>()> run;
+  };
+  Workspace& workspace = *workspace_;
+  const std::vector<Step> steps = {
+      {"a body edit its file trims", [&] { return update_card(workspace, "main", first, "Harbour", "\n\nGulls.\n\n\n", {}); }},
+      {"a rename", [&] { return update_card(workspace, "main", second, "Beacon", "Lighthouse words.", {}); }},
+      {"a field change", [&] { return update_card_field(workspace, "main", second, mood, std::string("grim")); }},
+      {"fields given with the edit",
+       [&] { return update_card(workspace, "main", third, "Tide", "Tide words.", {{mood, std::string("calm")}}); }},
+      {"a move across boards", [&] { return move_card_to_board(workspace, "main", from, third, to, to_column, 0); }},
+      {"a delete", [&] { return trash_card(workspace, "main", first); }},
+      {"undo", [&] { return workspace.undo_project("main"); }},
+      {"undo again", [&] { return workspace.undo_project("main"); }},
+      {"redo", [&] { return workspace.redo_project("main"); }},
+      {"an edit after undo", [&] { return update_card(workspace, "main", second, "Beacon", "Brighter.", {}); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(outcome(step.run()), "ok");
+    model::Project read = on_disk(root);
+    records::summarize_cards(read);
+    const model::Project held = project_of("main");
+    ASSERT_EQ(held.cards.size(), read.cards.size());
+    for (const model::Card& card : held.cards) {
+      const model::Card* same = read.card_by_id(card.id);
+      ASSERT_NE(same, nullptr) << card.title;
+      EXPECT_EQ(card, *same) << card.title;
+    }
+    ASSERT_EQ(held.boards.size(), read.boards.size());
+    for (const model::Board& board : held.boards) {
+      const model::Board* same = read.board_by_id(board.id);
+      ASSERT_NE(same, nullptr) << board.name;
+      EXPECT_EQ(board.columns, same->columns) << board.name;
+    }
+    EXPECT_EQ(held.fields, read.fields);
+  }
+  const model::Project last = project_of("main");
+  const model::Card* kept = last.card_by_id(first);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(std::string_view(kept->body_excerpt), "Gulls.");
+}
+
+// The total after an edit, counted from the other cards' summaries, is the full count.
+TEST_F(WorkspaceTest, TheTotalAfterAnEditIsTheFullCount) {
+  model::Project project;
+  for (const char* title : {"One two", "Three", "Four five six"}) {
+    model::Card card = model::Card::with_title(title);
+    card.set_body(std::string(title) + " and more words here");
+    card.fields.insert_or_assign("mood", std::string("very grim"));
+    project.cards.push_back(std::move(card));
+  }
+  records::WordCountSettings settings;
+  settings.count_field_keys = {"mood"};
+  for (model::Card& edited : project.cards) {
+    edited.set_body("a fresh body of seven words now");
+    edited.fields.insert_or_assign("mood", std::string("calm"));
+    EXPECT_EQ(detail::sum_card_words_after_edit(project, settings, edited), detail::sum_card_words(project, settings))
+        << edited.title;
+  }
 }
 
 TEST_F(WorkspaceTest, AnUnchangedResultSavesAndRecordsNothing) {

@@ -180,7 +180,7 @@ TEST_F(TimelineOpsTest, PlacingACardGivesItAStoryDateOnce) {
 
   // A card that has a date keeps it; a placed card moves and stands once.
   ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& p) -> WorkspaceStatus {
-              p.card_by_id(b)->fields["storydate"] = model::FieldValue(std::string("Spring"));
+              p.card_by_id(b)->fields.insert_or_assign("storydate", model::FieldValue(std::string("Spring")));
               return {};
             }, ChangeOptions::recorded("Date"))),
             "ok");

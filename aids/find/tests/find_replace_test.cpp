@@ -222,9 +222,9 @@ TEST(FindInCards, ScopeAndFieldChoice) {
   f.add("orphan", "hit");
   model::Card& placed = f.project.cards[0];
   const model::Card& on_timeline = f.project.cards[1];
-  placed.fields["mood"] = std::string("hit");
-  placed.fields["alpha"] = std::string("hit");
-  placed.fields["list"] = std::vector<std::string>{"hit"};
+  placed.fields.insert_or_assign("mood", std::string("hit"));
+  placed.fields.insert_or_assign("alpha", std::string("hit"));
+  placed.fields.insert_or_assign("list", std::vector<std::string>{"hit"});
   model::Board kanban = model::Board::new_kanban("K");
   kanban.columns.push_back(model::Column::create("C"));
   kanban.columns[0].placements.push_back({placed.id});

@@ -19,7 +19,7 @@ model::Card card(std::string id, std::string title, std::vector<std::string> ali
   model::Card c;
   c.id = std::move(id);
   c.title = std::move(title);
-  if (!aliases.empty()) c.fields["aliases"] = aliases;
+  if (!aliases.empty()) c.fields.insert_or_assign("aliases", aliases);
   return c;
 }
 
@@ -49,7 +49,7 @@ TEST(CollectTrackableTermsTest, TakesTitlesAndAliasesOfCardsOnNotesAndTasksBoard
       card("task", "Fix", {"Mina"}),    // same text as another card's term: kept for both
       card("greek", "ΟΔΟΣ", {"οδος"}),  // equal after full lower-casing (final sigma)
   };
-  project.cards[1].fields["aliases"] = std::string("not a list");
+  project.cards[1].fields.insert_or_assign("aliases", std::string("not a list"));
   project.boards = {board(model::BoardRole::Story, {"story"}), board(std::nullopt, {"loose", "story"}),
                     board(model::BoardRole::Notes, {"mina", "greek"}), board(model::BoardRole::Tasks, {"task"})};
 
@@ -101,13 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, SameTermSourcesTest,
     ::testing::Values(
         TermSourcesCase{"body", [](model::Project& p) { p.cards[0].body = "Mina wrote."; }, true},
-        TermSourcesCase{"other field", [](model::Project& p) { p.cards[0].fields["status"] = std::string("x"); }, true},
+        TermSourcesCase{"other field", [](model::Project& p) { p.cards[0].fields.insert_or_assign("status", std::string("x")); }, true},
         TermSourcesCase{"story board", [](model::Project& p) { p.boards[1].columns[0].placements.clear(); }, true},
         TermSourcesCase{"title", [](model::Project& p) { p.cards[0].title = "Wilhelmina"; }, false},
-        TermSourcesCase{"aliases", [](model::Project& p) { p.cards[0].fields["aliases"] = std::vector<std::string>{}; },
+        TermSourcesCase{"aliases", [](model::Project& p) { p.cards[0].fields.insert_or_assign("aliases", std::vector<std::string>{}); },
                         false},
         TermSourcesCase{"aliases gone", [](model::Project& p) { p.cards[0].fields.erase("aliases"); }, false},
-        TermSourcesCase{"aliases as text", [](model::Project& p) { p.cards[2].fields["aliases"] = std::string("F"); },
+        TermSourcesCase{"aliases as text", [](model::Project& p) { p.cards[2].fields.insert_or_assign("aliases", std::string("F")); },
                         false},
         TermSourcesCase{"role given", [](model::Project& p) { p.boards[2].role = model::BoardRole::Tasks; }, false},
         TermSourcesCase{"role taken", [](model::Project& p) { p.boards[0].role = model::BoardRole::Story; }, false},

@@ -34,9 +34,9 @@ model::Card card_with(std::string title, std::string body) {
 
 TEST(CountCardWords, SettingsChooseTheParts) {
   model::Card card = card_with("One", "three words here");
-  card.fields["tags"] = std::vector<std::string>{"red fox", "owl"};
-  card.fields["wordcount"] = 12.0;
-  card.fields["note"] = std::string("a note");
+  card.fields.insert_or_assign("tags", std::vector<std::string>{"red fox", "owl"});
+  card.fields.insert_or_assign("wordcount", 12.0);
+  card.fields.insert_or_assign("note", std::string("a note"));
 
   records::WordCountSettings settings;
   EXPECT_EQ(count_card_words(card, settings), 4);

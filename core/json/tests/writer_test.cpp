@@ -144,8 +144,8 @@ TEST(Writer, RecordsInDeclarationOrder) {
   Card card;
   card.id = "c";
   card.items.push_back(TimelineLabel{"l", "x"});
-  card.fields["b"] = FieldValue(std::string("t"));
-  card.fields["a"] = FieldValue(2.0);
+  card.fields.insert_or_assign("b", FieldValue(std::string("t")));
+  card.fields.insert_or_assign("a", FieldValue(2.0));
   card.role = BoardRole::notes;
   EXPECT_EQ(to_compact(card),
             R"({"id":"c","role":"notes","resolvedAt":null,"items":[{"kind":"label","id":"l","text":"x"}],"fields":{"a":2.0,"b":"t"},"extra":null})");

@@ -152,7 +152,7 @@ TEST(StoryDateField, CreatedOnceWithAFreeKey) {
   EXPECT_FALSE(project.ensure_card_story_date("missing"));
   ASSERT_EQ(project.fields.size(), 2u);  // made even for a missing card
   EXPECT_EQ(project.fields[1].key, "storydate2");
-  project.cards[0].fields["storydate2"] = std::string("kept");
+  project.cards[0].fields.insert_or_assign("storydate2", std::string("kept"));
   EXPECT_TRUE(project.ensure_card_story_date("a"));
   EXPECT_EQ(project.cards[0].fields.at("storydate2"), FieldValue(std::string("kept")));
   project.cards[0].fields.clear();

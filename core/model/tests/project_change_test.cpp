@@ -1,6 +1,8 @@
 #include "core/model/project_change.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,72 @@ TEST(ProjectChanges, KeepTheBodiesWrittenAsTheirFilesKeepThem) {
       EXPECT_EQ(project.cards[2], before.cards[2]);
       for (std::size_t n = 0; n < others; ++n) EXPECT_EQ(project.cards[3 + n], before.cards[3 + n]);
     }
+  }
+}
+
+// Keeping the bodies of the places the description names gives what keeping those of every card
+// of a written id gives, on a project whose unchanged bodies are as their files keep them (as
+// loading leaves them).
+TEST(ProjectChanges, KeepTheBodiesAtThePlacesNamedAsByTheirIds) {
+  const auto stored = [] {
+    Project project = sample();
+    for (std::size_t i = 0; i < project.cards.size(); ++i) project.cards[i].set_body("Body " + std::to_string(i) + ".");
+    return project;
+  };
+  struct PlaceCase {
+    const char* what;
+    std::function<void(Project&)> edit;
+  };
+  const std::vector<PlaceCase> cases = {
+      {"nothing", [](Project&) {}},
+      {"a rename", [](Project& p) { p.cards[1].title = "Second"; }},
+      {"a field change", [](Project& p) { p.cards[2].fields.insert_or_assign("mood", std::string("grim")); }},
+      {"a body edit its file trims", [](Project& p) { p.cards[0].set_body("\n\nGulls.\n\n"); }},
+      {"a card added", [](Project& p) { p.cards.push_back(card("d", "Four")); p.cards.back().set_body("New.\n\n"); }},
+      {"a card removed and another edited",
+       [](Project& p) {
+         p.cards.erase(p.cards.begin());
+         p.cards[1].set_body("Edited.\n");
+       }},
+      {"cards reordered and one edited",
+       [](Project& p) {
+         std::swap(p.cards[0], p.cards[2]);
+         p.cards[0].set_body("Moved.\n\n");
+       }},
+      {"a second card of one id", [](Project& p) {
+         p.cards.push_back(p.cards[1]);
+         p.cards.back().set_body("Copy.\n\n");
+       }},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Project before = stored();
+    Project after = before;
+    c.edit(after);
+    std::vector<std::size_t> places{99};
+    const ProjectChange change = describe_change(before, after, places);
+    EXPECT_EQ(change, describe_change(before, after));
+    // The places of the cards of the written ids, where each id is held once; of several cards
+    // of one id, those that differ from the card of that id before.
+    const std::unordered_set<std::string_view> written = change.cards.written();
+    std::vector<std::size_t> of_written_ids;
+    std::unordered_set<std::string_view> ids;
+    bool once = true;
+    for (std::size_t i = 0; i < after.cards.size(); ++i) {
+      once = ids.insert(after.cards[i].id).second && once;
+      if (written.count(std::string_view(after.cards[i].id)) != 0) of_written_ids.push_back(i);
+    }
+    if (once) {
+      EXPECT_EQ(places, of_written_ids);
+    } else {
+      EXPECT_TRUE(std::includes(of_written_ids.begin(), of_written_ids.end(), places.begin(), places.end()));
+      EXPECT_FALSE(places.empty());
+    }
+    Project by_places = after;
+    keep_bodies_as_stored(by_places, places);
+    Project by_ids = after;
+    keep_bodies_as_stored(by_ids, change.cards);
+    EXPECT_EQ(by_places, by_ids);
   }
 }
 

@@ -254,7 +254,7 @@ TEST(CardBody, RefreshSummarisesAndDropsTheBody) {
 
 TEST(CardBody, SummarizedIsTheCardAsRefreshingLeavesIt) {
   Card full = Card::create("Lantern").set_body(std::string(5000, 'a') + " b");
-  full.fields["mood"] = std::string("calm");
+  full.fields.insert_or_assign("mood", std::string("calm"));
   full.formatting = CardFormatting::Screenplay;
   full.face_color_id = "c1";
   full.face_gradient_id = "g1";

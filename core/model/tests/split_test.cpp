@@ -18,7 +18,7 @@ using ::testing::IsEmpty;
 Project split_fixture(std::string body = "a\nb\nc") {
   Project project;
   Card source = testing::card("src", "Scene", std::move(body));
-  source.fields["status"] = std::string("draft");
+  source.fields.insert_or_assign("status", std::string("draft"));
   source.formatting = CardFormatting::Screenplay;
   source.face_color_id = "blue";
   source.card_image = "attachments/pic.png";

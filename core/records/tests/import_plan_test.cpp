@@ -18,10 +18,10 @@ ImportPlan sample_plan() {
   ImportCard opening;
   opening.title = "Opening";
   opening.body = "It was *dark*.";
-  opening.fields["pov"] = std::string("Ann");
-  opening.fields["draft"] = true;
-  opening.fields["tags"] = std::vector<std::string>{"night", "rain"};
-  opening.fields["words"] = 3.0;
+  opening.fields.insert_or_assign("pov", std::string("Ann"));
+  opening.fields.insert_or_assign("draft", true);
+  opening.fields.insert_or_assign("tags", std::vector<std::string>{"night", "rain"});
+  opening.fields.insert_or_assign("words", 3.0);
   opening.links = {"Ann"};
   opening.formatting = model::CardFormatting::Screenplay;
   ImportCard bare;

@@ -107,8 +107,8 @@ TEST(ProjectFileCard, TrickyTextsReadBackAsText) {
   };
   for (const Case& c : cases) {
     CardFrontmatterDto dto = titled(c.text);
-    dto.fields["k"] = c.text;
-    dto.fields[c.text.empty() ? std::string("empty") : c.text] = std::vector<std::string>{c.text};
+    dto.fields.insert_or_assign("k", c.text);
+    dto.fields.insert_or_assign(c.text.empty() ? std::string("empty") : c.text, std::vector<std::string>{c.text});
     auto written = write_card_frontmatter(dto);
     ASSERT_TRUE(written) << written.message();
     if (c.title_line != nullptr) {
@@ -124,8 +124,8 @@ TEST(ProjectFileCard, WriterRefusesNumbersThatAreNotFinite) {
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                      -std::numeric_limits<double>::infinity()}) {
     CardFrontmatterDto dto = titled("T");
-    dto.fields["ok"] = 1.5;
-    dto.fields["wordGoal"] = bad;
+    dto.fields.insert_or_assign("ok", 1.5);
+    dto.fields.insert_or_assign("wordGoal", bad);
     auto written = write_card_frontmatter(dto);
     ASSERT_FALSE(written) << *written;
     EXPECT_EQ(written.message(), "field `wordGoal` of card `c-1` holds a number that is not finite");

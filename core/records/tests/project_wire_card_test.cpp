@@ -135,7 +135,7 @@ TEST(ProjectWireCard, EqualityCoversEveryMember) {
       [](Card& c) { c.body = "x"; },
       [](Card& c) { c.face_gradient_id = ""; },  // absent differs from empty
       [](Card& c) { c.formatting = CardFormatting::Normal; },
-      [](Card& c) { c.fields["n"] = std::string("3"); },  // same spelling, other kind
+      [](Card& c) { c.fields.insert_or_assign("n", std::string("3")); },  // same spelling, other kind
       [](Card& c) { c.title = "scene \"one\" \xC3\xA9"; },
   };
   for (std::size_t i = 0; i < std::size(changes); ++i) {

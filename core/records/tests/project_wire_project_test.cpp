@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/json/read.hpp"
 #include "core/base/text.hpp"
+#include "core/model/project_change.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/tests/project_wire_test_support.hpp"
 
@@ -164,6 +166,51 @@ TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeave
                     card.body_excerpt.shares_with(same.body_excerpt));
       }
     }
+  }
+}
+
+// The copy made from the places a change names is the copy made by comparing with the project
+// before, for edits that keep every card in its place.
+TEST(ProjectWireWorkspaceState, SummarizingTheChangedPlacesGivesWhatComparingGives) {
+  const auto hydrated = [] {
+    Project project = sample_project();
+    project.cards.clear();
+    for (int i = 0; i < 5; ++i) {
+      Card card;
+      card.id = "c" + std::to_string(i);
+      card.title = "Scene " + std::to_string(i);
+      card.set_body("Words of scene " + std::to_string(i));
+      project.cards.push_back(std::move(card));
+    }
+    return project;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Project&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Project&) {}},
+      {"a body", [](Project& p) { p.cards[2].set_body("Other words now"); }},
+      {"a title", [](Project& p) { p.cards[0].title = "Opening"; }},
+      {"a field", [](Project& p) { p.cards[4].fields.insert_or_assign("mood", std::string("grim")); }},
+      {"the first and the last",
+       [](Project& p) {
+         p.cards[0].set_body("New start");
+         p.cards[4].set_body(std::string(5000, 'y'));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Project before = hydrated();
+    Project after = before;
+    c.edit(after);
+    std::vector<std::size_t> places;
+    const model::ProjectChange change = model::describe_change(before, after, places);
+    ASSERT_FALSE(change.settings);
+    const Project by_places = summarized_copy(after, places);
+    EXPECT_EQ(by_places, summarized_copy(after, before));
+    EXPECT_EQ(by_places, summarized_copy(after));
+    for (const Card& card : by_places.cards) EXPECT_EQ(card.body, "") << card.id;
   }
 }
 
