@@ -52,6 +52,11 @@ export function projectOf(workspace: WorkspaceState | null | undefined): Project
   return workspace && workspace.kind === 'project-open' ? workspace.project : null;
 }
 
+/** The folder of the open project; null while none is. */
+export function rootOf(workspace: WorkspaceState | null | undefined): string | null {
+  return workspace && workspace.kind === 'project-open' ? workspace.root : null;
+}
+
 /** A board as far as which cards it holds: the full record and the shell's narrower form both are one. */
 export interface HoldingBoard {
   kind?: string;

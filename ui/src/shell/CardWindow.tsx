@@ -11,7 +11,7 @@ import { emit, inHost, listen, shellOp } from '../native/bridge';
 import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
 import type { CardWindowGeometry } from '../native/uiSession';
-import { projectOf, type WorkspaceState } from '../native/types';
+import { projectOf, rootOf, type WorkspaceState } from '../native/types';
 import { CardEditor, type EditorSession, type SplitMode } from '../editor/CardEditor';
 import { ReferencesPanel } from '../editor/ReferencesPanel';
 import { useCommentsHubValue } from '../editor/commentsHub';
@@ -71,7 +71,7 @@ function CardWindowBody(props: CardWindowProps) {
   const { backend } = props;
   const workspace = useWorkspace();
   const project = projectOf(workspace);
-  const root = workspace?.kind === 'project-open' ? workspace.root : null;
+  const root = rootOf(workspace);
   // The card window reads the project's expansions when it opens, as the main window does.
   useProjectExpansions(backend, project);
   const [place, setPlace] = useState<{ current: string; back: string[] }>({ current: props.cardId, back: [] });

@@ -7,7 +7,7 @@ import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
 import { shellOp } from '../native/bridge';
 import type { UiSession } from '../native/uiSession';
-import { projectOf } from '../native/types';
+import { projectOf, rootOf } from '../native/types';
 import { ProjectHistoryView } from '../history/ProjectHistoryView';
 import { PublishDialog } from '../publish/PublishDialog';
 import { PublishedNoticeBar } from '../publish/PublishedNotice';
@@ -59,7 +59,7 @@ export function ProjectHistoryWindow({ backend }: { backend: Backend }) {
           backend={backend}
           board={asBoardRecord(publishBoard)}
           catalog={project.fields ?? []}
-          projectRoot={workspace?.kind === 'project-open' ? workspace.root : null}
+          projectRoot={rootOf(workspace)}
           coverImage={project.coverImage ?? null}
           historyEntry={publishEntry}
           onSetCover={nothing}

@@ -29,7 +29,7 @@ import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEve
 import { useProjectOpening } from './useProjectOpening';
 import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
-import { projectOf } from '../native/types';
+import { projectOf, rootOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
 import { setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
 import type { ImportMode } from '../import/importRules';
@@ -50,7 +50,7 @@ export function useMainShell(props: MainShellProps) {
   const workspace = useWorkspace();
   const mainStrip = !props.boardWindow && !props.filterWindow;
   const project = projectOf(workspace);
-  const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
+  const projectRoot = rootOf(workspace);
 
   // What the window keeps beside its workspace: one store of its own for as long as the window's body
   // lives, holding from the start the preferences the page read as it started and the board or

@@ -1,9 +1,9 @@
 // The window's stored UI session: each board's and filter's tabs, the recent cards and the AI
-// panel's width and provider, read once per project root and written again (after reading the
-// stored one, so that card windows' geometry is kept) whenever they change.
+// panel's width and provider, read once per project root and written again, member by member
+// (so that the card windows' geometry is kept), whenever they change.
 import { type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
-import type { Project, ShellSelection } from '../native/types';
+import { type Project, type ShellSelection, rootOf } from '../native/types';
 import { type AiPanelSession, type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, withoutOpenTabs } from '../native/uiSession';
 import { workspaceStore } from '../workspace/workspaceStore';
 import { restoredSelection } from './selection';
@@ -59,13 +59,12 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
         return windowStore.get().recentCards;
       },
       get projectRoot() {
-        const held = workspaceStore.current();
-        return held?.kind === 'project-open' ? held.root : null;
+        return rootOf(workspaceStore.current());
       },
     } as LiveSession,
   }));
 
-  // Writing the stored session: read it again first so that card windows' geometry is kept.
+  // Writing the window's members of the stored session.
   const writeSession = useCallback((next: SessionWrite) => writeSessionOf(stores, next), [stores]);
 
   // Reading the stored session once per project root.

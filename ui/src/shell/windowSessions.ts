@@ -4,7 +4,7 @@
 // width) stays as they left it. The View menu's switches, the tab keys and the moves along the
 // shown card's sequence are here too.
 import type { Backend } from '../native/backend';
-import { type ShellSelection, projectOf } from '../native/types';
+import { type ShellSelection, projectOf, rootOf } from '../native/types';
 import { type BoardSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
 import { messageOf } from '../native/errors';
 import { type ActionContext, type WindowStores, cardWindow, showError, shownBoardOf } from './actionContext';
@@ -12,10 +12,7 @@ import { closeCardTab, closeContinuousDocument, cycleTab, openContinuousDocument
 import { setWindow } from './windowStore';
 
 /** The root of the project open in the window; null while none is. */
-export const projectRootOf = (c: Pick<WindowStores, 'workspace'>): string | null => {
-  const held = c.workspace.current();
-  return held?.kind === 'project-open' ? held.root : null;
-};
+export const projectRootOf = (c: Pick<WindowStores, 'workspace'>): string | null => rootOf(c.workspace.current());
 
 /** What a write of the stored session changes; the rest is what the window's store holds at the write. */
 export interface SessionWrite {

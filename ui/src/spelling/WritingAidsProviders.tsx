@@ -2,7 +2,7 @@
 // of its own (card and continuous-document windows): both read what they need themselves.
 import type { ReactNode } from 'react';
 import type { Backend } from '../native/backend';
-import { projectOf, type WorkspaceState } from '../native/types';
+import { projectOf, rootOf, type WorkspaceState } from '../native/types';
 import { GrammarStateProvider } from '../grammar/grammarStore';
 import { SpellingProvider } from './SpellingProvider';
 
@@ -16,7 +16,7 @@ export function WritingAidsProviders({
   children: ReactNode;
 }) {
   const project = projectOf(workspace);
-  const projectRoot = workspace?.kind === 'project-open' ? workspace.root : null;
+  const projectRoot = rootOf(workspace);
   return (
     <SpellingProvider backend={backend} project={project} projectRoot={projectRoot}>
       <GrammarStateProvider backend={backend} project={project} projectRoot={projectRoot}>
