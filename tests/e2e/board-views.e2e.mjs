@@ -244,11 +244,13 @@ function registerKanban(test, { binary, artifacts }) {
       assert.ok(shape.scrolls && shape.inside, JSON.stringify(shape));
       await page.screenshot({ path: join(artifacts, 'board-long-column.png') });
 
+      // A scroll offset is a whole number of pixels and a tile's height need not be, so a tile
+      // scrolled to the list's edge may stand out of it by less than a pixel.
       const inView = (id) =>
         page.evaluate((s, card) => {
           const box = document.querySelector(s).getBoundingClientRect();
           const tile = document.querySelector(`[data-card-id="${card}"]`)?.getBoundingClientRect();
-          return !!tile && tile.top >= box.top && tile.bottom <= box.bottom;
+          return !!tile && tile.top > box.top - 1 && tile.bottom < box.bottom + 1;
         }, list, id);
 
       // The key grid walks down to a card that was not drawn (the first arrow highlights Scene 1):

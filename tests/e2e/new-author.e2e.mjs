@@ -279,7 +279,8 @@ export function register(test, { binary, artifacts }) {
         for (let n = walker.nextNode(); n; n = walker.nextNode()) {
           if (!/parenthetical/i.test(n.textContent)) continue;
           const r = n.parentElement.getBoundingClientRect();
-          return r.top >= box.top && r.bottom <= box.bottom;
+          // Scroll offsets are whole pixels: a line at the edge may stand out by less than one.
+          return r.top > box.top - 1 && r.bottom < box.bottom + 1;
         }
         return false;
       }), 'the word in view');
