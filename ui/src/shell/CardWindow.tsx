@@ -34,7 +34,7 @@ import type { AppInfo } from '../native/types';
 import { messageOf } from '../native/errors';
 import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { createWindowStore, setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
-import { createEditorStore, editorRef, focusedEditor } from './editorStore';
+import { createEditorStore, editorRef, registerEditorSession } from './editorStore';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -103,7 +103,6 @@ function CardWindowBody(props: CardWindowProps) {
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const [editorStore] = useState(createEditorStore);
   const [save] = useState(() => editorRef(editorStore, 'save'));
-  const [session] = useState(() => editorRef(editorStore, 'session'));
   const live = useRef({ place, project });
   live.current = { place, project };
 
@@ -278,7 +277,7 @@ function CardWindowBody(props: CardWindowProps) {
       onError: setError,
       onRegisterSave: (fn: (() => Promise<void>) | null) => (save.current = fn),
       onRegisterEditorSession: (s: EditorSession | null) => {
-        session.current = s;
+        registerEditorSession(editorStore, s);
         setEditorActive(s !== null);
       },
       distractionFree,
@@ -291,15 +290,8 @@ function CardWindowBody(props: CardWindowProps) {
   // draws them again before a menu opens.
   const [, redrawMenus] = useState(0);
   const { accelerator } = useShortcutBindings();
-  const editorSession = () => focusedEditor(editorStore);
   useEditorCapabilities(editorStore, !!card, place.current);
-  const editor = editorSession();
-  const menuState: MenuState = {
-    formatEnabled: !!editor?.canFormat(),
-    screenplayEffective: editor?.screenplay() === true,
-    omitFile: true,
-    accelerator,
-  };
+  const menuState: MenuState = { accelerator };
   const menuActions: MenuActions = {
     onNewCard: () => void newCard(),
   };

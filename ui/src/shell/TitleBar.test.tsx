@@ -21,7 +21,7 @@ describe('the title bar', () => {
       kind: 'card',
       project: {},
       editor: { canUndo: () => history.canUndo, canRedo: () => history.canRedo } as never,
-      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, omitFile: true, projectWindows: [], accelerator },
+      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, projectWindows: [], accelerator },
     });
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
@@ -52,7 +52,7 @@ describe('the title bar while typing', () => {
   function typingWindow(calls: string[]) {
     let asked = 0;
     const counted = (id: ShortcutId) => (asked++, accelerator(id));
-    const stores = contextFor({ kind: 'card', project: {}, editor: typingSession() as never, state: { boardOpen: true } });
+    const stores = contextFor({ kind: 'card', project: {}, editor: typingSession() as never, state: { boardOpen: true, formatEnabled: true } });
     const session = stores.editor.get().session as unknown as ReturnType<typeof typingSession>;
     let type: (key: string) => void = () => {};
     function Window() {
@@ -64,7 +64,7 @@ describe('the title bar while typing', () => {
       const drawing = session.text.length;
       const context: ActionContext = {
         ...stores,
-        state: menuStateFor({ formatEnabled: true, omitFile: true, accelerator: counted }),
+        state: menuStateFor({ accelerator: counted }),
         actions: { onNewCard: () => void calls.push(`new card of drawing ${drawing}`) },
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;

@@ -101,6 +101,13 @@ export const editorActive = (c: Pick<ActionContext, 'editor'>): boolean => focus
 export const distractionFreeOn = (c: Pick<ActionContext, 'window' | 'editor'>): boolean =>
   c.window.get().distractionFree && (cardWindow(c) || editorActive(c));
 
+/** Whether the format items apply: the focused editor's format commands, outside its Markdown source. */
+export const formatEnabled = (c: Pick<ActionContext, 'editor'>): boolean => c.editor.get().formatEnabled;
+/** Whether the focused editor's card is formatted as a screenplay. */
+export const screenplayEffective = (c: Pick<ActionContext, 'editor'>): boolean => c.editor.get().screenplay;
+/** Whether the window's menus leave out the File menu (and its palette): a card window's. */
+export const omitFile = cardWindow;
+
 // What the focused editor can do at its caret, as the window last asked it.
 const capabilities = (c: Pick<ActionContext, 'editor'>) => c.editor.get().capabilities;
 export const canSplitCard = (c: Pick<ActionContext, 'editor'>): boolean => capabilities(c).canSplitCard;

@@ -32,6 +32,7 @@ import {
   continuousDocumentOpen,
   distractionFreeOn,
   editorActive,
+  formatEnabled,
   grammarHighlightingOn,
   kanbanBoardOpen,
   listView,
@@ -39,6 +40,7 @@ import {
   projectWindowList,
   referencesOpen,
   runInWindow,
+  screenplayEffective,
   showError,
   shownBoardId,
   shownCardId,
@@ -220,11 +222,11 @@ const palette = (at: number, when: When) => ({ at, when });
 
 // Format items act on the editor that is focused when the menu is drawn. Rich formatting is
 // left out of screenplay formatting; table edits need the caret in a table.
-const format: When = (c) => c.state.formatEnabled;
-const rich: When = (c) => c.state.formatEnabled && !c.state.screenplayEffective;
+const format: When = formatEnabled;
+const rich: When = (c) => formatEnabled(c) && !screenplayEffective(c);
 const inTable: When = (c) => rich(c) && (session(c)?.canEditTable?.() ?? false);
-const screenplay: When = (c) => c.state.screenplayEffective;
-const notScreenplay: When = (c) => !c.state.screenplayEffective;
+const screenplay: When = screenplayEffective;
+const notScreenplay: When = (c) => !screenplayEffective(c);
 // A format command's item, greyed out when the editor says the command cannot apply at the caret.
 const formatRow = (id: string, label: string, menu: string, group: string, rule: When, extra: Partial<ActionRow> = {}): ActionRow => ({
   id,
@@ -254,7 +256,7 @@ const withEditor =
 const formatting = (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void) =>
   withEditor((focused, k) => (focused.canFormat() ? act(focused, k) : false));
 const formatPress = (id: string) => formatting((focused) => focused.runFormat(id));
-const listPress = (id: string) => formatting((focused, k) => (k.ctx.state.screenplayEffective ? false : focused.runFormat(id)));
+const listPress = (id: string) => formatting((focused, k) => (screenplayEffective(k.ctx) ? false : focused.runFormat(id)));
 // A clipboard command goes to the editor only when it offers one, and never from a text field.
 const clipboard = (name: 'cut' | 'copy' | 'paste') =>
   withEditor((focused) => {

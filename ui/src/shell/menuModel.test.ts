@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ActionContext } from './actionContext';
+import { type ActionContext, omitFile } from './actionContext';
 import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
@@ -19,7 +19,7 @@ describe('the menu model', () => {
     expect(menus.map((m) => m.id)).toEqual(['file', 'edit', 'view', 'project', 'format', 'tools', 'window', 'help']);
     const ids = flattenMenus(menus).map((e) => e.id);
     expect(new Set(ids).size).toBe(ids.length);
-    expect(buildAppMenus(base({ omitFile: true })).map((m) => m.id)[0]).toBe('edit');
+    expect(buildAppMenus(base({}, { kind: 'card' })).map((m) => m.id)[0]).toBe('edit');
   });
 
   it('without a project: Project is disabled, project items and submenus too, the window list stays', () => {
@@ -208,7 +208,7 @@ describe('the menus and the palette drawn for representative windows', () => {
     ['home, every action', {}, true, {}],
     ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true }, true, { window: { panels: { ai: true } } }],
     ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true, {}],
-    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true }, false, { kind: 'card', project: { screenplayMode: true } }],
+    ['a screenplay card in a card window', { ...editing, screenplayEffective: true }, false, { kind: 'card', project: { screenplayMode: true } }],
     ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
   ];
 
@@ -241,7 +241,7 @@ describe('the menus and the palette drawn for representative windows', () => {
     const model: unknown[] = [];
     for (const m of menus) model.push({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: await drawn(m.items, calls, c) });
     const palette: string[] = [];
-    for (const command of c.state.omitFile ? [] : paletteCommands(c)) {
+    for (const command of omitFile(c) ? [] : paletteCommands(c)) {
       const ran = (await ranBy(c, calls, () => !command.disabled && command.run())).join(', ');
       palette.push(`${command.id} | ${command.label} | ${command.disabled ? 'off' : 'on'} | ${ran || 'nothing'}`);
     }

@@ -6,7 +6,7 @@
 import { commentsHubState } from '../editor/commentsHub';
 import { grammarState } from '../grammar/grammarStore';
 import type { AppMenu, AppMenuEntry, MenuActions } from './menuTypes';
-import { type ActionContext, projectOpen } from './actionContext';
+import { type ActionContext, omitFile, projectOpen } from './actionContext';
 import { TABLE, type MenuRow, actionItem, isMenuRow } from './actions';
 
 export type { AppMenu, AppMenuEntry, MenuActions, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
@@ -54,7 +54,7 @@ function entriesOf(path: string, c: ActionContext): AppMenuEntry[] {
 
 export function buildAppMenus(c: ActionContext): AppMenu[] {
   const menus = MENUS.map(({ id, label, disabled }): AppMenu => ({ id, label, ...(disabled ? { disabled: disabled(c) } : {}), items: entriesOf(id, c) }));
-  return c.state.omitFile ? menus.slice(1) : menus;
+  return omitFile(c) ? menus.slice(1) : menus;
 }
 
 /** Every entry of the model, submenus and groups opened up, in order. */

@@ -66,12 +66,6 @@ export type Action = () => void;
 
 /** What the menus show that the window's stores do not hold. */
 export interface MenuState {
-  /** Whether the format items apply: the focused editor's format commands, as the window reads them. */
-  formatEnabled: boolean;
-  /** Whether the focused editor's card is formatted as a screenplay, read when a menu is built. */
-  screenplayEffective: boolean;
-  /** Whether the window's menus leave out the File menu: a card window's. */
-  omitFile: boolean;
   accelerator: (id: ShortcutId) => string;
 }
 

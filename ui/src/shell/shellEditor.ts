@@ -7,7 +7,7 @@ import { boardSessionKey } from '../native/uiSession';
 import type { CardEditorHost } from '../editor/CardEditor';
 import { setWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { afterSplit, shownCardNeighbours } from './cardOpening';
-import { createEditorStore, editorRef, focusedEditor } from './editorStore';
+import { createEditorStore, editorRef, focusedEditor, registerEditorSession } from './editorStore';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
 import type { useStoredSession } from './useStoredSession';
 import type { ViewNavigation } from './windowStore';
@@ -22,10 +22,9 @@ export function useShellEditor() {
   const [editorDraftFlush] = useState(() => editorRef(editorStore, 'flushDraft'));
   const [editorSession] = useState(() => editorRef(editorStore, 'session'));
   const [editorActive, setEditorActive] = useState(false);
-  const [formatEnabled, setFormatEnabled] = useState(false);
   const shellEditor = () => focusedEditor(editorStore);
 
-  return { editorStore, editorSave, editorDraftFlush, editorSession, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor };
+  return { editorStore, editorSave, editorDraftFlush, editorSession, editorActive, setEditorActive, shellEditor };
 }
 
 export interface CardEditorHostInput {
@@ -51,7 +50,7 @@ export function useCardEditorHost(input: CardEditorHostInput) {
   const { backend, project, selection, navigation, currentLocation, openCardInPopup, runWorkspaceCommand, setError } = input;
   const { distractionFree, setDistractionFree } = input;
   const { live, sessions, updateBoardSession, splitSources } = input.stored;
-  const { editorSave, editorDraftFlush, editorSession, setEditorActive, setFormatEnabled } = input.editor;
+  const { editorStore, editorSave, editorDraftFlush, setEditorActive } = input.editor;
   const wordFindDialogs = { focusMatch: input.focusMatch, onFocusHandled: input.onFocusHandled };
   // The neighbours of the card tab shown, in the board or filter it was opened from.
   const sequenceCard = shownWorkspace(project, selection, sessions, null).activeCard;
@@ -87,16 +86,15 @@ export function useCardEditorHost(input: CardEditorHostInput) {
         await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
       },
       cardNavigation,
-      onSequenceNavigate: (target) => moveInSequence({ workspace: workspaceStore, window: windowStore, native: backend, editor: input.editor.editorStore }, target),
+      onSequenceNavigate: (target) => moveInSequence({ workspace: workspaceStore, window: windowStore, native: backend, editor: editorStore }, target),
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
       distractionFree,
       onDistractionFreeChange: setDistractionFree,
       onRegisterEditorSession: (session) => {
-        editorSession.current = session;
+        registerEditorSession(editorStore, session);
         setEditorActive(session !== null);
-        setFormatEnabled(session?.canFormat() ?? false);
       },
       focusMatch: wordFindDialogs.focusMatch,
       onFocusHandled: wordFindDialogs.onFocusHandled,

@@ -6,7 +6,6 @@ import type { ShortcutId } from '../kit/shortcuts';
 import type { MenuActions, MenuState } from './menuModel';
 import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
-import { focusedEditor } from './editorStore';
 import type { useShellDialogs } from './ShellDialogs';
 import type { useShellEditor } from './shellEditor';
 import type { useShellAi } from './useShellAi';
@@ -25,18 +24,7 @@ export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend } = c;
   const { windowStore, accelerator } = c;
   const { ai, shellDialogs } = c;
-  const { editorActive, formatEnabled } = c.editor;
-
-
-  const menuState: MenuState = {
-    formatEnabled: editorActive && formatEnabled,
-    // The focused editor's card, read when a menu is built.
-    get screenplayEffective() {
-      return focusedEditor(c.editor.editorStore)?.screenplay() === true;
-    },
-    omitFile: false,
-    accelerator,
-  };
+  const menuState: MenuState = { accelerator };
   const menuActions: MenuActions = {
     onNewCard: () => void shellDialogs.newCard('switch'),
     onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
