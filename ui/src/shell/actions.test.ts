@@ -124,3 +124,31 @@ describe('the action table', () => {
     }
   });
 });
+
+describe('the AI tools', () => {
+  // A native layer that makes the conversation asked for, or fails to.
+  const nativeMaking = (made: Promise<{ id?: string } | null>) => ({ createConversation: () => made }) as never;
+
+  it.each([
+    ['analyze-story', { id: 'k1' }, { analysisConversationId: 'k1' }, null],
+    ['generate-outline', { id: 'k2' }, { outlineConversationId: 'k2' }, null],
+    ['analyze-story', null, {}, 'The conversation could not be created.'],
+  ] as const)('%s asks the chat for the conversation it made (%j) through the window store', async (id, made, asked, error) => {
+    const c = contextFor({ state: { projectOpen: true }, native: nativeMaking(Promise.resolve(made)), window: { error: 'an earlier failure', requestedCard: 'c9' } });
+    runAction(id, c);
+    await vi.waitFor(() => expect(c.window.get().selection).toEqual({ kind: 'chat' }));
+    const held = c.window.get();
+    expect(held.error).toBe(error);
+    const shown = Object.fromEntries(Object.entries(held.chatRequests).filter(([, value]) => value !== null));
+    expect(shown).toEqual(asked);
+    // The chat takes the place of a card a timeline view was asked to show.
+    expect(held.requestedCard).toBe(error ? 'c9' : null);
+  });
+
+  it('shows a failure to make the conversation over the chat', async () => {
+    const c = contextFor({ state: { projectOpen: true }, native: nativeMaking(Promise.reject(new Error('offline'))) });
+    runAction('generate-outline', c);
+    await vi.waitFor(() => expect(c.window.get().error).toBe('offline'));
+    expect(c.window.get().selection).toEqual({ kind: 'chat' });
+  });
+});

@@ -51,6 +51,7 @@ import { focusPaletteField } from './palette';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleChromeAllowed, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
+import { startConversation } from './useShellAi';
 import { nonePoppedOut } from './workspaceWindows';
 import { closeShownEditorTab, cycleShownTab, showInSequence, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
 import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
@@ -287,6 +288,17 @@ export function recentLabel(recent: RecentEntry): string {
   const name = recent.displayName?.trim() ? recent.displayName : lastSegment(recent.path);
   return recent.missing ? `${name} (missing)` : name;
 }
+
+// An AI tool of a project window: a conversation of the job's type, titled as the row, opened in the chat.
+const aiToolRow = (id: string, label: string, type: string, request: 'analysisConversationId' | 'outlineConversationId', at: number): ActionRow => ({
+  id,
+  label,
+  menu: 'tools/ai-tools',
+  group: 'ai',
+  enabled: project,
+  ...projectWindows((c) => void startConversation(c, label, type, request)),
+  palette: palette(at, project),
+});
 
 // The boards a selection can be made a note or a task on.
 const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => boardsWithRole(c, kind === 'note' ? 'notes' : 'tasks');
@@ -798,24 +810,8 @@ export const TABLE: readonly TableRow[] = [
     checked: referencesOpen,
   },
   { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
-  {
-    id: 'analyze-story',
-    label: 'Analyze story',
-    menu: 'tools/ai-tools',
-    group: 'ai',
-    enabled: project,
-    ...given((a) => a.onAnalyzeStory),
-    palette: palette(200, project),
-  },
-  {
-    id: 'generate-outline',
-    label: 'Generate outline from Story',
-    menu: 'tools/ai-tools',
-    group: 'ai',
-    enabled: project,
-    ...given((a) => a.onGenerateOutline),
-    palette: palette(210, project),
-  },
+  aiToolRow('analyze-story', 'Analyze story', 'analyze_story', 'analysisConversationId', 200),
+  aiToolRow('generate-outline', 'Generate outline from Story', 'generate_outline', 'outlineConversationId', 210),
 
   // Window
   {

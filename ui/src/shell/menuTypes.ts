@@ -71,8 +71,6 @@ export interface MenuState {
 
 export interface MenuActions {
   onNewCard?: Action;
-  onAnalyzeStory?: Action;
-  onGenerateOutline?: Action;
 }
 
 export interface PaletteCommand {

@@ -8,14 +8,12 @@ import type { ActionContext } from './actionContext';
 import { workspaceStore } from '../workspace/workspaceStore';
 import type { useShellDialogs } from './ShellDialogs';
 import type { useShellEditor } from './shellEditor';
-import type { useShellAi } from './useShellAi';
 
 export interface ShellMenuContext {
   backend: Backend;
   windowStore: WindowStore;
   accelerator: (id: ShortcutId) => string;
   editor: ReturnType<typeof useShellEditor>;
-  ai: ReturnType<typeof useShellAi>;
   shellDialogs: ReturnType<typeof useShellDialogs>;
 }
 
@@ -23,12 +21,10 @@ export interface ShellMenuContext {
 export function shellMenus(c: ShellMenuContext): ActionContext {
   const { backend } = c;
   const { windowStore, accelerator } = c;
-  const { ai, shellDialogs } = c;
+  const { shellDialogs } = c;
   const menuState: MenuState = { accelerator };
   const menuActions: MenuActions = {
     onNewCard: () => void shellDialogs.newCard('switch'),
-    onAnalyzeStory: () => void ai.startConversation('Analyze story', 'analyze_story', 'analysisConversationId'),
-    onGenerateOutline: () => void ai.startConversation('Generate outline from Story', 'generate_outline', 'outlineConversationId'),
   };
 
   return { workspace: workspaceStore, window: windowStore, editor: c.editor.editorStore, native: backend, state: menuState, actions: menuActions };

@@ -138,7 +138,8 @@ export function useMainShell(props: MainShellProps) {
   });
 
   // The card a timeline view is asked to show (a card of a chronology report); the view clears it.
-  const [requestedCard, setRequestedCard] = useState<string | null>(null);
+  const requestedCard = useWindowValue(windowStore, (w) => w.requestedCard);
+  const setRequestedCard = useCallback((cardId: string | null) => setWindow(windowStore, 'requestedCard', cardId), [windowStore]);
   const links = useLinkOpening({
     project,
     selection: live,
@@ -192,13 +193,11 @@ export function useMainShell(props: MainShellProps) {
     windowStore,
     project,
     selection,
-    setSelection,
     setError,
     distractionFree,
     activeCard,
     windowCard,
     showBoard: (boardId) => void chooseWorkspace({ kind: 'board', id: boardId }),
-    clearRequestedCard: () => setRequestedCard(null),
   });
   const { openChatWith } = ai;
 
@@ -294,7 +293,6 @@ export function useMainShell(props: MainShellProps) {
     windowStore,
     accelerator,
     editor,
-    ai,
     shellDialogs,
   });
 

@@ -4,6 +4,7 @@
 // and the views draw from it.
 import { type SetStateAction, useMemo } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import { type ChatRequests, NO_CHAT_REQUESTS } from '../ai/jobs/chatRequests';
 import type { FilterDialog } from '../boards/filterDialogs';
 import type { ImportMode } from '../import/importRules';
 import type { PublishRequest } from '../publish/ShellPublishDialog';
@@ -105,6 +106,10 @@ export interface WindowState {
   sequenceContext: CardContext | null;
   /** A view that keeps its own sequence of cards (the timeline's open card): its previous and next card and its move. */
   viewNavigation: ViewNavigation | null;
+  /** The conversations and jobs the chat view is asked to show or start; the chat view reports each one handled, which clears it. */
+  chatRequests: ChatRequests;
+  /** The card a timeline view is asked to show (a card of a chronology report); the view clears it. */
+  requestedCard: string | null;
 }
 
 export type WindowStore = Store<WindowState>;
@@ -148,6 +153,8 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   windowCard: null,
   sequenceContext: null,
   viewNavigation: null,
+  chatRequests: NO_CHAT_REQUESTS,
+  requestedCard: null,
 });
 
 /** A window's store, fresh but for what the window knows as it is made. */
