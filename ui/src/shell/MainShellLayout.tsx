@@ -65,7 +65,6 @@ export function MainShellLayout(parts: MainShellParts) {
     setViewNavigation,
     shellDialogs,
     showEditorToolbar,
-    stored,
     title,
     updateBoardSession,
     updates,
@@ -163,7 +162,6 @@ export function MainShellLayout(parts: MainShellParts) {
               projectRoot={projectRoot}
               windowStore={parts.windowStore}
               ai={ai}
-              stored={stored}
               referencesShown={referencesOpen && !distractionFree}
               onPublishEntry={(id) => publish.open(id)}
               onSelectCard={selectCard}

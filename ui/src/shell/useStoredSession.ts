@@ -1,10 +1,10 @@
 // The window's stored UI session: each board's and filter's tabs, the recent cards and the AI
-// panel's width and provider, read once per project root and written again, member by member
-// (so that the card windows' geometry is kept), whenever they change.
+// panel's width and provider, read once per project root into the window's store and written
+// again, member by member (so that the card windows' geometry is kept), whenever they change.
 import { type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { type Project, type ShellSelection, rootOf } from '../native/types';
-import { type AiPanelSession, type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, withoutOpenTabs } from '../native/uiSession';
+import { type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, withoutOpenTabs } from '../native/uiSession';
 import { workspaceStore } from '../workspace/workspaceStore';
 import { restoredSelection } from './selection';
 import { replaceVanishedCards } from './cardOpening';
@@ -40,7 +40,6 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
   const setSessions = useCallback((next: Record<string, BoardSession>) => setWindow(windowStore, 'sessions', next), [windowStore]);
   const setRecentCards = useCallback((next: SetStateAction<string[]>) => setWindow(windowStore, 'recentCards', next), [windowStore]);
   const [sessionLoaded, setSessionLoaded] = useState(false);
-  const [aiPanelSession, setAiPanelSession] = useState<AiPanelSession>({ width: AI_PANEL_WIDTH.initial });
   // Why the stored tabs were not reopened, until dismissed.
   const [tabsNotice, setTabsNotice] = useState<string | null>(null);
   // Cards split off in "switch" mode, by the card they came from.
@@ -92,7 +91,7 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
       if (!current) return;
       setSessions(stored.sessions);
       setRecentCards(stored.recentOpenedCardIds);
-      setAiPanelSession(stored.aiPanel ?? { width: AI_PANEL_WIDTH.initial });
+      setWindow(windowStore, 'aiPanel', stored.aiPanel ?? { width: AI_PANEL_WIDTH.initial });
       if (mainStrip && restore) setSelection(restoredSelection(project, stored.lastSelection));
       setSessionLoaded(true);
     };
@@ -157,13 +156,6 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
     if (next !== live.current.sessions) replaceSessions(next);
   }, [project, replaceSessions]);
 
-  // The panel's width and provider live in the project's UI session.
-  const storeAiPanelSession = (next: AiPanelSession) => {
-    setAiPanelSession(next);
-    if (!live.current.projectRoot) return;
-    backend.updateUiSession({ aiPanel: next }).catch(() => {});
-  };
-
   return {
     live,
     selection,
@@ -177,8 +169,6 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
     sessionLoaded,
     setSessionLoaded,
     splitSources,
-    aiPanelSession,
-    storeAiPanelSession,
     tabsNotice,
     dismissTabsNotice: () => setTabsNotice(null),
   };

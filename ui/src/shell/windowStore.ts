@@ -11,7 +11,7 @@ import type { PublishRequest } from '../publish/ShellPublishDialog';
 import { type ChromeKey, type DistractionFreeState, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { AppPreferences } from '../native/preferences';
 import type { RecentProject, ShellSelection, TemplateSummary } from '../native/types';
-import type { BoardSession } from '../native/uiSession';
+import { type AiPanelSession, type BoardSession, AI_PANEL_WIDTH } from '../native/uiSession';
 import { type Store, createStore, storeRef, useStore } from '../kit/store';
 import type { CardContext } from '../boards/readingOrder';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
@@ -110,6 +110,8 @@ export interface WindowState {
   chatRequests: ChatRequests;
   /** The card a timeline view is asked to show (a card of a chronology report); the view clears it. */
   requestedCard: string | null;
+  /** The AI panel's width and provider, as the window last read or changed them in the project's stored session. */
+  aiPanel: AiPanelSession;
 }
 
 export type WindowStore = Store<WindowState>;
@@ -155,6 +157,7 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   viewNavigation: null,
   chatRequests: NO_CHAT_REQUESTS,
   requestedCard: null,
+  aiPanel: { width: AI_PANEL_WIDTH.initial },
 });
 
 /** A window's store, fresh but for what the window knows as it is made. */
