@@ -80,11 +80,7 @@ export function MainShellLayout(parts: MainShellParts) {
           className="relative flex h-full flex-col text-ink"
           style={{ backgroundImage: 'var(--chrome-gradient)' }}
         >
-          <MainShellShortcuts
-            ctx={actionContext}
-            dismiss={dismissTopDialog}
-            newCardStaying={() => void shellDialogs.newCard('stay')}
-          />
+          <MainShellShortcuts ctx={actionContext} dismiss={dismissTopDialog} />
           <AppTitleBar
             title={title}
             appInfo={parts.appInfo}

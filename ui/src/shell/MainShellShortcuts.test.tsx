@@ -5,7 +5,7 @@ import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { CommandPalette } from './CommandPalette';
 import { MainShellShortcuts } from './MainShellShortcuts';
 import type { KeyContext } from './actionContext';
-import type { MenuActions, MenuEditorSession } from './menuTypes';
+import type { MenuEditorSession } from './menuTypes';
 import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
 // The windows a press may find. The editor is in the window's editor store: a press asks it
@@ -37,14 +37,9 @@ const pressOf = (id: ShortcutId) => {
 function press(shortcut: ShortcutId, name: Window) {
   const w: { state: Shown; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
   const calls: string[] = [];
-  const record =
-    (label: string) =>
-    (...args: unknown[]) =>
-      void calls.push([label, ...args].join(' '));
   const answers = { canFormat: () => true, ...w.editor };
   const ctx = contextFor({
     state: w.state,
-    actions: recording(calls, '') as MenuActions,
     editor: w.editor ? (recording(calls, 'editor.', answers) as MenuEditorSession) : null,
     save: recordingSave(calls),
     native: recordingNative(calls),
@@ -53,7 +48,6 @@ function press(shortcut: ShortcutId, name: Window) {
   const context: KeyContext = {
     ctx,
     dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
-    newCardStaying: record('newCardStaying'),
   };
   const { container } = render(
     <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
@@ -119,9 +113,10 @@ describe('the main window shortcuts', () => {
     ['file.save', 'a board', ['editor.save']],
     ['file.save', 'home', 'goes on to the page'],
     ['file.application-settings', 'home', ['window.dialogs.settings "general"']],
-    ['project.new-card', 'a board', ['onNewCard']],
+    // New Card asks for the card's title where the board shows no card to put it below.
+    ['project.new-card', 'a board', ['window.dialogs.newCard "switch"']],
     ['project.new-card', 'home', 'goes on to the page'],
-    ['project.new-card-stay', 'a board', ['newCardStaying']],
+    ['project.new-card-stay', 'a board', ['window.dialogs.newCard "stay"']],
     ['project.new-card-stay', 'home', 'goes on to the page'],
     ['view.ai-panel', 'a card in the editor', ['window.panels.ai true']],
     ['view.ai-panel', 'home', 'goes on to the page'],

@@ -8,9 +8,9 @@ import { runWorkspaceCommand } from '../native/commandRunner';
 import { type Board, type WorkspaceState, boardById, projectOf } from '../native/types';
 import { boardContext, cardNeighbours, shownBoard, shownCardNeighbours } from './cardOpening';
 import { aiPanelOffered, shownWorkspace } from './selection';
-import type { WorkspaceStore } from '../workspace/workspaceStore';
+import { type WorkspaceStore, workspaceStore } from '../workspace/workspaceStore';
 import { type EditorStore, focusedEditor } from './editorStore';
-import type { MenuActions, MenuState } from './menuTypes';
+import type { MenuState } from './menuTypes';
 import { type WindowStore, setWindow } from './windowStore';
 
 export interface ActionContext {
@@ -23,9 +23,16 @@ export interface ActionContext {
   native: Backend;
   /** What the window shows that its stores do not hold: read when a row is drawn. */
   state: MenuState;
-  /** The commands the window's hooks still carry out themselves. */
-  actions: MenuActions;
 }
+
+/** A window's action context: the page's workspace, the window's stores, the native layer and the keys of the window's shortcuts. */
+export const windowActionContext = (window: WindowStore, editor: EditorStore, native: Backend, accelerator: MenuState['accelerator']): ActionContext => ({
+  workspace: workspaceStore,
+  window,
+  editor,
+  native,
+  state: { accelerator },
+});
 
 /** The stores and the native layer a command of the window's workspace needs. */
 export type WindowStores = Pick<ActionContext, 'workspace' | 'window' | 'native'>;
@@ -147,5 +154,4 @@ export interface KeyContext {
   ctx: ActionContext;
   /** Closes the dialog (or the panel) on top, or leaves distraction-free mode; false when there was nothing to leave. */
   dismiss: () => boolean;
-  newCardStaying: () => void;
 }

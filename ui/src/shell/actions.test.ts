@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
-import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, buildAppMenus } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuEditorSession, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
 import { contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
@@ -40,13 +40,12 @@ const everything: Shown = {
   canCreateFromSelection: true,
 };
 
-// A window with everything open, whose actions and editor record what they were asked to do.
+// A window with everything open, whose editor and native layer record what they were asked to do.
 const recordingWindow = (over: Shown = {}) => {
   const calls: string[] = [];
   const c = contextFor({
     state: { ...everything, ...over },
     editor: recording(calls, 'editor.') as MenuEditorSession,
-    actions: recording(calls, '') as MenuActions,
     native: recordingNative(calls),
     save: recordingSave(calls),
     // The board's order gives the card of the tab shown its previous and next card.

@@ -54,7 +54,8 @@ import { closeProject, openNewProject, openProjectFolder, openRecent, openTutori
 import { startConversation } from './useShellAi';
 import { nonePoppedOut } from './workspaceWindows';
 import { closeShownEditorTab, cycleShownTab, showInSequence, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
-import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
+import type { Action, AppMenuEntry, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
+import { newCard } from './newCard';
 
 type When = (c: ActionContext) => boolean;
 
@@ -116,12 +117,6 @@ export type TableRow = MenuRow | KeyRow;
 
 /** The focused editor, read at the moment a row is drawn or run. */
 const session = (c: ActionContext): ShellEditorSession | null => focusedEditor(c.editor);
-
-// A command the window's hooks carry out: offered while the window gives it.
-const given = (pick: (a: MenuActions) => Action | undefined) => ({
-  run: (c: ActionContext) => pick(c.actions)?.(),
-  available: (c: ActionContext) => !!pick(c.actions),
-});
 
 // The maker's web site, the one address the native side opens in the browser.
 const SITE_ADDRESS = 'https://norvi.app';
@@ -629,7 +624,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'new',
     enabled: board,
-    ...given((a) => a.onNewCard),
+    run: (c) => void newCard(c, 'switch'),
     shortcut: 'project.new-card',
     press: 'when-enabled',
     palette: palette(100, board),
@@ -873,7 +868,7 @@ export const TABLE: readonly TableRow[] = [
   { id: 'focus-search', shortcut: 'global.search.focus', press: () => focusPaletteField() },
   { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
-  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (boardOpen(k.ctx) ? k.newCardStaying() : false) },
+  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (boardOpen(k.ctx) ? void newCard(k.ctx, 'stay') : false) },
   { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
   { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, 1) : false) },
   { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, -1) : false) },

@@ -8,7 +8,7 @@ import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit
 import { createWorkspaceStore } from '../workspace/workspaceStore';
 import type { ActionContext } from './actionContext';
 import { createEditorStore } from './editorStore';
-import type { MenuActions, MenuEditorSession, MenuState } from './menuTypes';
+import type { MenuEditorSession, MenuState } from './menuTypes';
 import { type WindowKind, type WindowState, createWindowStore } from './windowStore';
 
 export const accelerators = (mac: boolean) => {
@@ -80,8 +80,6 @@ export type Shown = Partial<MenuState> &
 export interface TestWindow {
   /** What the window shows. */
   state?: Shown;
-  /** The commands the window's hooks carry out. */
-  actions?: MenuActions;
   /** The focused editor's session; none when absent. */
   editor?: MenuEditorSession | null;
   /** The focused editor's save; none when absent. */
@@ -188,6 +186,5 @@ export function contextFor(w: TestWindow = {}): ActionContext {
     editor,
     native: w.native ?? (new Proxy({}, { get: () => () => new Promise(() => {}) }) as Backend),
     state: menuStateFor(shown),
-    actions: w.actions ?? {},
   };
 }

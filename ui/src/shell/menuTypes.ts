@@ -64,13 +64,9 @@ export interface RecentEntry {
 
 export type Action = () => void;
 
-/** What the menus show that the window's stores do not hold. */
+/** What the menus show that the window's stores do not hold: the keys of the window's shortcut bindings, the kit's provider's. */
 export interface MenuState {
   accelerator: (id: ShortcutId) => string;
-}
-
-export interface MenuActions {
-  onNewCard?: Action;
 }
 
 export interface PaletteCommand {

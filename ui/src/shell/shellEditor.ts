@@ -12,7 +12,7 @@ import { type NavigationHistory, type NavigationLocation, recordNavigation } fro
 import type { useStoredSession } from './useStoredSession';
 import type { ViewNavigation } from './windowStore';
 import { shownWorkspace } from './selection';
-import { type WindowStore, setWindow } from './windowStore';
+import { type WindowStore, noteSplitSource, setWindow } from './windowStore';
 import { moveInSequence } from './windowSessions';
 
 /** The focused editor of the window, held in the window's editor store, which the menus, the palette and the shortcuts act on. */
@@ -49,7 +49,7 @@ export interface CardEditorHostInput {
 export function useCardEditorHost(input: CardEditorHostInput) {
   const { backend, project, selection, navigation, currentLocation, openCardInPopup, runWorkspaceCommand, setError } = input;
   const { distractionFree, setDistractionFree } = input;
-  const { live, sessions, updateBoardSession, splitSources } = input.stored;
+  const { live, sessions, updateBoardSession } = input.stored;
   const { editorStore, editorSave, editorDraftFlush, setEditorActive } = input.editor;
   const wordFindDialogs = { focusMatch: input.focusMatch, onFocusHandled: input.onFocusHandled };
   // The neighbours of the card tab shown, in the board or filter it was opened from.
@@ -75,7 +75,7 @@ export function useCardEditorHost(input: CardEditorHostInput) {
         const result = await backend.splitCard(source, prefix, suffix, target?.kind === 'board' ? target.id : null);
         setWorkspace(result.state);
         const newCard: string = result.newCardId;
-        if (mode === 'switch') splitSources.current.set(newCard, source);
+        if (mode === 'switch') noteSplitSource(windowStore, newCard, source);
         if (target && boardSessionKey(target)) updateBoardSession(target, (s) => afterSplit(s, source, newCard, mode));
         backend
           .migrateInlineCommentsOnSplit({ sourceCardId: source, newCardId: newCard, sourceBodyBefore: result.originalBody, prefixBody: prefix, suffixBody: suffix })

@@ -8,7 +8,7 @@ import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
 import { shownWorkspace } from './selection';
 import { useWindowDialogs } from './useWindowDialogs';
-import { shellMenus } from './shellMenus';
+import { windowActionContext } from './actionContext';
 import { useCardEditorHost, useShellEditor } from './shellEditor';
 import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
@@ -31,7 +31,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf, rootOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
+import { highlightOn, setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
 import type { ImportMode } from '../import/importRules';
 
 export interface MainShellProps {
@@ -69,12 +69,10 @@ export function useMainShell(props: MainShellProps) {
   const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
   const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, dialogOpen: updatesOpen, onDialogOpenChange: setUpdatesOpen });
-  // The highlighted cell of a board: where the menus' New Card adds a card.
-  const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const { accelerator } = useShortcutBindings();
 
   const stored = useStoredSession({ backend, windowStore, project, projectRoot, mainStrip });
-  const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded, splitSources } = stored;
+  const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded } = stored;
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
   const projectThemeId = project?.colorThemeId;
@@ -91,7 +89,7 @@ export function useMainShell(props: MainShellProps) {
   });
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
   const editor = useShellEditor();
-  const { editorSave, editorSession, editorActive, shellEditor } = editor;
+  const { editorSession, editorActive, shellEditor } = editor;
 
   // A project this window has just made shows the board it was given, not a stored selection.
   const showMadeProject = useCallback((target: ShellSelection) => {
@@ -202,8 +200,8 @@ export function useMainShell(props: MainShellProps) {
   const { openChatWith } = ai;
 
   const selectedBoard = boardOfWindow;
-  const highlight = selectedBoard && boardHighlight.board === selectedBoard.id ? boardHighlight.cell : null;
-  const changeHighlight = (cell: string | null) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell });
+  const highlight = useWindowValue(windowStore, (w) => highlightOn(w, selectedBoard?.id));
+  const changeHighlight = (cell: string | null) => selectedBoard && setWindow(windowStore, 'highlight', { board: selectedBoard.id, cell });
   const shellDialogs = useShellDialogs({
     backend,
     windowStore,
@@ -212,12 +210,8 @@ export function useMainShell(props: MainShellProps) {
     run: runWorkspaceCommand,
     onError: setError,
     selectedBoard,
-    boardSession,
-    onUpdateBoardSession: (change) => updateBoardSession(live.current.selection, change),
     highlight,
     onHighlightChange: changeHighlight,
-    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
-    onCardReplacement: (newCard, current) => splitSources.current.set(newCard, current),
     onOpenCard: (cardId) => selectCard(cardId),
     preferences,
     onShowWorkspace: (target) => void chooseWorkspace(target),
@@ -288,13 +282,8 @@ export function useMainShell(props: MainShellProps) {
     onModeChange: setImportMode,
   });
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
-  const actionContext = shellMenus({
-    backend,
-    windowStore,
-    accelerator,
-    editor,
-    shellDialogs,
-  });
+  // What the window's menus, palette and shortcuts are drawn from and run against.
+  const actionContext = windowActionContext(windowStore, editor.editorStore, backend, accelerator);
 
   return {
     actionContext,

@@ -42,8 +42,6 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
   const [sessionLoaded, setSessionLoaded] = useState(false);
   // Why the stored tabs were not reopened, until dismissed.
   const [tabsNotice, setTabsNotice] = useState<string | null>(null);
-  // Cards split off in "switch" mode, by the card they came from.
-  const splitSources = useRef(new Map<string, string>());
 
   // Live values for callbacks registered once: the window's store as it is when they run.
   const [live] = useState(() => ({
@@ -149,10 +147,13 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
   /** Every board's and filter's tabs at once, stored unless `store` is false. */
   const replaceSessions = useCallback((next: Record<string, BoardSession>, store = true) => replaceSessionsOf(stores, next, store), [stores]);
 
-  // A card split off and then undone: whatever showed it shows the card it came from.
+  // A card split off and then undone: whatever showed it shows the card it came from, and is forgotten.
   useEffect(() => {
     if (!project) return;
-    const next = replaceVanishedCards(live.current.sessions, project, splitSources.current);
+    const held = windowStore.get().splitSources;
+    const sources = new Map(held);
+    const next = replaceVanishedCards(live.current.sessions, project, sources);
+    if (sources.size !== held.size) setWindow(windowStore, 'splitSources', sources);
     if (next !== live.current.sessions) replaceSessions(next);
   }, [project, replaceSessions]);
 
@@ -168,7 +169,6 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
     setRecentCards,
     sessionLoaded,
     setSessionLoaded,
-    splitSources,
     tabsNotice,
     dismissTabsNotice: () => setTabsNotice(null),
   };

@@ -40,6 +40,15 @@ export interface ViewNavigation {
   navigate: (cardId: string) => void;
 }
 
+/** Whether a card made by New Card opens to be written ("switch") or stays on the board ("stay"). */
+export type NewCardMode = 'switch' | 'stay';
+
+/** The highlighted cell of a board: a card id or "new:" and a column id; where New Card adds a card. */
+export interface BoardHighlight {
+  board: string;
+  cell: string | null;
+}
+
 /** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
 export type WindowKind = 'project' | 'card';
 
@@ -69,6 +78,8 @@ export interface WindowDialogs {
   updates: boolean;
   /** The filter editor, Rename or Delete Filter. */
   filter: FilterDialog | null;
+  /** The New Card prompt, and what becomes of the card it makes. */
+  newCard: NewCardMode | null;
 }
 
 export interface WindowState {
@@ -112,6 +123,15 @@ export interface WindowState {
   requestedCard: string | null;
   /** The AI panel's width and provider, as the window last read or changed them in the project's stored session. */
   aiPanel: AiPanelSession;
+  /** The highlighted cell of the board the window last showed one on. */
+  highlight: BoardHighlight;
+  /** Cards split off (or made by New Card) in "switch" mode, by the card they came from: where one goes again, that card is shown. */
+  splitSources: ReadonlyMap<string, string>;
+  /**
+   * How the window opens a card it has made: a project window as its views open a card, a card
+   * window in its own place; null until the window's body is drawn.
+   */
+  cardOpener: ((cardId: string) => void) | null;
 }
 
 export type WindowStore = Store<WindowState>;
@@ -134,6 +154,7 @@ export const NO_DIALOGS: WindowDialogs = {
   publish: null,
   updates: false,
   filter: null,
+  newCard: null,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
@@ -158,6 +179,9 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   chatRequests: NO_CHAT_REQUESTS,
   requestedCard: null,
   aiPanel: { width: AI_PANEL_WIDTH.initial },
+  highlight: { board: '', cell: null },
+  splitSources: new Map(),
+  cardOpener: null,
 });
 
 /** A window's store, fresh but for what the window knows as it is made. */
@@ -188,6 +212,14 @@ export function toggleChromeAllowed(store: WindowStore, key: ChromeKey): void {
 
 /** One member of the window's state as a ref, for the callbacks that read and write it as they run. */
 export const windowRef = <K extends keyof WindowState>(store: WindowStore, key: K) => storeRef(store, key);
+
+/** The highlighted cell of that board; null while the highlight is another board's, or there is no board. */
+export const highlightOn = (state: WindowState, board: string | null | undefined): string | null => (board && state.highlight.board === board ? state.highlight.cell : null);
+
+/** Remembers the card a card made in "switch" mode came from. */
+export function noteSplitSource(store: WindowStore, made: string, source: string): void {
+  setWindow(store, 'splitSources', (held) => new Map(held).set(made, source));
+}
 
 /** Opens (or, with the closed value, closes) one of the window's dialogs. */
 export function setDialog<K extends keyof WindowDialogs>(store: WindowStore, key: K, value: WindowDialogs[K]): void {
