@@ -31,7 +31,6 @@ export function MainShellLayout(parts: MainShellParts) {
     cardOpening,
     chooseWorkspace,
     dialogs,
-    dismissTopDialog,
     distractionFree,
     editorSession,
     highlight,
@@ -80,7 +79,7 @@ export function MainShellLayout(parts: MainShellParts) {
           className="relative flex h-full flex-col text-ink"
           style={{ backgroundImage: 'var(--chrome-gradient)' }}
         >
-          <MainShellShortcuts ctx={actionContext} dismiss={dismissTopDialog} />
+          <MainShellShortcuts ctx={actionContext} />
           <AppTitleBar
             title={title}
             appInfo={parts.appInfo}

@@ -4,7 +4,7 @@ import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { CommandPalette } from './CommandPalette';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import type { KeyContext } from './actionContext';
+import { NO_DIALOGS, type WindowState } from './windowStore';
 import type { MenuEditorSession } from './menuTypes';
 import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
@@ -21,8 +21,9 @@ const windows = {
   'an editor without a clipboard': { state: editing, editor: { cut: undefined, paste: undefined } },
   'a text field': { state: editing, editor: {}, field: true },
   'screenplay formatting': { state: { ...editing, screenplayEffective: true }, editor: {} },
-  'an open dialog': { state: {}, editor: null, dialog: true },
-} satisfies Record<string, { state: Shown; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
+  'an open dialog': { state: {}, editor: null, window: { dialogs: { ...NO_DIALOGS, about: true } } },
+  'distraction-free': { state: { ...editing, distractionFree: true }, editor: {} },
+} satisfies Record<string, { state: Shown; editor: Record<string, unknown> | null; field?: true; window?: Partial<WindowState> }>;
 type Window = keyof typeof windows;
 
 // The keys of a shortcut's default binding as a press makes them.
@@ -35,23 +36,20 @@ const pressOf = (id: ShortcutId) => {
 
 // Presses a shortcut in a window: whether the window took the press from the page, and what it ran.
 function press(shortcut: ShortcutId, name: Window) {
-  const w: { state: Shown; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
+  const w: { state: Shown; editor: Record<string, unknown> | null; field?: true; window?: Partial<WindowState> } = windows[name];
   const calls: string[] = [];
   const answers = { canFormat: () => true, ...w.editor };
   const ctx = contextFor({
     state: w.state,
+    window: w.window,
     editor: w.editor ? (recording(calls, 'editor.', answers) as MenuEditorSession) : null,
     save: recordingSave(calls),
     native: recordingNative(calls),
   });
   recordStoreChanges(ctx, calls);
-  const context: KeyContext = {
-    ctx,
-    dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
-  };
   const { container } = render(
     <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
-      <MainShellShortcuts {...context} />
+      <MainShellShortcuts ctx={ctx} />
       <CommandPalette backend={{} as never} projectOpen={false} commands={[]} onSelectCard={() => {}} />
       {w.field && <input aria-label="Name" />}
     </ShortcutBindingsProvider>,
@@ -128,7 +126,8 @@ describe('the main window shortcuts', () => {
     ['tabs.close-editor', 'a board', ['native.updateUiSession sessions, lastSelection, recentOpenedCardIds']],
     ['tabs.next', 'home', 'goes on to the page'],
     ['global.search.focus', 'home', ['search field focused']],
-    ['global.escape.dismiss', 'an open dialog', ['dismiss']],
+    ['global.escape.dismiss', 'an open dialog', ['window.dialogs.about false']],
+    ['global.escape.dismiss', 'distraction-free', ['window.distractionFree false']],
     ['global.escape.dismiss', 'home', 'goes on to the page'],
     // Keys the menus show but other views take.
     ['editor.previous-card', 'a card in the editor', 'goes on to the page'],

@@ -250,21 +250,6 @@ export function useShellDialogs(host: ShellDialogsHost) {
     />
   );
 
-  // Escape closes the topmost of these dialogs.
-  const dismiss = (): boolean => {
-    const closers: [boolean, () => void][] = [
-      [projectSettings !== null, () => setProjectSettings(null)],
-      [boardSettings, () => setBoardSettings(false)],
-      [newCardPrompt !== null, () => setNewCardPrompt(null)],
-      [newColumnPrompt, () => setNewColumnPrompt(false)],
-      [boardDialog !== null, closeBoardDialog],
-      [snapshotPrompt, () => setSnapshotPrompt(false)],
-    ];
-    const open = closers.find(([isOpen]) => isOpen);
-    open?.[1]();
-    return !!open;
-  };
-
   return {
     dialogs: (
       <>
@@ -272,7 +257,6 @@ export function useShellDialogs(host: ShellDialogsHost) {
         {snapshotDialog}
       </>
     ),
-    dismiss,
     expansions,
     newColumn: () => setNewColumnPrompt(true),
     newBoard: () => setBoardDialog({ kind: 'new-board' }),

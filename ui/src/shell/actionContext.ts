@@ -147,11 +147,3 @@ export function canStep(c: Pick<ActionContext, 'workspace' | 'window' | 'editor'
   const held = c.workspace.current();
   return held?.kind === 'project-open' ? (redo ? held.history.canRedo : held.history.canUndo) || own() : false;
 }
-
-/** What a shortcut's press reads at the moment of the press. */
-export interface KeyContext {
-  /** What the rows run against; the focused editor is asked at the press. */
-  ctx: ActionContext;
-  /** Closes the dialog (or the panel) on top, or leaves distraction-free mode; false when there was nothing to leave. */
-  dismiss: () => boolean;
-}

@@ -18,7 +18,6 @@ import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
 import {
   type ActionContext,
-  type KeyContext,
   aiPanelAvailable,
   boardOpen,
   boardsWithRole,
@@ -56,6 +55,7 @@ import { nonePoppedOut } from './workspaceWindows';
 import { closeShownEditorTab, cycleShownTab, showInSequence, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
 import type { Action, AppMenuEntry, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
 import { newCard } from './newCard';
+import { dismissTop } from './dismissal';
 
 type When = (c: ActionContext) => boolean;
 
@@ -63,7 +63,7 @@ type When = (c: ActionContext) => boolean;
  * A press of a row's shortcut, asked at the moment of the press: it acts, or it declines by
  * answering false and the press goes on to the page. `run` runs the row through the dispatcher.
  */
-export type Press = (k: KeyContext, run: () => void) => boolean | void;
+export type Press = (c: ActionContext, run: () => void) => boolean | void;
 
 interface Placed {
   id: string;
@@ -241,18 +241,18 @@ const typingInField = () => {
 };
 const pressWhile =
   (rule: When): Press =>
-  (k, run) =>
-    rule(k.ctx) ? run() : false;
+  (c, run) =>
+    rule(c) ? run() : false;
 const withEditor =
-  (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void): Press =>
-  (k) => {
-    const focused = session(k.ctx);
-    return focused ? act(focused, k) : false;
+  (act: (editor: ShellEditorSession, c: ActionContext) => boolean | void): Press =>
+  (c) => {
+    const focused = session(c);
+    return focused ? act(focused, c) : false;
   };
-const formatting = (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void) =>
-  withEditor((focused, k) => (focused.canFormat() ? act(focused, k) : false));
+const formatting = (act: (editor: ShellEditorSession, c: ActionContext) => boolean | void) =>
+  withEditor((focused, c) => (focused.canFormat() ? act(focused, c) : false));
 const formatPress = (id: string) => formatting((focused) => focused.runFormat(id));
-const listPress = (id: string) => formatting((focused, k) => (screenplayEffective(k.ctx) ? false : focused.runFormat(id)));
+const listPress = (id: string) => formatting((focused, c) => (screenplayEffective(c) ? false : focused.runFormat(id)));
 // A clipboard command goes to the editor only when it offers one, and never from a text field.
 const clipboard = (name: 'cut' | 'copy' | 'paste') =>
   withEditor((focused) => {
@@ -866,13 +866,13 @@ export const TABLE: readonly TableRow[] = [
 
   // The shortcuts no menu item shows.
   { id: 'focus-search', shortcut: 'global.search.focus', press: () => focusPaletteField() },
-  { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
+  { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (c) => dismissTop(c) },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
-  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (boardOpen(k.ctx) ? void newCard(k.ctx, 'stay') : false) },
+  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (c) => (boardOpen(c) ? void newCard(c, 'stay') : false) },
   { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
-  { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, 1) : false) },
-  { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, -1) : false) },
-  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (k) => (tabsShown(k.ctx) ? closeShownEditorTab(k.ctx) : false) },
+  { id: 'next-tab', shortcut: 'tabs.next', press: (c) => (tabsShown(c) ? cycleShownTab(c, 1) : false) },
+  { id: 'previous-tab', shortcut: 'tabs.previous', press: (c) => (tabsShown(c) ? cycleShownTab(c, -1) : false) },
+  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (c) => (tabsShown(c) ? closeShownEditorTab(c) : false) },
 ];
 
 export const isActionRow = (row: TableRow): row is ActionRow => 'run' in row;
@@ -912,11 +912,11 @@ const rowsByKey = new Map(pressedRows.map((row) => [row.shortcut, row]));
 export const PRESSED_SHORTCUTS: readonly ShortcutId[] = pressedRows.map((row) => row.shortcut);
 
 /** The one way a shortcut's press reaches the table: the row bound to the keys acts, or the press is declined (false). */
-export function pressKey(shortcut: ShortcutId, k: KeyContext): boolean | void {
+export function pressKey(shortcut: ShortcutId, c: ActionContext): boolean | void {
   const row = rowsByKey.get(shortcut);
   if (!row) return false;
-  if (row.press === 'when-enabled') return pressAction(row.id, k.ctx);
-  return row.press(k, () => runAction(row.id, k.ctx));
+  if (row.press === 'when-enabled') return pressAction(row.id, c);
+  return row.press(c, () => runAction(row.id, c));
 }
 
 /** The menu item of a row as the window's context draws it. */

@@ -31,7 +31,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf, rootOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { highlightOn, setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
+import { highlightOn, setDialog, setDialogWriting, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
 import type { ImportMode } from '../import/importRules';
 
 export interface MainShellProps {
@@ -229,28 +229,6 @@ export function useMainShell(props: MainShellProps) {
 
   useUsageEvents(backend);
 
-  const dismissTopDialog = (): boolean => {
-    const closers: [boolean, () => void][] = [
-      dialogs.settingsOpen,
-      dialogs.aboutOpen,
-      [publish.isOpen, publish.dismiss],
-      [importDialog.isOpen, importDialog.dismiss],
-      dialogs.reportIssueOpen,
-      [opening.newProjectOpen, opening.closeNewProject],
-      [ai.panelShown, ai.closePanel],
-    ];
-    const open = closers.find(([isOpen]) => isOpen);
-    if (!open) {
-      if (wordFindDialogs.dismiss() || writingAids.dismiss() || shellDialogs.dismiss()) return true;
-      // With nothing else open, Escape leaves distraction-free mode.
-      if (!distractionFree || !editorSession.current) return false;
-      setDistractionFree(false);
-      return true;
-    }
-    open[1]();
-    return true;
-  };
-
   const title = project ? `${project.name} — Norvi` : (props.appInfo?.name ?? 'Norvi');
   // The views' chunks are fetched once the window has drawn its first page; a project's window
   // counts as ready when they are here.
@@ -258,6 +236,9 @@ export function useMainShell(props: MainShellProps) {
   const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
   useEditorCapabilities(editor.editorStore, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
+  // While a publish or an import is written, Escape leaves its dialog open.
+  const publishWriting = useCallback((writing: boolean) => setDialogWriting(windowStore, 'publish', writing), [windowStore]);
+  const importWriting = useCallback((writing: boolean) => setDialogWriting(windowStore, 'import', writing), [windowStore]);
   const publishRequest = useWindowValue(windowStore, (w) => w.dialogs.publish);
   const setPublishRequest = useCallback((request: PublishRequest | null) => setDialog(windowStore, 'publish', request), [windowStore]);
   const publish = useShellPublishDialog({
@@ -269,6 +250,7 @@ export function useMainShell(props: MainShellProps) {
     onError: setError,
     request: publishRequest,
     onRequestChange: setPublishRequest,
+    onWritingChange: publishWriting,
   });
   const importMode = useWindowValue(windowStore, (w) => w.dialogs.import);
   const setImportMode = useCallback((mode: ImportMode | null) => setDialog(windowStore, 'import', mode), [windowStore]);
@@ -280,6 +262,7 @@ export function useMainShell(props: MainShellProps) {
     rereadRecents,
     mode: importMode,
     onModeChange: setImportMode,
+    onWritingChange: importWriting,
   });
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   // What the window's menus, palette and shortcuts are drawn from and run against.
@@ -298,7 +281,6 @@ export function useMainShell(props: MainShellProps) {
     cardOpening,
     chooseWorkspace,
     dialogs,
-    dismissTopDialog,
     distractionFree,
     editorSession,
     error,

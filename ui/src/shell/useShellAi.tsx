@@ -127,11 +127,9 @@ export function useShellAi({ backend, windowStore, project, selection, setError,
     onDiscussTimeline,
     forgetShownConversations,
     aiPanelAvailable,
-    panelShown: aiOpen && aiPanelAvailable,
     aiContext,
     /** Opens or closes the panel where it can show; false where it cannot. */
     togglePanel: () => (aiPanelAvailable ? togglePanel(windowStore, 'ai') : false),
-    closePanel: () => setAiOpen(false),
     notice: <AiNoticeToast notice={aiNotice} onOpen={openAiConversation} onDismiss={() => setAiNotice(null)} />,
   };
 }

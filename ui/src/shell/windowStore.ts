@@ -49,6 +49,9 @@ export interface BoardHighlight {
   cell: string | null;
 }
 
+/** The dialogs that write files: Escape leaves them open while they write. */
+export type WritingDialog = 'publish' | 'import';
+
 /** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
 export type WindowKind = 'project' | 'card';
 
@@ -93,6 +96,8 @@ export interface WindowState {
   /** The side panels asked open, by their row's id, each with what it shows (true when nothing more). */
   panels: Readonly<Record<string, unknown>>;
   dialogs: WindowDialogs;
+  /** The dialogs writing files now. */
+  dialogsWriting: ReadonlySet<WritingDialog>;
   /** The boards and filters a main window has sent to windows of their own. */
   poppedOut: PoppedOut;
   /** The application's preferences as the window last read or stored them; null until read. */
@@ -165,6 +170,7 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   chromeAllowed: new Set(),
   panels: {},
   dialogs: NO_DIALOGS,
+  dialogsWriting: new Set(),
   poppedOut: nonePoppedOut(),
   preferences: null,
   newProject: closedNewProject,
@@ -212,6 +218,17 @@ export function toggleChromeAllowed(store: WindowStore, key: ChromeKey): void {
 
 /** One member of the window's state as a ref, for the callbacks that read and write it as they run. */
 export const windowRef = <K extends keyof WindowState>(store: WindowStore, key: K) => storeRef(store, key);
+
+/** Marks a dialog as writing files, or done writing. */
+export function setDialogWriting(store: WindowStore, key: WritingDialog, writing: boolean): void {
+  setWindow(store, 'dialogsWriting', (held) => {
+    if (held.has(key) === writing) return held;
+    const next = new Set(held);
+    if (writing) next.add(key);
+    else next.delete(key);
+    return next;
+  });
+}
 
 /** The highlighted cell of that board; null while the highlight is another board's, or there is no board. */
 export const highlightOn = (state: WindowState, board: string | null | undefined): string | null => (board && state.highlight.board === board ? state.highlight.cell : null);
