@@ -248,6 +248,7 @@ describe('the shell’s apply step', () => {
       board: null,
       onNewProjectOpened: vi.fn(),
       rereadRecents: vi.fn(),
+      onWritingChange: vi.fn(),
       ...input,
     };
     const taken = watchWorkspace();
@@ -266,8 +267,11 @@ describe('the shell’s apply step', () => {
     const progress = screen.getByRole('dialog', { name: 'Copying files' });
     expect(progress.textContent).toContain('Copied 0 of 1 files');
     expect(progress.textContent).toContain('Draft');
+    // The window hears that the import is being written (its Escape leaves the dialog open), and then that it is done.
+    expect(props.onWritingChange).toHaveBeenLastCalledWith(true);
     await waitFor(() => expect(applyImportNewProject).toHaveBeenCalledWith('/p', 'Draft', expect.objectContaining({ title: 'Draft' })));
     await act(async () => finish({ workspace: openState, skipped: [], importedCards: 0 }));
+    expect(props.onWritingChange).toHaveBeenLastCalledWith(false);
     expect(calls.recordNewProjectParent).toHaveBeenCalledWith('/p');
     expect(props.onNewProjectOpened).toHaveBeenCalledWith(openState);
     expect(props.rereadRecents).toHaveBeenCalled();
@@ -286,6 +290,7 @@ describe('the shell’s apply step', () => {
     await act(async () => fireEvent.click(button(dialog, 'Import')));
     await waitFor(() => expect(within(dialog).getByRole('alert').textContent).toBe('/p/Draft already exists'));
     expect(screen.queryByRole('dialog', { name: 'Copying files' })).toBeNull();
+    expect(props.onWritingChange).toHaveBeenLastCalledWith(false);
     await act(async () => fireEvent.click(button(dialog, 'Import')));
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Import New Project' })).toBeNull());
     expect(props.onNewProjectOpened).not.toHaveBeenCalled();

@@ -1,7 +1,7 @@
 // The import dialog as a project window's shell hosts it: File → Import New Project and
 // Project → Import File open it (the window holds whether it is open, and for what); its apply step writes a new project (with the "Copying files"
 // layer over the window meanwhile) or fills the open project, and the shell adopts the answer.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { type CopyProgress, CopyProgressView } from '../kit/CopyProgressView';
 import type { WorkspaceState } from '../native/types';
@@ -27,20 +27,17 @@ export interface ShellImportDialogInput {
   mode: ImportMode | null;
   /** Opens the dialog for what it imports, or closes it with null. */
   onModeChange: (mode: ImportMode | null) => void;
+  /** Told when an import starts and stops being written: the window's Escape leaves the dialog open meanwhile. */
+  onWritingChange: (writing: boolean) => void;
 }
 
-export function useShellImportDialog({ backend, projectOpen, board, onNewProjectOpened, rereadRecents, mode, onModeChange }: ShellImportDialogInput) {
+export function useShellImportDialog({ backend, projectOpen, board, onNewProjectOpened, rereadRecents, mode, onModeChange, onWritingChange }: ShellImportDialogInput) {
   const [progress, setProgress] = useState<CopyProgress | null>(null);
-  const importing = useRef(false);
   const close = useCallback(() => onModeChange(null), [onModeChange]);
-  // The window's Escape: nothing while an import is being written.
-  const dismiss = useCallback(() => {
-    if (!importing.current) onModeChange(null);
-  }, [onModeChange]);
 
   const apply = async (importMode: ImportMode, plan: ImportPlan, destination: string, name: string) => {
     const intoThisWindow = !projectOpen;
-    importing.current = true;
+    onWritingChange(true);
     try {
       if (importMode === 'new-project') {
         setProgress(startingCopyProgress(plan));
@@ -55,7 +52,7 @@ export function useShellImportDialog({ backend, projectOpen, board, onNewProject
       }
       rereadRecents();
     } finally {
-      importing.current = false;
+      onWritingChange(false);
       setProgress(null);
     }
   };
@@ -75,5 +72,5 @@ export function useShellImportDialog({ backend, projectOpen, board, onNewProject
     </>
   );
 
-  return { isOpen: mode !== null, dismiss, element };
+  return { element };
 }

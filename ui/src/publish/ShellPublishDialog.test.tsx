@@ -26,6 +26,7 @@ function Host({ backend }: { backend: Backend }) {
     onError: () => {},
     request,
     onRequestChange: setRequest,
+    onWritingChange: () => {},
   });
   return (
     <>

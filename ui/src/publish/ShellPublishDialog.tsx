@@ -1,7 +1,7 @@
 // The publish dialog as the main window hosts it: opened for the board shown, for the present
 // or for a history entry (the window holds whether it is open, and for what); the cover and the board's publish defaults are changed through the
 // window's command wrapper, whose failures go to the window's error banner.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useState } from 'react';
 import type { Backend } from '../native/backend';
 import type { Board, Project, WorkspaceState } from '../native/types';
 import { asBoardRecord } from '../native/records';
@@ -21,11 +21,13 @@ export interface ShellPublishDialogInput {
   request: PublishRequest | null;
   /** Opens the dialog with what it publishes from, or closes it with null. */
   onRequestChange: (request: PublishRequest | null) => void;
+  /** Told when a publish starts and stops being written: the window's Escape leaves the dialog open meanwhile. */
+  onWritingChange: (writing: boolean) => void;
 }
 
 export type PublishRequest = { entry: string | null };
 
-export function useShellPublishDialog({ backend, project, projectRoot, board, runWorkspaceCommand, onError, request, onRequestChange }: ShellPublishDialogInput) {
+export function useShellPublishDialog({ backend, project, projectRoot, board, runWorkspaceCommand, onError, request, onRequestChange, onWritingChange }: ShellPublishDialogInput) {
   // The file the last publish wrote, told until the author dismisses it.
   const [published, setPublished] = useState<string | null>(null);
   // A new publish takes the place of the last one's notice: the notice goes as the dialog opens.
@@ -34,16 +36,8 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
     setOpened(request);
     if (request) setPublished(null);
   }
-  const busy = useRef(false);
   const open = useCallback((entry: string | null) => onRequestChange({ entry }), [onRequestChange]);
   const close = useCallback(() => onRequestChange(null), [onRequestChange]);
-  // The window's Escape: nothing while a publish is being written.
-  const dismiss = useCallback(() => {
-    if (!busy.current) onRequestChange(null);
-  }, [onRequestChange]);
-  const onBusyChange = useCallback((now: boolean) => {
-    busy.current = now;
-  }, []);
 
   let element = null;
   if (request && project && board) {
@@ -64,10 +58,10 @@ export function useShellPublishDialog({ backend, project, projectRoot, board, ru
         onClose={close}
         onError={onError}
         onPublished={setPublished}
-        onBusyChange={onBusyChange}
+        onBusyChange={onWritingChange}
       />
     );
   }
   const notice = published && <PublishedNoticeBar backend={backend} path={published} onDismiss={() => setPublished(null)} onError={onError} />;
-  return { isOpen: request !== null, open, dismiss, element, notice };
+  return { open, element, notice };
 }

@@ -19,12 +19,12 @@ import { AppTitleBar } from './TitleBar';
 import { useUpdateController } from './updates/useUpdateController';
 import { UpdateAvailableChip, UpdateDialog, UpdateToast } from './updates/UpdateViews';
 import { NoticeStack } from '../kit/NoticeBar';
-import type { MenuActions, MenuState } from './menuModel';
+import { projectOpen, windowActionContext } from './actionContext';
+import { newCard } from './newCard';
 import { ShortcutBindingsProvider, useShortcut, useShortcutBindings } from '../kit/ShortcutBindings';
 import { NamePrompt } from '../boards/dialogs';
-import { asBoardRecord } from '../native/records';
 import { runWorkspaceCommand } from '../native/commandRunner';
-import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn } from './shellDialogRules';
+import { addedCardId, newCardColumn } from './shellDialogRules';
 import { useEditorCapabilities } from './shellTimers';
 import { boardContext, cardNeighbours, shownBoard } from './cardOpening';
 
@@ -32,9 +32,9 @@ export { boardContext, shownBoard };
 import { DistractionFreeAllowances } from '../kit/distractionFree';
 import type { AppInfo } from '../native/types';
 import { messageOf } from '../native/errors';
-import { setWorkspace, stepProjectHistory, useWorkspace, workspaceStore } from '../workspace/workspaceStore';
+import { setWorkspace, stepProjectHistory, useWorkspace } from '../workspace/workspaceStore';
 import { createWindowStore, setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
-import { createEditorStore, editorRef, focusedEditor } from './editorStore';
+import { createEditorStore, editorRef, registerEditorSession } from './editorStore';
 
 export interface CardWindowProps {
   backend: Backend;
@@ -103,7 +103,6 @@ function CardWindowBody(props: CardWindowProps) {
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
   const [editorStore] = useState(createEditorStore);
   const [save] = useState(() => editorRef(editorStore, 'save'));
-  const [session] = useState(() => editorRef(editorStore, 'session'));
   const live = useRef({ place, project });
   live.current = { place, project };
 
@@ -159,27 +158,10 @@ function CardWindowBody(props: CardWindowProps) {
 
   // "New Card" (Ctrl+N and the Project menu): an "Untitled" card below the window's card on its
   // board, shown in this window; the New Card prompt when the board does not hold the card.
-  const [newCardPrompt, setNewCardPrompt] = useState(false);
+  const newCardPrompt = useWindowValue(windowStore, (w) => w.dialogs.newCard !== null);
+  const closeNewCardPrompt = () => setDialog(windowStore, 'newCard', null);
   const run = useCallback((call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, setWorkspace, setError), []);
-  const newCard = useCallback(async () => {
-    const project = live.current.project;
-    if (!project) return;
-    const current = live.current.place.current;
-    const shown = shownBoard(project, current, props.originBoard);
-    const position = newCardBelowPosition(shown && asBoardRecord(shown), { activeTab: current, highlight: null });
-    if (!shown || !position) {
-      setNewCardPrompt(true);
-      return;
-    }
-    try {
-      await save.current?.();
-      const created = await createCardBelow(backend, run, project, shown.id, position);
-      if (created) navigate(created, true);
-    } catch (failure) {
-      setError(messageOf(failure));
-    }
-  }, [backend, navigate, props.originBoard, run]);
-  useShortcut('project.new-card', () => (live.current.project ? void newCard() : false));
+  useEffect(() => setWindow(windowStore, 'cardOpener', () => (cardId: string) => navigate(cardId, true)), [windowStore, navigate]);
   const promptBoard = project ? (shownBoard(project, place.current, props.originBoard) ?? project.boards[0]) : undefined;
 
   const saveGeometry = useCallback(async () => {
@@ -278,7 +260,7 @@ function CardWindowBody(props: CardWindowProps) {
       onError: setError,
       onRegisterSave: (fn: (() => Promise<void>) | null) => (save.current = fn),
       onRegisterEditorSession: (s: EditorSession | null) => {
-        session.current = s;
+        registerEditorSession(editorStore, s);
         setEditorActive(s !== null);
       },
       distractionFree,
@@ -291,18 +273,9 @@ function CardWindowBody(props: CardWindowProps) {
   // draws them again before a menu opens.
   const [, redrawMenus] = useState(0);
   const { accelerator } = useShortcutBindings();
-  const editorSession = () => focusedEditor(editorStore);
   useEditorCapabilities(editorStore, !!card, place.current);
-  const editor = editorSession();
-  const menuState: MenuState = {
-    formatEnabled: !!editor?.canFormat(),
-    screenplayEffective: editor?.screenplay() === true,
-    omitFile: true,
-    accelerator,
-  };
-  const menuActions: MenuActions = {
-    onNewCard: () => void newCard(),
-  };
+  const context = windowActionContext(windowStore, editorStore, backend, accelerator);
+  useShortcut('project.new-card', () => (projectOpen(context) ? void newCard(context) : false));
   // The window keeps its own sequence of cards, the order of its card's board: the menus move along it as its editor does.
   const { onSequenceNavigate } = host;
   useEffect(() => {
@@ -349,7 +322,7 @@ function CardWindowBody(props: CardWindowProps) {
             title={cardWindowTitle(card?.title)}
             appInfo={props.appInfo ?? null}
             backend={backend}
-            context={{ workspace: workspaceStore, window: windowStore, editor: editorStore, native: backend, state: menuState, actions: menuActions }}
+            context={context}
             onSelectSearchResult={(id) => navigate(id, true)}
             onCloseWindow={() => void close()}
             updateAvailableChip={updates.showChip ? <UpdateAvailableChip controller={updates} /> : undefined}
@@ -375,9 +348,9 @@ function CardWindowBody(props: CardWindowProps) {
           <NamePrompt
             title="New Card"
             label="Card title"
-            onCancel={() => setNewCardPrompt(false)}
+            onCancel={closeNewCardPrompt}
             onSubmit={async (title) => {
-              setNewCardPrompt(false);
+              closeNewCardPrompt();
               const column = newCardColumn(promptBoard, null);
               if (!column) return;
               const created = addedCardId(project, await run(() => backend.createCard(promptBoard.id, column, title)));

@@ -31,7 +31,6 @@ export function MainShellLayout(parts: MainShellParts) {
     cardOpening,
     chooseWorkspace,
     dialogs,
-    dismissTopDialog,
     distractionFree,
     editorSession,
     highlight,
@@ -65,7 +64,6 @@ export function MainShellLayout(parts: MainShellParts) {
     setViewNavigation,
     shellDialogs,
     showEditorToolbar,
-    stored,
     title,
     updateBoardSession,
     updates,
@@ -81,11 +79,7 @@ export function MainShellLayout(parts: MainShellParts) {
           className="relative flex h-full flex-col text-ink"
           style={{ backgroundImage: 'var(--chrome-gradient)' }}
         >
-          <MainShellShortcuts
-            ctx={actionContext}
-            dismiss={dismissTopDialog}
-            newCardStaying={() => void shellDialogs.newCard('stay')}
-          />
+          <MainShellShortcuts ctx={actionContext} />
           <AppTitleBar
             title={title}
             appInfo={parts.appInfo}
@@ -163,7 +157,6 @@ export function MainShellLayout(parts: MainShellParts) {
               projectRoot={projectRoot}
               windowStore={parts.windowStore}
               ai={ai}
-              stored={stored}
               referencesShown={referencesOpen && !distractionFree}
               onPublishEntry={(id) => publish.open(id)}
               onSelectCard={selectCard}

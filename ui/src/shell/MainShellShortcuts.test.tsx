@@ -4,8 +4,8 @@ import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { CommandPalette } from './CommandPalette';
 import { MainShellShortcuts } from './MainShellShortcuts';
-import type { KeyContext } from './actionContext';
-import type { MenuActions, MenuEditorSession } from './menuTypes';
+import { NO_DIALOGS, type WindowState } from './windowStore';
+import type { MenuEditorSession } from './menuTypes';
 import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
 // The windows a press may find. The editor is in the window's editor store: a press asks it
@@ -21,8 +21,9 @@ const windows = {
   'an editor without a clipboard': { state: editing, editor: { cut: undefined, paste: undefined } },
   'a text field': { state: editing, editor: {}, field: true },
   'screenplay formatting': { state: { ...editing, screenplayEffective: true }, editor: {} },
-  'an open dialog': { state: {}, editor: null, dialog: true },
-} satisfies Record<string, { state: Shown; editor: Record<string, unknown> | null; field?: true; dialog?: true }>;
+  'an open dialog': { state: {}, editor: null, window: { dialogs: { ...NO_DIALOGS, about: true } } },
+  'distraction-free': { state: { ...editing, distractionFree: true }, editor: {} },
+} satisfies Record<string, { state: Shown; editor: Record<string, unknown> | null; field?: true; window?: Partial<WindowState> }>;
 type Window = keyof typeof windows;
 
 // The keys of a shortcut's default binding as a press makes them.
@@ -35,29 +36,20 @@ const pressOf = (id: ShortcutId) => {
 
 // Presses a shortcut in a window: whether the window took the press from the page, and what it ran.
 function press(shortcut: ShortcutId, name: Window) {
-  const w: { state: Shown; editor: Record<string, unknown> | null; field?: true; dialog?: true } = windows[name];
+  const w: { state: Shown; editor: Record<string, unknown> | null; field?: true; window?: Partial<WindowState> } = windows[name];
   const calls: string[] = [];
-  const record =
-    (label: string) =>
-    (...args: unknown[]) =>
-      void calls.push([label, ...args].join(' '));
   const answers = { canFormat: () => true, ...w.editor };
   const ctx = contextFor({
     state: w.state,
-    actions: recording(calls, '') as MenuActions,
+    window: w.window,
     editor: w.editor ? (recording(calls, 'editor.', answers) as MenuEditorSession) : null,
     save: recordingSave(calls),
     native: recordingNative(calls),
   });
   recordStoreChanges(ctx, calls);
-  const context: KeyContext = {
-    ctx,
-    dismiss: () => (w.dialog ? (calls.push('dismiss'), true) : false),
-    newCardStaying: record('newCardStaying'),
-  };
   const { container } = render(
     <ShortcutBindingsProvider backend={{ getShortcutOverrides: () => new Promise(() => {}) }}>
-      <MainShellShortcuts {...context} />
+      <MainShellShortcuts ctx={ctx} />
       <CommandPalette backend={{} as never} projectOpen={false} commands={[]} onSelectCard={() => {}} />
       {w.field && <input aria-label="Name" />}
     </ShortcutBindingsProvider>,
@@ -119,9 +111,10 @@ describe('the main window shortcuts', () => {
     ['file.save', 'a board', ['editor.save']],
     ['file.save', 'home', 'goes on to the page'],
     ['file.application-settings', 'home', ['window.dialogs.settings "general"']],
-    ['project.new-card', 'a board', ['onNewCard']],
+    // New Card asks for the card's title where the board shows no card to put it below.
+    ['project.new-card', 'a board', ['window.dialogs.newCard "switch"']],
     ['project.new-card', 'home', 'goes on to the page'],
-    ['project.new-card-stay', 'a board', ['newCardStaying']],
+    ['project.new-card-stay', 'a board', ['window.dialogs.newCard "stay"']],
     ['project.new-card-stay', 'home', 'goes on to the page'],
     ['view.ai-panel', 'a card in the editor', ['window.panels.ai true']],
     ['view.ai-panel', 'home', 'goes on to the page'],
@@ -133,7 +126,8 @@ describe('the main window shortcuts', () => {
     ['tabs.close-editor', 'a board', ['native.updateUiSession sessions, lastSelection, recentOpenedCardIds']],
     ['tabs.next', 'home', 'goes on to the page'],
     ['global.search.focus', 'home', ['search field focused']],
-    ['global.escape.dismiss', 'an open dialog', ['dismiss']],
+    ['global.escape.dismiss', 'an open dialog', ['window.dialogs.about false']],
+    ['global.escape.dismiss', 'distraction-free', ['window.distractionFree false']],
     ['global.escape.dismiss', 'home', 'goes on to the page'],
     // Keys the menus show but other views take.
     ['editor.previous-card', 'a card in the editor', 'goes on to the page'],

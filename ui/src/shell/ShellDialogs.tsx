@@ -2,26 +2,24 @@
 // New Card and New Column, New Board and New Timeline, Rename and Delete Board, the filter
 // dialogs, Board Settings, Project Settings and Take snapshot. The hook keeps which one is open
 // and carries out what each answers.
-import { useCallback, useRef, useState, type ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { setWindowExpansions, useProjectExpansions, useWindowExpansions } from '../editor/textExpansions';
 import type { Backend } from '../native/backend';
 import { DeleteBoardDialog, NamePrompt } from '../boards/dialogs';
 import { type FilterDialog, useFilterDialogs } from '../boards/filterDialogs';
 import { asBoardRecord } from '../native/records';
-import { afterSplit } from './cardOpening';
 import { messageOf } from '../native/errors';
 import { BoardSettingsDialog, NewBoardDialog, NewTimelineDialog, ProjectSettingsDialog } from './deferred';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
 import type { ChatRequests } from '../ai/jobs/chatRequests';
-import type { BoardSession } from '../native/uiSession';
 import { boardById } from '../native/types';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import type { AppPreferences } from '../native/preferences';
 import { resolveAppearance } from './theme/themes';
 import type { TextExpansion } from '../native/records';
-import { addedCardId, createCardBelow, newCardBelowPosition, newCardColumn, saveBoardSettings } from './shellDialogRules';
+import { addedCardId, newCardColumn, saveBoardSettings } from './shellDialogRules';
 import type { Board, Project, ShellSelection, WorkspaceState } from '../native/types';
-import { type BoardDialog, type WindowStore, setDialog, useWindowValue } from './windowStore';
+import { type BoardDialog, type NewCardMode, type WindowStore, setDialog, useWindowValue } from './windowStore';
 
 export interface ShellDialogsHost {
   backend: Backend;
@@ -34,15 +32,9 @@ export interface ShellDialogsHost {
   onError: (message: string | null) => void;
   /** The board the window shows, when it shows one. */
   selectedBoard: Board | null;
-  boardSession: BoardSession;
-  onUpdateBoardSession: (change: (session: BoardSession) => BoardSession) => void;
   /** The highlighted cell of the selected board: a card id or "new:" and a column id. */
   highlight: string | null;
   onHighlightChange: (cell: string | null) => void;
-  /** Saves the card being edited before a new card is made next to it. */
-  saveCurrentCard: () => Promise<void>;
-  /** Remembers which card stands in for a new card should an undo remove it. */
-  onCardReplacement: (newCard: string, current: string) => void;
   /** Opens a card as the window opens cards from a board (a tab or a card window). */
   onOpenCard: (cardId: string) => void;
   preferences: AppPreferences | null;
@@ -57,9 +49,10 @@ export interface ShellDialogsHost {
 
 export function useShellDialogs(host: ShellDialogsHost) {
   const { backend, project, run } = host;
-  // The New Card prompt, and whether the card it makes opens ("switch") or stays on the board.
-  const [newCardPrompt, setNewCardPrompt] = useState<'switch' | 'stay' | null>(null);
   const { windowStore } = host;
+  // The New Card prompt, and whether the card it makes opens ("switch") or stays on the board.
+  const newCardPrompt = useWindowValue(windowStore, (w) => w.dialogs.newCard);
+  const setNewCardPrompt = (mode: NewCardMode | null) => setDialog(windowStore, 'newCard', mode);
   const newColumnPrompt = useWindowValue(windowStore, (w) => w.dialogs.newColumn);
   const boardDialog = useWindowValue(windowStore, (w) => w.dialogs.board);
   const boardSettings = useWindowValue(windowStore, (w) => w.dialogs.boardSettings);
@@ -82,37 +75,6 @@ export function useShellDialogs(host: ShellDialogsHost) {
 
   // The project's text expansions, read again whenever the project changes; none without one.
   useProjectExpansions(backend, project);
-
-  // "New Card" below the current card; the prompt when there is no current card on a kanban board.
-  const newCard = useCallback(
-    async (mode: 'switch' | 'stay') => {
-      const h = live.current;
-      const board = h.selectedBoard ? asBoardRecord(h.selectedBoard) : undefined;
-      const session = h.boardSession;
-      const position = newCardBelowPosition(board, { ...session, highlight: h.highlight });
-      if (!board || !position || !h.project) {
-        setNewCardPrompt(mode);
-        return true;
-      }
-      try {
-        await h.saveCurrentCard();
-        const created = await createCardBelow(backend, h.run, h.project, board.id, position);
-        if (!created) return true;
-        if (mode === 'switch') h.onCardReplacement(created, position.card);
-        if (session.activeTab === 'board' && !session.continuousDocumentOpen) {
-          // The new card is highlighted on the board and, with "switch", opened to be written.
-          if (mode === 'switch') {
-            h.onHighlightChange(created);
-            h.onOpenCard(created);
-          }
-        } else h.onUpdateBoardSession((s) => afterSplit(s, position.card, created, mode));
-      } catch (failure) {
-        h.onError(messageOf(failure));
-      }
-      return true;
-    },
-    [backend],
-  );
 
   const projectSettingsAt = (section: ProjectSettingsSectionId) => setProjectSettings(section);
 
@@ -288,21 +250,6 @@ export function useShellDialogs(host: ShellDialogsHost) {
     />
   );
 
-  // Escape closes the topmost of these dialogs.
-  const dismiss = (): boolean => {
-    const closers: [boolean, () => void][] = [
-      [projectSettings !== null, () => setProjectSettings(null)],
-      [boardSettings, () => setBoardSettings(false)],
-      [newCardPrompt !== null, () => setNewCardPrompt(null)],
-      [newColumnPrompt, () => setNewColumnPrompt(false)],
-      [boardDialog !== null, closeBoardDialog],
-      [snapshotPrompt, () => setSnapshotPrompt(false)],
-    ];
-    const open = closers.find(([isOpen]) => isOpen);
-    open?.[1]();
-    return !!open;
-  };
-
   return {
     dialogs: (
       <>
@@ -310,9 +257,7 @@ export function useShellDialogs(host: ShellDialogsHost) {
         {snapshotDialog}
       </>
     ),
-    dismiss,
     expansions,
-    newCard,
     newColumn: () => setNewColumnPrompt(true),
     newBoard: () => setBoardDialog({ kind: 'new-board' }),
     newTimeline: () => setBoardDialog({ kind: 'new-timeline' }),

@@ -8,7 +8,9 @@ import type { Project } from '../native/types';
 import { AiPanel, HistoryPanel, ReferencesPanel } from './deferred';
 import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import type { useShellAi } from './useShellAi';
-import type { useStoredSession } from './useStoredSession';
+import type { AiPanelSession } from '../native/uiSession';
+import { workspaceStore } from '../workspace/workspaceStore';
+import { changeAiPanel } from './windowSessions';
 import { type WindowStore, setPanel, useWindowValue } from './windowStore';
 
 export type HistoryScope = { kind: 'card' | 'board'; id: string };
@@ -19,7 +21,6 @@ export interface ShellSidePanelsProps {
   projectRoot: string | null;
   windowStore: WindowStore;
   ai: ReturnType<typeof useShellAi>;
-  stored: ReturnType<typeof useStoredSession>;
   referencesShown: boolean;
   onPublishEntry: (entryId: string) => void;
   onSelectCard: (cardId: string) => void;
@@ -45,23 +46,7 @@ export const SIDE_PANELS: readonly SidePanelRow[] = [
   {
     id: 'ai',
     shown: (p) => !!p.project && p.ai.aiPanelAvailable,
-    draw: ({ backend, project, ai, stored, ...p }, _, close) => (
-      <AiPanel
-        backend={backend}
-        project={project!}
-        projectRoot={p.projectRoot}
-        context={ai.aiContext}
-        width={stored.aiPanelSession.width}
-        onWidthChange={(width) => stored.storeAiPanelSession({ ...stored.aiPanelSession, width })}
-        providerId={stored.aiPanelSession.providerId ?? null}
-        onProviderChange={(providerId) => stored.storeAiPanelSession({ ...stored.aiPanelSession, providerId })}
-        onClose={close}
-        onOpenCardBodyLocation={p.onOpenCardBodyLocation}
-        onOpenBoard={p.onShowBoard}
-        onOpenTimelineEntity={p.onOpenTimelineEntity}
-        onOpenSettings={() => p.onOpenSettings('ai')}
-      />
-    ),
+    draw: (p, _, close) => <StoredAiPanel {...p} close={close} />,
   },
   {
     id: 'references',
@@ -86,6 +71,29 @@ export const SIDE_PANELS: readonly SidePanelRow[] = [
     },
   },
 ];
+
+// The AI panel at the width and with the provider the window's store holds, which it changes there.
+function StoredAiPanel({ backend, project, ai, windowStore, close, ...p }: ShellSidePanelsProps & { close: () => void }) {
+  const session = useWindowValue(windowStore, (w) => w.aiPanel);
+  const change = (next: Partial<AiPanelSession>) => changeAiPanel({ workspace: workspaceStore, window: windowStore, native: backend }, next);
+  return (
+    <AiPanel
+      backend={backend}
+      project={project!}
+      projectRoot={p.projectRoot}
+      context={ai.aiContext}
+      width={session.width}
+      onWidthChange={(width) => change({ width })}
+      providerId={session.providerId ?? null}
+      onProviderChange={(providerId) => change({ providerId })}
+      onClose={close}
+      onOpenCardBodyLocation={p.onOpenCardBodyLocation}
+      onOpenBoard={p.onShowBoard}
+      onOpenTimelineEntity={p.onOpenTimelineEntity}
+      onOpenSettings={() => p.onOpenSettings('ai')}
+    />
+  );
+}
 
 export function ShellSidePanels(p: ShellSidePanelsProps) {
   const panels = useWindowValue(p.windowStore, (w) => w.panels);

@@ -21,7 +21,7 @@ describe('the title bar', () => {
       kind: 'card',
       project: {},
       editor: { canUndo: () => history.canUndo, canRedo: () => history.canRedo } as never,
-      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, omitFile: true, projectWindows: [], accelerator },
+      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, projectWindows: [], accelerator },
     });
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
@@ -46,13 +46,13 @@ describe('the title bar while typing', () => {
     return session;
   };
 
-  // A window drawn again on every key, as the shell is: each drawing makes its context anew,
-  // its commands new functions that say which drawing made them. It has no File menu, so no
-  // palette: only a build of the menus asks for the accelerators, and each build asks.
-  function typingWindow(calls: string[]) {
+  // A window drawn again on every key, as the shell is: each drawing makes its context anew over
+  // the same stores. It has no File menu, so no palette: only a build of the menus asks for the
+  // accelerators, and each build asks.
+  function typingWindow() {
     let asked = 0;
     const counted = (id: ShortcutId) => (asked++, accelerator(id));
-    const stores = contextFor({ kind: 'card', project: {}, editor: typingSession() as never, state: { boardOpen: true } });
+    const stores = contextFor({ kind: 'card', project: {}, editor: typingSession() as never, state: { boardOpen: true, formatEnabled: true } });
     const session = stores.editor.get().session as unknown as ReturnType<typeof typingSession>;
     let type: (key: string) => void = () => {};
     function Window() {
@@ -61,11 +61,9 @@ describe('the title bar while typing', () => {
         session.text += key;
         drawn((n) => n + 1);
       };
-      const drawing = session.text.length;
       const context: ActionContext = {
         ...stores,
-        state: menuStateFor({ formatEnabled: true, omitFile: true, accelerator: counted }),
-        actions: { onNewCard: () => void calls.push(`new card of drawing ${drawing}`) },
+        state: menuStateFor({ accelerator: counted }),
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;
     }
@@ -79,8 +77,7 @@ describe('the title bar while typing', () => {
   }
 
   it('does not build the menus again for keys that change nothing they read', () => {
-    const calls: string[] = [];
-    const { stores, builds, typeKeys } = typingWindow(calls);
+    const { stores, builds, typeKeys } = typingWindow();
     expect(builds()).toBeGreaterThan(0);
     const before = builds();
     typeKeys('bcdefghijklmnopqrstuvwxyz'.repeat(4));
@@ -107,9 +104,8 @@ describe('the title bar while typing', () => {
     act(() => closeReferences());
   });
 
-  it('shows the state of the moment a menu opens and runs the commands of the latest drawing', () => {
-    const calls: string[] = [];
-    const { typeKeys } = typingWindow(calls);
+  it('shows the state of the moment a menu opens and runs its commands against the window\'s stores', () => {
+    const { stores, typeKeys } = typingWindow();
     fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
     expect((screen.getByRole('menuitem', { name: /^Undo/ }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
@@ -120,8 +116,9 @@ describe('the title bar while typing', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
 
     typeKeys(' and more');
+    // New Card runs against the window's stores: its board shows no card to put one below, so it asks for the title.
     fireEvent.click(screen.getByRole('menuitem', { name: 'Project' }));
     fireEvent.click(screen.getByRole('menuitem', { name: /^New Card/ }));
-    expect(calls).toEqual(['new card of drawing 14']);
+    expect(stores.window.get().dialogs.newCard).toBe('switch');
   });
 });

@@ -9,7 +9,7 @@ import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { type AppMenu, buildAppMenus, menuInputs, sameMenuInputs } from './menuModel';
 import { actionRow, paletteCommands, runAction } from './actions';
-import { type ActionContext, aiPanelAvailable, projectOpen } from './actionContext';
+import { type ActionContext, aiPanelAvailable, omitFile, projectOpen } from './actionContext';
 import { useWindowValue } from './windowStore';
 import type { CardSearchBackend } from './palette';
 import { Button } from '../kit/Button';
@@ -113,11 +113,11 @@ export interface AppTitleBarProps {
 export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchResult, updateAvailableChip, onCloseWindow }: AppTitleBarProps) {
   // Opening a menu draws the bar again, so that the menu reads the state of that moment.
   const [openings, setOpenings] = useState(0);
-  const { state } = context;
   const aiOffered = useWindowValue(context.window, () => aiPanelAvailable(context));
   const menus = useAppMenus(context, openings);
   // Windows without a File menu have no palette.
-  const commands = state.omitFile ? [] : paletteCommands(context);
+  const fileless = omitFile(context);
+  const commands = fileless ? [] : paletteCommands(context);
   return (
     <header {...dragRegion} className={TITLE_BAR} style={TITLE_BAR_STYLE}>
       <ProductMark />
@@ -126,7 +126,7 @@ export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchRe
         {title}
       </span>
       <div className="titlebar-no-drag flex min-w-0 items-center gap-2">
-        {!state.omitFile && (
+        {!fileless && (
           <CommandPalette
             backend={backend}
             projectOpen={projectOpen(context)}

@@ -46,17 +46,8 @@ export function useWritingAidsDialogs(host: WritingAidsHost) {
     </>
   );
 
-  // Escape closes the topmost of these dialogs.
-  const dismiss = (): boolean => {
-    if (grammarSettingsOpen) setGrammarSettingsOpen(false);
-    else if (spellingOpen) setSpellingOpen(false);
-    else return false;
-    return true;
-  };
-
   return {
     element,
-    dismiss,
     grammarHighlightingEnabled: grammar.enabled,
     openSpelling: () => setSpellingOpen(true),
     openGrammarSettings: () => setGrammarSettingsOpen(true),

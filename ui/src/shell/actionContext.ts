@@ -8,9 +8,9 @@ import { runWorkspaceCommand } from '../native/commandRunner';
 import { type Board, type WorkspaceState, boardById, projectOf } from '../native/types';
 import { boardContext, cardNeighbours, shownBoard, shownCardNeighbours } from './cardOpening';
 import { aiPanelOffered, shownWorkspace } from './selection';
-import type { WorkspaceStore } from '../workspace/workspaceStore';
+import { type WorkspaceStore, workspaceStore } from '../workspace/workspaceStore';
 import { type EditorStore, focusedEditor } from './editorStore';
-import type { MenuActions, MenuState } from './menuTypes';
+import type { MenuState } from './menuTypes';
 import { type WindowStore, setWindow } from './windowStore';
 
 export interface ActionContext {
@@ -23,9 +23,16 @@ export interface ActionContext {
   native: Backend;
   /** What the window shows that its stores do not hold: read when a row is drawn. */
   state: MenuState;
-  /** The commands the window's hooks still carry out themselves. */
-  actions: MenuActions;
 }
+
+/** A window's action context: the page's workspace, the window's stores, the native layer and the keys of the window's shortcuts. */
+export const windowActionContext = (window: WindowStore, editor: EditorStore, native: Backend, accelerator: MenuState['accelerator']): ActionContext => ({
+  workspace: workspaceStore,
+  window,
+  editor,
+  native,
+  state: { accelerator },
+});
 
 /** The stores and the native layer a command of the window's workspace needs. */
 export type WindowStores = Pick<ActionContext, 'workspace' | 'window' | 'native'>;
@@ -101,6 +108,13 @@ export const editorActive = (c: Pick<ActionContext, 'editor'>): boolean => focus
 export const distractionFreeOn = (c: Pick<ActionContext, 'window' | 'editor'>): boolean =>
   c.window.get().distractionFree && (cardWindow(c) || editorActive(c));
 
+/** Whether the format items apply: the focused editor's format commands, outside its Markdown source. */
+export const formatEnabled = (c: Pick<ActionContext, 'editor'>): boolean => c.editor.get().formatEnabled;
+/** Whether the focused editor's card is formatted as a screenplay. */
+export const screenplayEffective = (c: Pick<ActionContext, 'editor'>): boolean => c.editor.get().screenplay;
+/** Whether the window's menus leave out the File menu (and its palette): a card window's. */
+export const omitFile = cardWindow;
+
 // What the focused editor can do at its caret, as the window last asked it.
 const capabilities = (c: Pick<ActionContext, 'editor'>) => c.editor.get().capabilities;
 export const canSplitCard = (c: Pick<ActionContext, 'editor'>): boolean => capabilities(c).canSplitCard;
@@ -132,13 +146,4 @@ export function canStep(c: Pick<ActionContext, 'workspace' | 'window' | 'editor'
   if (c.window.get().kind === 'card') return own();
   const held = c.workspace.current();
   return held?.kind === 'project-open' ? (redo ? held.history.canRedo : held.history.canUndo) || own() : false;
-}
-
-/** What a shortcut's press reads at the moment of the press. */
-export interface KeyContext {
-  /** What the rows run against; the focused editor is asked at the press. */
-  ctx: ActionContext;
-  /** Closes the dialog (or the panel) on top, or leaves distraction-free mode; false when there was nothing to leave. */
-  dismiss: () => boolean;
-  newCardStaying: () => void;
 }

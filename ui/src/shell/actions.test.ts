@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
-import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, buildAppMenus } from './menuModel';
+import { type AppMenu, type AppMenuEntry, type MenuEditorSession, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
 import { contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
@@ -40,13 +40,12 @@ const everything: Shown = {
   canCreateFromSelection: true,
 };
 
-// A window with everything open, whose actions and editor record what they were asked to do.
+// A window with everything open, whose editor and native layer record what they were asked to do.
 const recordingWindow = (over: Shown = {}) => {
   const calls: string[] = [];
   const c = contextFor({
     state: { ...everything, ...over },
     editor: recording(calls, 'editor.') as MenuEditorSession,
-    actions: recording(calls, '') as MenuActions,
     native: recordingNative(calls),
     save: recordingSave(calls),
     // The board's order gives the card of the tab shown its previous and next card.
@@ -122,5 +121,33 @@ describe('the action table', () => {
       for (const { item } of items) if (!item.disabled) expect(() => item.onSelect?.(), item.id).not.toThrow();
       for (const command of paletteCommands(contextFor({ ...w, state }))) if (!command.disabled) expect(() => command.run(), command.id).not.toThrow();
     }
+  });
+});
+
+describe('the AI tools', () => {
+  // A native layer that makes the conversation asked for, or fails to.
+  const nativeMaking = (made: Promise<{ id?: string } | null>) => ({ createConversation: () => made }) as never;
+
+  it.each([
+    ['analyze-story', { id: 'k1' }, { analysisConversationId: 'k1' }, null],
+    ['generate-outline', { id: 'k2' }, { outlineConversationId: 'k2' }, null],
+    ['analyze-story', null, {}, 'The conversation could not be created.'],
+  ] as const)('%s asks the chat for the conversation it made (%j) through the window store', async (id, made, asked, error) => {
+    const c = contextFor({ state: { projectOpen: true }, native: nativeMaking(Promise.resolve(made)), window: { error: 'an earlier failure', requestedCard: 'c9' } });
+    runAction(id, c);
+    await vi.waitFor(() => expect(c.window.get().selection).toEqual({ kind: 'chat' }));
+    const held = c.window.get();
+    expect(held.error).toBe(error);
+    const shown = Object.fromEntries(Object.entries(held.chatRequests).filter(([, value]) => value !== null));
+    expect(shown).toEqual(asked);
+    // The chat takes the place of a card a timeline view was asked to show.
+    expect(held.requestedCard).toBe(error ? 'c9' : null);
+  });
+
+  it('shows a failure to make the conversation over the chat', async () => {
+    const c = contextFor({ state: { projectOpen: true }, native: nativeMaking(Promise.reject(new Error('offline'))) });
+    runAction('generate-outline', c);
+    await vi.waitFor(() => expect(c.window.get().error).toBe('offline'));
+    expect(c.window.get().selection).toEqual({ kind: 'chat' });
   });
 });

@@ -18,7 +18,6 @@ import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
 import {
   type ActionContext,
-  type KeyContext,
   aiPanelAvailable,
   boardOpen,
   boardsWithRole,
@@ -32,6 +31,7 @@ import {
   continuousDocumentOpen,
   distractionFreeOn,
   editorActive,
+  formatEnabled,
   grammarHighlightingOn,
   kanbanBoardOpen,
   listView,
@@ -39,6 +39,7 @@ import {
   projectWindowList,
   referencesOpen,
   runInWindow,
+  screenplayEffective,
   showError,
   shownBoardId,
   shownCardId,
@@ -49,9 +50,12 @@ import { focusPaletteField } from './palette';
 import { type WindowDialogs, panelOpen, setDialog, setPanel, setWindow, toggleChromeAllowed, togglePanel } from './windowStore';
 import { openWordCount } from './wordFindDialogs';
 import { closeProject, openNewProject, openProjectFolder, openRecent, openTutorial } from './useProjectOpening';
+import { startConversation } from './useShellAi';
 import { nonePoppedOut } from './workspaceWindows';
 import { closeShownEditorTab, cycleShownTab, showInSequence, switchableBoard, toggleListView, toggleShownContinuousDocument } from './windowSessions';
-import type { Action, AppMenuEntry, MenuActions, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
+import type { Action, AppMenuEntry, PaletteCommand, RecentEntry, ShellEditorSession } from './menuTypes';
+import { newCard } from './newCard';
+import { dismissTop } from './dismissal';
 
 type When = (c: ActionContext) => boolean;
 
@@ -59,7 +63,7 @@ type When = (c: ActionContext) => boolean;
  * A press of a row's shortcut, asked at the moment of the press: it acts, or it declines by
  * answering false and the press goes on to the page. `run` runs the row through the dispatcher.
  */
-export type Press = (k: KeyContext, run: () => void) => boolean | void;
+export type Press = (c: ActionContext, run: () => void) => boolean | void;
 
 interface Placed {
   id: string;
@@ -113,12 +117,6 @@ export type TableRow = MenuRow | KeyRow;
 
 /** The focused editor, read at the moment a row is drawn or run. */
 const session = (c: ActionContext): ShellEditorSession | null => focusedEditor(c.editor);
-
-// A command the window's hooks carry out: offered while the window gives it.
-const given = (pick: (a: MenuActions) => Action | undefined) => ({
-  run: (c: ActionContext) => pick(c.actions)?.(),
-  available: (c: ActionContext) => !!pick(c.actions),
-});
 
 // The maker's web site, the one address the native side opens in the browser.
 const SITE_ADDRESS = 'https://norvi.app';
@@ -220,11 +218,11 @@ const palette = (at: number, when: When) => ({ at, when });
 
 // Format items act on the editor that is focused when the menu is drawn. Rich formatting is
 // left out of screenplay formatting; table edits need the caret in a table.
-const format: When = (c) => c.state.formatEnabled;
-const rich: When = (c) => c.state.formatEnabled && !c.state.screenplayEffective;
+const format: When = formatEnabled;
+const rich: When = (c) => formatEnabled(c) && !screenplayEffective(c);
 const inTable: When = (c) => rich(c) && (session(c)?.canEditTable?.() ?? false);
-const screenplay: When = (c) => c.state.screenplayEffective;
-const notScreenplay: When = (c) => !c.state.screenplayEffective;
+const screenplay: When = screenplayEffective;
+const notScreenplay: When = (c) => !screenplayEffective(c);
 // A format command's item, greyed out when the editor says the command cannot apply at the caret.
 const formatRow = (id: string, label: string, menu: string, group: string, rule: When, extra: Partial<ActionRow> = {}): ActionRow => ({
   id,
@@ -243,18 +241,18 @@ const typingInField = () => {
 };
 const pressWhile =
   (rule: When): Press =>
-  (k, run) =>
-    rule(k.ctx) ? run() : false;
+  (c, run) =>
+    rule(c) ? run() : false;
 const withEditor =
-  (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void): Press =>
-  (k) => {
-    const focused = session(k.ctx);
-    return focused ? act(focused, k) : false;
+  (act: (editor: ShellEditorSession, c: ActionContext) => boolean | void): Press =>
+  (c) => {
+    const focused = session(c);
+    return focused ? act(focused, c) : false;
   };
-const formatting = (act: (editor: ShellEditorSession, k: KeyContext) => boolean | void) =>
-  withEditor((focused, k) => (focused.canFormat() ? act(focused, k) : false));
+const formatting = (act: (editor: ShellEditorSession, c: ActionContext) => boolean | void) =>
+  withEditor((focused, c) => (focused.canFormat() ? act(focused, c) : false));
 const formatPress = (id: string) => formatting((focused) => focused.runFormat(id));
-const listPress = (id: string) => formatting((focused, k) => (k.ctx.state.screenplayEffective ? false : focused.runFormat(id)));
+const listPress = (id: string) => formatting((focused, c) => (screenplayEffective(c) ? false : focused.runFormat(id)));
 // A clipboard command goes to the editor only when it offers one, and never from a text field.
 const clipboard = (name: 'cut' | 'copy' | 'paste') =>
   withEditor((focused) => {
@@ -285,6 +283,17 @@ export function recentLabel(recent: RecentEntry): string {
   const name = recent.displayName?.trim() ? recent.displayName : lastSegment(recent.path);
   return recent.missing ? `${name} (missing)` : name;
 }
+
+// An AI tool of a project window: a conversation of the job's type, titled as the row, opened in the chat.
+const aiToolRow = (id: string, label: string, type: string, request: 'analysisConversationId' | 'outlineConversationId', at: number): ActionRow => ({
+  id,
+  label,
+  menu: 'tools/ai-tools',
+  group: 'ai',
+  enabled: project,
+  ...projectWindows((c) => void startConversation(c, label, type, request)),
+  palette: palette(at, project),
+});
 
 // The boards a selection can be made a note or a task on.
 const boardsFor = (kind: 'note' | 'task') => (c: ActionContext) => boardsWithRole(c, kind === 'note' ? 'notes' : 'tasks');
@@ -615,7 +624,7 @@ export const TABLE: readonly TableRow[] = [
     menu: 'project',
     group: 'new',
     enabled: board,
-    ...given((a) => a.onNewCard),
+    run: (c) => void newCard(c, 'switch'),
     shortcut: 'project.new-card',
     press: 'when-enabled',
     palette: palette(100, board),
@@ -796,24 +805,8 @@ export const TABLE: readonly TableRow[] = [
     checked: referencesOpen,
   },
   { id: 'ai-tools', label: 'AI Tools', kind: 'submenu', menu: 'tools', group: 'tools', disabled: noProject },
-  {
-    id: 'analyze-story',
-    label: 'Analyze story',
-    menu: 'tools/ai-tools',
-    group: 'ai',
-    enabled: project,
-    ...given((a) => a.onAnalyzeStory),
-    palette: palette(200, project),
-  },
-  {
-    id: 'generate-outline',
-    label: 'Generate outline from Story',
-    menu: 'tools/ai-tools',
-    group: 'ai',
-    enabled: project,
-    ...given((a) => a.onGenerateOutline),
-    palette: palette(210, project),
-  },
+  aiToolRow('analyze-story', 'Analyze story', 'analyze_story', 'analysisConversationId', 200),
+  aiToolRow('generate-outline', 'Generate outline from Story', 'generate_outline', 'outlineConversationId', 210),
 
   // Window
   {
@@ -873,13 +866,13 @@ export const TABLE: readonly TableRow[] = [
 
   // The shortcuts no menu item shows.
   { id: 'focus-search', shortcut: 'global.search.focus', press: () => focusPaletteField() },
-  { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (k) => k.dismiss() },
+  { id: 'dismiss', shortcut: 'global.escape.dismiss', press: (c) => dismissTop(c) },
   { id: 'toggle-markdown', shortcut: 'editor.toggle-markdown', press: withEditor((focused) => focused.toggleMarkdownView()) },
-  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (k) => (boardOpen(k.ctx) ? k.newCardStaying() : false) },
+  { id: 'new-card-staying', shortcut: 'project.new-card-stay', press: (c) => (boardOpen(c) ? void newCard(c, 'stay') : false) },
   { id: 'split-card-switching', shortcut: 'edit.split-card', press: withEditor((focused) => void focused.splitCard('switch')) },
-  { id: 'next-tab', shortcut: 'tabs.next', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, 1) : false) },
-  { id: 'previous-tab', shortcut: 'tabs.previous', press: (k) => (tabsShown(k.ctx) ? cycleShownTab(k.ctx, -1) : false) },
-  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (k) => (tabsShown(k.ctx) ? closeShownEditorTab(k.ctx) : false) },
+  { id: 'next-tab', shortcut: 'tabs.next', press: (c) => (tabsShown(c) ? cycleShownTab(c, 1) : false) },
+  { id: 'previous-tab', shortcut: 'tabs.previous', press: (c) => (tabsShown(c) ? cycleShownTab(c, -1) : false) },
+  { id: 'close-editor-tab', shortcut: 'tabs.close-editor', press: (c) => (tabsShown(c) ? closeShownEditorTab(c) : false) },
 ];
 
 export const isActionRow = (row: TableRow): row is ActionRow => 'run' in row;
@@ -919,11 +912,11 @@ const rowsByKey = new Map(pressedRows.map((row) => [row.shortcut, row]));
 export const PRESSED_SHORTCUTS: readonly ShortcutId[] = pressedRows.map((row) => row.shortcut);
 
 /** The one way a shortcut's press reaches the table: the row bound to the keys acts, or the press is declined (false). */
-export function pressKey(shortcut: ShortcutId, k: KeyContext): boolean | void {
+export function pressKey(shortcut: ShortcutId, c: ActionContext): boolean | void {
   const row = rowsByKey.get(shortcut);
   if (!row) return false;
-  if (row.press === 'when-enabled') return pressAction(row.id, k.ctx);
-  return row.press(k, () => runAction(row.id, k.ctx));
+  if (row.press === 'when-enabled') return pressAction(row.id, c);
+  return row.press(c, () => runAction(row.id, c));
 }
 
 /** The menu item of a row as the window's context draws it. */

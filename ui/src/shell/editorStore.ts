@@ -24,11 +24,24 @@ export interface EditorFocus {
   flushDraft: (() => Promise<void>) | null;
   /** What the focused editor can do now; nothing while none is registered. */
   capabilities: EditorCapabilities;
+  /** Whether the focused editor's format commands apply (not in its Markdown source), as it last registered. */
+  formatEnabled: boolean;
+  /** Whether the focused editor's card is formatted as a screenplay, as it last registered. */
+  screenplay: boolean;
 }
 
 export type EditorStore = Store<EditorFocus>;
 
-export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ session: null, save: null, flushDraft: null, capabilities: NO_CAPABILITIES });
+export const createEditorStore = (): EditorStore => createStore<EditorFocus>({ session: null, save: null, flushDraft: null, capabilities: NO_CAPABILITIES, formatEnabled: false, screenplay: false });
+
+/** Takes the focused editor's session (null when it goes) with what the menus read of it: an editor registers itself on every drawing. */
+export function registerEditorSession(store: EditorStore, session: EditorSession | null): void {
+  const formatEnabled = session?.canFormat() ?? false;
+  const screenplay = session?.screenplay() === true;
+  store.update((held) =>
+    held.session === session && held.formatEnabled === formatEnabled && held.screenplay === screenplay ? held : { ...held, session, formatEnabled, screenplay },
+  );
+}
 
 /** The focused editor as the shell's actions reach it. */
 export const focusedEditor = (store: Pick<EditorStore, 'get'>): ShellEditorSession | null => store.get().session as ShellEditorSession | null;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ActionContext } from './actionContext';
-import { type AppMenu, type AppMenuEntry, type MenuActions, type MenuEditorSession, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
+import { type ActionContext, omitFile } from './actionContext';
+import { type AppMenu, type AppMenuEntry, type MenuEditorSession, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
 import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
@@ -19,7 +19,7 @@ describe('the menu model', () => {
     expect(menus.map((m) => m.id)).toEqual(['file', 'edit', 'view', 'project', 'format', 'tools', 'window', 'help']);
     const ids = flattenMenus(menus).map((e) => e.id);
     expect(new Set(ids).size).toBe(ids.length);
-    expect(buildAppMenus(base({ omitFile: true })).map((m) => m.id)[0]).toBe('edit');
+    expect(buildAppMenus(base({}, { kind: 'card' })).map((m) => m.id)[0]).toBe('edit');
   });
 
   it('without a project: Project is disabled, project items and submenus too, the window list stays', () => {
@@ -146,8 +146,8 @@ describe('the menu model', () => {
 });
 
 describe('the palette commands', () => {
-  const labels = (state: Shown, actions = {}, kind: WindowKind = 'project') => {
-    return paletteCommands(base(state, { actions, kind }))
+  const labels = (state: Shown, kind: WindowKind = 'project') => {
+    return paletteCommands(base(state, { kind }))
       .filter((c) => !c.disabled)
       .map((c) => c.label);
   };
@@ -170,7 +170,7 @@ describe('the palette commands', () => {
     const kanban = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
     expect(labels(kanban)).toContain('Continuous document');
     expect(labels({ projectOpen: true, boardOpen: true })).not.toContain('Continuous document');
-    expect(labels(kanban, {}, 'card')).not.toContain('Continuous document');
+    expect(labels(kanban, 'card')).not.toContain('Continuous document');
   });
 });
 
@@ -202,17 +202,16 @@ describe('the menus and the palette drawn for representative windows', () => {
     return out;
   };
 
-  // A window that gives no commands of its own is a card window whose hooks give none.
-  const states: [string, Shown, boolean, TestWindow][] = [
-    ['home, no actions', {}, false, { kind: 'card' }],
-    ['home, every action', {}, true, {}],
-    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true }, true, { window: { panels: { ai: true } } }],
-    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, true, {}],
-    ['a screenplay card in a card window', { ...editing, screenplayEffective: true, omitFile: true }, false, { kind: 'card', project: { screenplayMode: true } }],
-    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, true, {}],
+  const states: [string, Shown, TestWindow][] = [
+    ['home in a card window', {}, { kind: 'card' }],
+    ['home', {}, {}],
+    ['a kanban board with a card in the editor', { ...editing, canUndo: true, canSplitCard: true, canAddComment: true }, { window: { panels: { ai: true } } }],
+    ['distraction-free with the spelling let back in', { ...editing, distractionFree: true }, {}],
+    ['a screenplay card in a card window', { ...editing, screenplayEffective: true }, { kind: 'card', project: { screenplayMode: true } }],
+    ['a timeline board in list view, no editor', { projectOpen: true, boardOpen: true, listView: true, continuousDocumentOpen: true, referencesOpen: true, cardNavigation: { previousId: 'c1', nextId: null } }, {}],
   ];
 
-  it.each(states)('%s', async (_, over, everyAction, w) => {
+  it.each(states)('%s', async (_, over, w) => {
     const calls: string[] = [];
     const c = contextFor({
       ...(over.projectOpen ? { project: { boards: [{ id: 'b1', name: 'Plot' }] as never } } : {}),
@@ -234,14 +233,13 @@ describe('the menus and the palette drawn for representative windows', () => {
         canCreateFromSelection: !!over.editorActive,
       },
       editor: over.editorActive ? (recording(calls, 'editor.', answersOf(editorAnswers)) as MenuEditorSession) : null,
-      actions: everyAction ? (recording(calls, '') as MenuActions) : {},
     });
     const stop = recordStoreChanges(c, calls);
     const menus = buildAppMenus(c);
     const model: unknown[] = [];
     for (const m of menus) model.push({ [`${m.id} | ${m.label}${m.disabled ? ' | off' : ''}`]: await drawn(m.items, calls, c) });
     const palette: string[] = [];
-    for (const command of c.state.omitFile ? [] : paletteCommands(c)) {
+    for (const command of omitFile(c) ? [] : paletteCommands(c)) {
       const ran = (await ranBy(c, calls, () => !command.disabled && command.run())).join(', ');
       palette.push(`${command.id} | ${command.label} | ${command.disabled ? 'off' : 'on'} | ${ran || 'nothing'}`);
     }

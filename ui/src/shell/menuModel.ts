@@ -5,11 +5,11 @@
 // between neighbouring groups.
 import { commentsHubState } from '../editor/commentsHub';
 import { grammarState } from '../grammar/grammarStore';
-import type { AppMenu, AppMenuEntry, MenuActions } from './menuTypes';
-import { type ActionContext, projectOpen } from './actionContext';
+import type { AppMenu, AppMenuEntry } from './menuTypes';
+import { type ActionContext, omitFile, projectOpen } from './actionContext';
 import { TABLE, type MenuRow, actionItem, isMenuRow } from './actions';
 
-export type { AppMenu, AppMenuEntry, MenuActions, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
+export type { AppMenu, AppMenuEntry, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
 export { recentLabel } from './actions';
 
 const MENUS: readonly { id: string; label: string; disabled?: (c: ActionContext) => boolean }[] = [
@@ -54,7 +54,7 @@ function entriesOf(path: string, c: ActionContext): AppMenuEntry[] {
 
 export function buildAppMenus(c: ActionContext): AppMenu[] {
   const menus = MENUS.map(({ id, label, disabled }): AppMenu => ({ id, label, ...(disabled ? { disabled: disabled(c) } : {}), items: entriesOf(id, c) }));
-  return c.state.omitFile ? menus.slice(1) : menus;
+  return omitFile(c) ? menus.slice(1) : menus;
 }
 
 /** Every entry of the model, submenus and groups opened up, in order. */
@@ -82,13 +82,11 @@ function sameInput(a: unknown, b: unknown): boolean {
 
 /**
  * What a build of the menus reads from the context: the states its stores hold, the page's references
- * and grammar highlighting switches, what the window shows beside them (read now, getters included), and which commands the window's hooks offer.
- * The commands themselves are not among them: the menus run the window's latest.
+ * and grammar highlighting switches, and what the window shows beside them (read now).
  */
 export function menuInputs(c: ActionContext): Record<string, unknown> {
-  const offered = (Object.keys(c.actions) as (keyof MenuActions)[]).filter((name) => c.actions[name] !== undefined).sort();
   const page = { referencesOpen: commentsHubState().referencesOpen, grammarHighlighting: grammarState().enabled };
-  return { workspace: c.workspace.current(), window: c.window.get(), editor: c.editor.get(), page, native: c.native, offered, state: { ...c.state } };
+  return { workspace: c.workspace.current(), window: c.window.get(), editor: c.editor.get(), page, native: c.native, state: { ...c.state } };
 }
 
 export const sameMenuInputs = (a: Record<string, unknown>, b: Record<string, unknown>): boolean => sameInput(a, b);

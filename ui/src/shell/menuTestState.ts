@@ -8,7 +8,7 @@ import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit
 import { createWorkspaceStore } from '../workspace/workspaceStore';
 import type { ActionContext } from './actionContext';
 import { createEditorStore } from './editorStore';
-import type { MenuActions, MenuEditorSession, MenuState } from './menuTypes';
+import type { MenuEditorSession, MenuState } from './menuTypes';
 import { type WindowKind, type WindowState, createWindowStore } from './windowStore';
 
 export const accelerators = (mac: boolean) => {
@@ -17,9 +17,6 @@ export const accelerators = (mac: boolean) => {
 };
 
 export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
-  formatEnabled: false,
-  screenplayEffective: false,
-  omitFile: false,
   accelerator: accelerators(false),
   ...over,
 });
@@ -75,13 +72,14 @@ export type Shown = Partial<MenuState> &
   canSplitCard?: boolean;
   canAddComment?: boolean;
   canCreateFromSelection?: boolean;
+  /** Whether the focused editor's format commands apply, and whether its card is a screenplay, as the editor store holds them. */
+  formatEnabled?: boolean;
+  screenplayEffective?: boolean;
 };
 
 export interface TestWindow {
   /** What the window shows. */
   state?: Shown;
-  /** The commands the window's hooks carry out. */
-  actions?: MenuActions;
   /** The focused editor's session; none when absent. */
   editor?: MenuEditorSession | null;
   /** The focused editor's save; none when absent. */
@@ -150,7 +148,8 @@ export function contextFor(w: TestWindow = {}): ActionContext {
   const { projectOpen, canUndo = false, canRedo = false, createNoteBoards = [], createTaskBoards = [], ...rest } = w.state ?? {};
   const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...more } = rest;
   const { editorActive = !!w.editor, distractionFree = false, canSplitCard = false, canAddComment = false, canCreateFromSelection = false, ...most } = more;
-  const { boardOpen, kanbanBoardOpen, shownBoardId = 'b1', cardOpen, shownCardId = 'c2', listView, continuousDocumentOpen, cardNavigation, ...shown } = most;
+  const { formatEnabled = false, screenplayEffective = false, ...viewed } = most;
+  const { boardOpen, kanbanBoardOpen, shownBoardId = 'b1', cardOpen, shownCardId = 'c2', listView, continuousDocumentOpen, cardNavigation, ...shown } = viewed;
   const kind = w.kind ?? 'project';
   const board = boardOpen || kanbanBoardOpen ? { id: shownBoardId, name: 'Plot', kind: kanbanBoardOpen ? 'kanban' : 'timeline', columns: [] } : null;
   // A card window always shows its card; a project window shows a card in a card window only beside no board.
@@ -166,7 +165,7 @@ export function contextFor(w: TestWindow = {}): ActionContext {
   const editor = createEditorStore();
   if (editorActive) editor.set({ ...editor.get(), session: (w.editor ?? idleEditor) as never });
   if (w.save) editor.set({ ...editor.get(), save: w.save });
-  editor.set({ ...editor.get(), capabilities: { canSplitCard, canAddComment, canCreateFromSelection } });
+  editor.set({ ...editor.get(), capabilities: { canSplitCard, canAddComment, canCreateFromSelection }, formatEnabled, screenplay: screenplayEffective });
   const workspace = createWorkspaceStore();
   const withRole = (role: string) => (b: Named) => ({ ...b, role, columns: [{ id: 'todo', name: 'To do' }] });
   const listed = [...createNoteBoards.map(withRole('notes')), ...createTaskBoards.map(withRole('tasks'))];
@@ -187,6 +186,5 @@ export function contextFor(w: TestWindow = {}): ActionContext {
     editor,
     native: w.native ?? (new Proxy({}, { get: () => () => new Promise(() => {}) }) as Backend),
     state: menuStateFor(shown),
-    actions: w.actions ?? {},
   };
 }

@@ -64,21 +64,9 @@ export interface RecentEntry {
 
 export type Action = () => void;
 
-/** What the menus show that the window's stores do not hold. */
+/** What the menus show that the window's stores do not hold: the keys of the window's shortcut bindings, the kit's provider's. */
 export interface MenuState {
-  /** Whether the format items apply: the focused editor's format commands, as the window reads them. */
-  formatEnabled: boolean;
-  /** Whether the focused editor's card is formatted as a screenplay, read when a menu is built. */
-  screenplayEffective: boolean;
-  /** Whether the window's menus leave out the File menu: a card window's. */
-  omitFile: boolean;
   accelerator: (id: ShortcutId) => string;
-}
-
-export interface MenuActions {
-  onNewCard?: Action;
-  onAnalyzeStory?: Action;
-  onGenerateOutline?: Action;
 }
 
 export interface PaletteCommand {

@@ -7,12 +7,12 @@ import { boardSessionKey } from '../native/uiSession';
 import type { CardEditorHost } from '../editor/CardEditor';
 import { setWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { afterSplit, shownCardNeighbours } from './cardOpening';
-import { createEditorStore, editorRef, focusedEditor } from './editorStore';
+import { createEditorStore, editorRef, focusedEditor, registerEditorSession } from './editorStore';
 import { type NavigationHistory, type NavigationLocation, recordNavigation } from './navigation';
 import type { useStoredSession } from './useStoredSession';
 import type { ViewNavigation } from './windowStore';
 import { shownWorkspace } from './selection';
-import { type WindowStore, setWindow } from './windowStore';
+import { type WindowStore, noteSplitSource, setWindow } from './windowStore';
 import { moveInSequence } from './windowSessions';
 
 /** The focused editor of the window, held in the window's editor store, which the menus, the palette and the shortcuts act on. */
@@ -22,10 +22,9 @@ export function useShellEditor() {
   const [editorDraftFlush] = useState(() => editorRef(editorStore, 'flushDraft'));
   const [editorSession] = useState(() => editorRef(editorStore, 'session'));
   const [editorActive, setEditorActive] = useState(false);
-  const [formatEnabled, setFormatEnabled] = useState(false);
   const shellEditor = () => focusedEditor(editorStore);
 
-  return { editorStore, editorSave, editorDraftFlush, editorSession, editorActive, setEditorActive, formatEnabled, setFormatEnabled, shellEditor };
+  return { editorStore, editorSave, editorDraftFlush, editorSession, editorActive, setEditorActive, shellEditor };
 }
 
 export interface CardEditorHostInput {
@@ -50,8 +49,8 @@ export interface CardEditorHostInput {
 export function useCardEditorHost(input: CardEditorHostInput) {
   const { backend, project, selection, navigation, currentLocation, openCardInPopup, runWorkspaceCommand, setError } = input;
   const { distractionFree, setDistractionFree } = input;
-  const { live, sessions, updateBoardSession, splitSources } = input.stored;
-  const { editorSave, editorDraftFlush, editorSession, setEditorActive, setFormatEnabled } = input.editor;
+  const { live, sessions, updateBoardSession } = input.stored;
+  const { editorStore, editorSave, editorDraftFlush, setEditorActive } = input.editor;
   const wordFindDialogs = { focusMatch: input.focusMatch, onFocusHandled: input.onFocusHandled };
   // The neighbours of the card tab shown, in the board or filter it was opened from.
   const sequenceCard = shownWorkspace(project, selection, sessions, null).activeCard;
@@ -76,7 +75,7 @@ export function useCardEditorHost(input: CardEditorHostInput) {
         const result = await backend.splitCard(source, prefix, suffix, target?.kind === 'board' ? target.id : null);
         setWorkspace(result.state);
         const newCard: string = result.newCardId;
-        if (mode === 'switch') splitSources.current.set(newCard, source);
+        if (mode === 'switch') noteSplitSource(windowStore, newCard, source);
         if (target && boardSessionKey(target)) updateBoardSession(target, (s) => afterSplit(s, source, newCard, mode));
         backend
           .migrateInlineCommentsOnSplit({ sourceCardId: source, newCardId: newCard, sourceBodyBefore: result.originalBody, prefixBody: prefix, suffixBody: suffix })
@@ -87,16 +86,15 @@ export function useCardEditorHost(input: CardEditorHostInput) {
         await runWorkspaceCommand(() => (redo ? backend.redoProject() : backend.undoProject()));
       },
       cardNavigation,
-      onSequenceNavigate: (target) => moveInSequence({ workspace: workspaceStore, window: windowStore, native: backend, editor: input.editor.editorStore }, target),
+      onSequenceNavigate: (target) => moveInSequence({ workspace: workspaceStore, window: windowStore, native: backend, editor: editorStore }, target),
       onError: setError,
       onRegisterSave: (save) => (editorSave.current = save),
       onRegisterDraftFlush: (flush) => (editorDraftFlush.current = flush),
       distractionFree,
       onDistractionFreeChange: setDistractionFree,
       onRegisterEditorSession: (session) => {
-        editorSession.current = session;
+        registerEditorSession(editorStore, session);
         setEditorActive(session !== null);
-        setFormatEnabled(session?.canFormat() ?? false);
       },
       focusMatch: wordFindDialogs.focusMatch,
       onFocusHandled: wordFindDialogs.onFocusHandled,

@@ -14,7 +14,7 @@ import { type NavigationHistory, type NavigationLocation, emptyNavigationHistory
 import { ALL_CARDS } from './selection';
 import { closeCardTab, openCardTab } from './tabs';
 import type { useStoredSession } from './useStoredSession';
-import { type WindowStore, windowRef } from './windowStore';
+import { type WindowStore, setWindow, windowRef } from './windowStore';
 
 export interface CardOpeningInput {
   backend: Backend;
@@ -113,6 +113,9 @@ export function useCardOpening({ backend, project, mainStrip, windowStore, store
     },
     [project, openCardAsTab, openCardInPopup],
   );
+
+  // A card the window has made (New Card) opens as a view opens a card.
+  useEffect(() => setWindow(windowStore, 'cardOpener', () => selectCard), [windowStore, selectCard]);
 
   const cardOpening = useMemo<CardOpening>(
     () => ({ openCard: selectCard, openCardAsTab, openCardInWindow: (cardId) => void openCardInPopup(cardId) }),

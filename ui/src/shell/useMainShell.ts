@@ -8,7 +8,7 @@ import { closeCardTab } from './tabs';
 import { useStoredSession } from './useStoredSession';
 import { shownWorkspace } from './selection';
 import { useWindowDialogs } from './useWindowDialogs';
-import { shellMenus } from './shellMenus';
+import { windowActionContext } from './actionContext';
 import { useCardEditorHost, useShellEditor } from './shellEditor';
 import { useWorkspaceChoice } from './useWorkspaceChoice';
 import { useShellAi } from './useShellAi';
@@ -31,7 +31,7 @@ import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf, rootOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { setDialog, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
+import { highlightOn, setDialog, setDialogWriting, setDistractionFree as setDistractionFreeOf, setWindow, useWindowDistractionFree, useWindowValue } from './windowStore';
 import type { ImportMode } from '../import/importRules';
 
 export interface MainShellProps {
@@ -69,12 +69,10 @@ export function useMainShell(props: MainShellProps) {
   const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
   const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, dialogOpen: updatesOpen, onDialogOpenChange: setUpdatesOpen });
-  // The highlighted cell of a board: where the menus' New Card adds a card.
-  const [boardHighlight, setBoardHighlight] = useState<{ board: string; cell: string | null }>({ board: '', cell: null });
   const { accelerator } = useShortcutBindings();
 
   const stored = useStoredSession({ backend, windowStore, project, projectRoot, mainStrip });
-  const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded, splitSources } = stored;
+  const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded } = stored;
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
   const projectThemeId = project?.colorThemeId;
@@ -91,7 +89,7 @@ export function useMainShell(props: MainShellProps) {
   });
   const runWorkspaceCommand = useCallback((call: () => Promise<WorkspaceState>) => runInWorkspace(call, setError), []);
   const editor = useShellEditor();
-  const { editorSave, editorSession, editorActive, shellEditor } = editor;
+  const { editorSession, editorActive, shellEditor } = editor;
 
   // A project this window has just made shows the board it was given, not a stored selection.
   const showMadeProject = useCallback((target: ShellSelection) => {
@@ -138,7 +136,8 @@ export function useMainShell(props: MainShellProps) {
   });
 
   // The card a timeline view is asked to show (a card of a chronology report); the view clears it.
-  const [requestedCard, setRequestedCard] = useState<string | null>(null);
+  const requestedCard = useWindowValue(windowStore, (w) => w.requestedCard);
+  const setRequestedCard = useCallback((cardId: string | null) => setWindow(windowStore, 'requestedCard', cardId), [windowStore]);
   const links = useLinkOpening({
     project,
     selection: live,
@@ -192,19 +191,17 @@ export function useMainShell(props: MainShellProps) {
     windowStore,
     project,
     selection,
-    setSelection,
     setError,
     distractionFree,
     activeCard,
     windowCard,
     showBoard: (boardId) => void chooseWorkspace({ kind: 'board', id: boardId }),
-    clearRequestedCard: () => setRequestedCard(null),
   });
   const { openChatWith } = ai;
 
   const selectedBoard = boardOfWindow;
-  const highlight = selectedBoard && boardHighlight.board === selectedBoard.id ? boardHighlight.cell : null;
-  const changeHighlight = (cell: string | null) => selectedBoard && setBoardHighlight({ board: selectedBoard.id, cell });
+  const highlight = useWindowValue(windowStore, (w) => highlightOn(w, selectedBoard?.id));
+  const changeHighlight = (cell: string | null) => selectedBoard && setWindow(windowStore, 'highlight', { board: selectedBoard.id, cell });
   const shellDialogs = useShellDialogs({
     backend,
     windowStore,
@@ -213,12 +210,8 @@ export function useMainShell(props: MainShellProps) {
     run: runWorkspaceCommand,
     onError: setError,
     selectedBoard,
-    boardSession,
-    onUpdateBoardSession: (change) => updateBoardSession(live.current.selection, change),
     highlight,
     onHighlightChange: changeHighlight,
-    saveCurrentCard: () => editorSave.current?.() ?? Promise.resolve(),
-    onCardReplacement: (newCard, current) => splitSources.current.set(newCard, current),
     onOpenCard: (cardId) => selectCard(cardId),
     preferences,
     onShowWorkspace: (target) => void chooseWorkspace(target),
@@ -236,28 +229,6 @@ export function useMainShell(props: MainShellProps) {
 
   useUsageEvents(backend);
 
-  const dismissTopDialog = (): boolean => {
-    const closers: [boolean, () => void][] = [
-      dialogs.settingsOpen,
-      dialogs.aboutOpen,
-      [publish.isOpen, publish.dismiss],
-      [importDialog.isOpen, importDialog.dismiss],
-      dialogs.reportIssueOpen,
-      [opening.newProjectOpen, opening.closeNewProject],
-      [ai.panelShown, ai.closePanel],
-    ];
-    const open = closers.find(([isOpen]) => isOpen);
-    if (!open) {
-      if (wordFindDialogs.dismiss() || writingAids.dismiss() || shellDialogs.dismiss()) return true;
-      // With nothing else open, Escape leaves distraction-free mode.
-      if (!distractionFree || !editorSession.current) return false;
-      setDistractionFree(false);
-      return true;
-    }
-    open[1]();
-    return true;
-  };
-
   const title = project ? `${project.name} — Norvi` : (props.appInfo?.name ?? 'Norvi');
   // The views' chunks are fetched once the window has drawn its first page; a project's window
   // counts as ready when they are here.
@@ -265,6 +236,9 @@ export function useMainShell(props: MainShellProps) {
   const ready = preferences ? (project ? (viewsLoaded ? 'project' : undefined) : 'welcome') : undefined;
   useEditorCapabilities(editor.editorStore, editorActive, activeCard);
   const referencesOpen = useCommentsHubValue((hub) => hub.referencesOpen);
+  // While a publish or an import is written, Escape leaves its dialog open.
+  const publishWriting = useCallback((writing: boolean) => setDialogWriting(windowStore, 'publish', writing), [windowStore]);
+  const importWriting = useCallback((writing: boolean) => setDialogWriting(windowStore, 'import', writing), [windowStore]);
   const publishRequest = useWindowValue(windowStore, (w) => w.dialogs.publish);
   const setPublishRequest = useCallback((request: PublishRequest | null) => setDialog(windowStore, 'publish', request), [windowStore]);
   const publish = useShellPublishDialog({
@@ -276,6 +250,7 @@ export function useMainShell(props: MainShellProps) {
     onError: setError,
     request: publishRequest,
     onRequestChange: setPublishRequest,
+    onWritingChange: publishWriting,
   });
   const importMode = useWindowValue(windowStore, (w) => w.dialogs.import);
   const setImportMode = useCallback((mode: ImportMode | null) => setDialog(windowStore, 'import', mode), [windowStore]);
@@ -287,16 +262,11 @@ export function useMainShell(props: MainShellProps) {
     rereadRecents,
     mode: importMode,
     onModeChange: setImportMode,
+    onWritingChange: importWriting,
   });
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
-  const actionContext = shellMenus({
-    backend,
-    windowStore,
-    accelerator,
-    editor,
-    ai,
-    shellDialogs,
-  });
+  // What the window's menus, palette and shortcuts are drawn from and run against.
+  const actionContext = windowActionContext(windowStore, editor.editorStore, backend, accelerator);
 
   return {
     actionContext,
@@ -311,7 +281,6 @@ export function useMainShell(props: MainShellProps) {
     cardOpening,
     chooseWorkspace,
     dialogs,
-    dismissTopDialog,
     distractionFree,
     editorSession,
     error,

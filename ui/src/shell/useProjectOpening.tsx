@@ -305,7 +305,6 @@ export function useProjectOpening(input: ProjectOpeningInput) {
     showNewProject,
     storePreferences,
     openTutorial: openTutorialDialog,
-    newProjectOpen: newProject.open,
     closeNewProject,
     element,
   };

@@ -1,7 +1,8 @@
 // The main window's side of the AI: the chat requests the chat view is asked to show or start,
 // the AI panel beside a board or a filter and its context, the chat runs followed for the whole
 // window with their notices, and the AI tools of the menus.
-import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { type MutableRefObject, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { ActionContext } from './actionContext';
 import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import type { Project, ShellSelection } from '../native/types';
@@ -11,7 +12,7 @@ import { aiPanelContext } from '../ai/panelContext';
 import { type ChatRequestKey, type ChatRequests, NO_CHAT_REQUESTS, withHandled } from '../ai/jobs/chatRequests';
 import { timelineDiscussion } from '../ai/timelineJobs';
 import { workspaceStore } from '../workspace/workspaceStore';
-import { type WindowStore, panelOpen, setPanel, togglePanel, useWindowValue } from './windowStore';
+import { type WindowStore, panelOpen, setPanel, setWindow, togglePanel, useWindowValue } from './windowStore';
 import { aiPanelOffered } from './selection';
 
 export interface ShellAiInput {
@@ -19,28 +20,40 @@ export interface ShellAiInput {
   windowStore: WindowStore;
   project: Project | null;
   selection: ShellSelection | null;
-  setSelection: Dispatch<SetStateAction<ShellSelection | null>>;
   setError: (message: string | null) => void;
   distractionFree: boolean;
   activeCard: string | null;
   windowCard: MutableRefObject<string | null>;
   /** Shows a board once a generated one has been applied. */
   showBoard: (boardId: string) => void;
-  /** Forgets the card a timeline view was asked to show: the chat takes the window's place. */
-  clearRequestedCard: () => void;
 }
 
-export function useShellAi({ backend, windowStore, project, selection, setSelection, setError, distractionFree, activeCard, windowCard, showBoard, clearRequestedCard }: ShellAiInput) {
-  // The chat requests: the conversations and jobs the chat view is asked to show or start; the
-  // chat view reports each one handled, which clears it.
-  const [chatRequests, setChatRequests] = useState<ChatRequests>(NO_CHAT_REQUESTS);
-  const onChatRequestHandled = useCallback((key: ChatRequestKey) => setChatRequests((held) => withHandled(held, key)), []);
-  /** Resets the chat requests to the given ones and shows the chat. */
-  const openChatWith = (requests: Partial<ChatRequests>) => {
-    setChatRequests({ ...NO_CHAT_REQUESTS, ...requests });
-    setSelection({ kind: 'chat' });
-    clearRequestedCard();
-  };
+/** Resets the window's chat requests to the given ones and shows the chat, which takes the place of a card a timeline view was asked to show. */
+export function openChatWith(store: WindowStore, requests: Partial<ChatRequests>): void {
+  store.update((held) => ({ ...held, chatRequests: { ...NO_CHAT_REQUESTS, ...requests }, selection: { kind: 'chat' }, requestedCard: null }));
+}
+
+/**
+ * An AI tool of the menus: a new conversation of the job's type, shown in the chat, which opens it
+ * on the job's screen. A failure goes to the error banner over the chat.
+ */
+export async function startConversation(c: Pick<ActionContext, 'window' | 'native'>, title: string, type: string, request: 'analysisConversationId' | 'outlineConversationId'): Promise<void> {
+  setWindow(c.window, 'error', null);
+  try {
+    const id = (await c.native.createConversation({ title, type }))?.id;
+    if (!id) throw new Error('The conversation could not be created.');
+    openChatWith(c.window, { [request]: id });
+  } catch (failure) {
+    setWindow(c.window, 'error', messageOf(failure));
+    setWindow(c.window, 'selection', { kind: 'chat' });
+  }
+}
+
+export function useShellAi({ backend, windowStore, project, selection, setError, distractionFree, activeCard, windowCard, showBoard }: ShellAiInput) {
+  // The chat requests, held in the window's store: the chat view reports each one handled, which clears it.
+  const chatRequests = useWindowValue(windowStore, (w) => w.chatRequests);
+  const setChatRequests = useCallback((change: (held: ChatRequests) => ChatRequests) => setWindow(windowStore, 'chatRequests', change), [windowStore]);
+  const onChatRequestHandled = useCallback((key: ChatRequestKey) => setChatRequests((held) => withHandled(held, key)), [setChatRequests]);
   // The AI panel's open state is the window's, under the panel's row.
   const aiOpen = useWindowValue(windowStore, (w) => panelOpen(w, 'ai') !== undefined);
   const setAiOpen = (open: boolean) => setPanel(windowStore, 'ai', open ? true : undefined);
@@ -74,25 +87,12 @@ export function useShellAi({ backend, windowStore, project, selection, setSelect
   useEffect(() => aiChatRuns.setDistractionFree(distractionFree), [distractionFree]);
 
   const openAiConversation = (conversationId: string) => {
-    openChatWith({ initialConversationId: conversationId });
+    openChatWith(windowStore, { initialConversationId: conversationId });
     setAiNotice(null);
   };
   const openAiConversationRef = useRef(openAiConversation);
   openAiConversationRef.current = openAiConversation;
 
-  // The AI tools of the menus: a new conversation of the job's type, shown in the chat, which
-  // opens it on the job's screen. A failure goes to the error banner over the chat.
-  const startConversation = async (title: string, type: string, request: 'analysisConversationId' | 'outlineConversationId') => {
-    setError(null);
-    try {
-      const id = (await backend.createConversation({ title, type }))?.id;
-      if (!id) throw new Error('The conversation could not be created.');
-      openChatWith({ [request]: id });
-    } catch (failure) {
-      setError(messageOf(failure));
-      setSelection({ kind: 'chat' });
-    }
-  };
   const onGenerateBoardApplied = (boardId: string) => {
     setChatRequests((held) => ({ ...held, generatedBoardConversationId: null, generatedBoardJob: null }));
     showBoard(boardId);
@@ -102,7 +102,7 @@ export function useShellAi({ backend, windowStore, project, selection, setSelect
     setError(null);
     const board = project?.boards.find((b) => b.id === boardId) as { timeline?: { issuesReport?: unknown[] } } | undefined;
     timelineDiscussion(backend, boardId, board?.timeline?.issuesReport)
-      .then((id) => openChatWith({ initialConversationId: id }))
+      .then((id) => openChatWith(windowStore, { initialConversationId: id }))
       .catch((failure: unknown) => setError(messageOf(failure)));
   };
   /** Leaving for the home page or the chat forgets the conversations it was asked to show. */
@@ -122,17 +122,14 @@ export function useShellAi({ backend, windowStore, project, selection, setSelect
   return {
     chatRequests,
     onChatRequestHandled,
-    openChatWith,
-    startConversation,
+    openChatWith: (requests: Partial<ChatRequests>) => openChatWith(windowStore, requests),
     onGenerateBoardApplied,
     onDiscussTimeline,
     forgetShownConversations,
     aiPanelAvailable,
-    panelShown: aiOpen && aiPanelAvailable,
     aiContext,
     /** Opens or closes the panel where it can show; false where it cannot. */
     togglePanel: () => (aiPanelAvailable ? togglePanel(windowStore, 'ai') : false),
-    closePanel: () => setAiOpen(false),
     notice: <AiNoticeToast notice={aiNotice} onOpen={openAiConversation} onDismiss={() => setAiNotice(null)} />,
   };
 }

@@ -1,10 +1,10 @@
 // The window's stored UI session: each board's and filter's tabs, the recent cards and the AI
-// panel's width and provider, read once per project root and written again, member by member
-// (so that the card windows' geometry is kept), whenever they change.
+// panel's width and provider, read once per project root into the window's store and written
+// again, member by member (so that the card windows' geometry is kept), whenever they change.
 import { type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { type Project, type ShellSelection, rootOf } from '../native/types';
-import { type AiPanelSession, type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, withoutOpenTabs } from '../native/uiSession';
+import { type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, withoutOpenTabs } from '../native/uiSession';
 import { workspaceStore } from '../workspace/workspaceStore';
 import { restoredSelection } from './selection';
 import { replaceVanishedCards } from './cardOpening';
@@ -40,11 +40,8 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
   const setSessions = useCallback((next: Record<string, BoardSession>) => setWindow(windowStore, 'sessions', next), [windowStore]);
   const setRecentCards = useCallback((next: SetStateAction<string[]>) => setWindow(windowStore, 'recentCards', next), [windowStore]);
   const [sessionLoaded, setSessionLoaded] = useState(false);
-  const [aiPanelSession, setAiPanelSession] = useState<AiPanelSession>({ width: AI_PANEL_WIDTH.initial });
   // Why the stored tabs were not reopened, until dismissed.
   const [tabsNotice, setTabsNotice] = useState<string | null>(null);
-  // Cards split off in "switch" mode, by the card they came from.
-  const splitSources = useRef(new Map<string, string>());
 
   // Live values for callbacks registered once: the window's store as it is when they run.
   const [live] = useState(() => ({
@@ -92,7 +89,7 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
       if (!current) return;
       setSessions(stored.sessions);
       setRecentCards(stored.recentOpenedCardIds);
-      setAiPanelSession(stored.aiPanel ?? { width: AI_PANEL_WIDTH.initial });
+      setWindow(windowStore, 'aiPanel', stored.aiPanel ?? { width: AI_PANEL_WIDTH.initial });
       if (mainStrip && restore) setSelection(restoredSelection(project, stored.lastSelection));
       setSessionLoaded(true);
     };
@@ -150,19 +147,15 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
   /** Every board's and filter's tabs at once, stored unless `store` is false. */
   const replaceSessions = useCallback((next: Record<string, BoardSession>, store = true) => replaceSessionsOf(stores, next, store), [stores]);
 
-  // A card split off and then undone: whatever showed it shows the card it came from.
+  // A card split off and then undone: whatever showed it shows the card it came from, and is forgotten.
   useEffect(() => {
     if (!project) return;
-    const next = replaceVanishedCards(live.current.sessions, project, splitSources.current);
+    const held = windowStore.get().splitSources;
+    const sources = new Map(held);
+    const next = replaceVanishedCards(live.current.sessions, project, sources);
+    if (sources.size !== held.size) setWindow(windowStore, 'splitSources', sources);
     if (next !== live.current.sessions) replaceSessions(next);
   }, [project, replaceSessions]);
-
-  // The panel's width and provider live in the project's UI session.
-  const storeAiPanelSession = (next: AiPanelSession) => {
-    setAiPanelSession(next);
-    if (!live.current.projectRoot) return;
-    backend.updateUiSession({ aiPanel: next }).catch(() => {});
-  };
 
   return {
     live,
@@ -176,9 +169,6 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
     setRecentCards,
     sessionLoaded,
     setSessionLoaded,
-    splitSources,
-    aiPanelSession,
-    storeAiPanelSession,
     tabsNotice,
     dismissTabsNotice: () => setTabsNotice(null),
   };

@@ -33,10 +33,6 @@ export function useWindowDialogs({ backend, windowStore, appInfo, project, prefe
     openSettings,
     openAbout: () => setAbout(true),
     openReportIssue: () => setReportIssue(true),
-    /** Each open dialog with its closer, in the order Escape closes them. */
-    settingsOpen: [section !== null, closeSettings] as [boolean, () => void],
-    aboutOpen: [about, () => setAbout(false)] as [boolean, () => void],
-    reportIssueOpen: [reportIssue, () => setReportIssue(false)] as [boolean, () => void],
     aboutElement: about && <AboutDialog appInfo={appInfo} onClose={() => setAbout(false)} />,
     reportIssueElement: reportIssue && <ReportIssueDialog backend={backend} onClose={() => setReportIssue(false)} />,
     settingsElement: section !== null && preferences && (

@@ -4,7 +4,7 @@ import type { WorkspaceState } from '../native/types';
 import { type UiSession, defaultBoardSession, emptyUiSession } from '../native/uiSession';
 import { createWorkspaceStore } from '../workspace/workspaceStore';
 import { createEditorStore } from './editorStore';
-import { moveInSequence, toggleListView, updateBoardSession } from './windowSessions';
+import { changeAiPanel, moveInSequence, toggleListView, updateBoardSession } from './windowSessions';
 import { createWindowStore } from './windowStore';
 
 const opened = (root: string) =>
@@ -84,4 +84,17 @@ it('leaves the session as it was and shows why when the save fails', async () =>
   await moveInSequence({ workspace, window, native: storedSession().native, editor }, 'c3');
   expect(window.get().sessions.b1).toBe(session);
   expect(window.get().error).toBe('The disk is full');
+});
+
+it.each([
+  ['with a project open', '/w/Novel', [{ aiPanel: { width: 420, providerId: 'p2' } }]],
+  ['without a project', null, []],
+])("changes the AI panel's width and provider in the window's store, and stores only that member %s", (_, root, stored) => {
+  const host = storedSession();
+  const workspace = createWorkspaceStore();
+  if (root) workspace.set(opened(root));
+  const window = createWindowStore('project', { aiPanel: { width: 360, providerId: 'p2' }, recentCards: ['c1'] });
+  changeAiPanel({ workspace, window, native: host.native }, { width: 420 });
+  expect(window.get().aiPanel).toEqual({ width: 420, providerId: 'p2' });
+  expect(host.written).toEqual(stored);
 });

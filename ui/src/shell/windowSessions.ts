@@ -1,11 +1,11 @@
-// A project window's selection and its boards' and filters' sessions, as the window's store holds
-// them, and their writing to the project's stored UI session. A write changes only the members
+// A project window's selection, its boards' and filters' sessions and its AI panel's width and
+// provider, as the window's store holds them, and their writing to the project's stored UI session. A write changes only the members
 // this window holds, so that what the card windows keep there (their geometry, the AI panel's
 // width) stays as they left it. The View menu's switches, the tab keys and the moves along the
 // shown card's sequence are here too.
 import type { Backend } from '../native/backend';
 import { type ShellSelection, projectOf, rootOf } from '../native/types';
-import { type BoardSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
+import { type AiPanelSession, type BoardSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
 import { messageOf } from '../native/errors';
 import { type ActionContext, type WindowStores, cardWindow, showError, shownBoardOf } from './actionContext';
 import { closeCardTab, closeContinuousDocument, cycleTab, openContinuousDocument, replaceActiveTab } from './tabs';
@@ -33,6 +33,14 @@ export function writeSession(c: WindowStores, next: SessionWrite): void {
       recentOpenedCardIds: next.recentCards ?? held.recentCards,
     })
     .catch(() => {});
+}
+
+/** Changes the AI panel's width or provider in the window's store and, while a project is open, in its stored session. */
+export function changeAiPanel(c: WindowStores, change: Partial<AiPanelSession>): void {
+  const next = { ...c.window.get().aiPanel, ...change };
+  setWindow(c.window, 'aiPanel', next);
+  if (!projectRootOf(c)) return;
+  c.native.updateUiSession({ aiPanel: next }).catch(() => {});
 }
 
 /** Every board's and filter's session at once, stored unless `store` is false. */

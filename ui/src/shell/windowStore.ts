@@ -4,13 +4,14 @@
 // and the views draw from it.
 import { type SetStateAction, useMemo } from 'react';
 import type { ProjectFindMode } from '../aids/ProjectFindDialog';
+import { type ChatRequests, NO_CHAT_REQUESTS } from '../ai/jobs/chatRequests';
 import type { FilterDialog } from '../boards/filterDialogs';
 import type { ImportMode } from '../import/importRules';
 import type { PublishRequest } from '../publish/ShellPublishDialog';
 import { type ChromeKey, type DistractionFreeState, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { AppPreferences } from '../native/preferences';
 import type { RecentProject, ShellSelection, TemplateSummary } from '../native/types';
-import type { BoardSession } from '../native/uiSession';
+import { type AiPanelSession, type BoardSession, AI_PANEL_WIDTH } from '../native/uiSession';
 import { type Store, createStore, storeRef, useStore } from '../kit/store';
 import type { CardContext } from '../boards/readingOrder';
 import type { ProjectSettingsSectionId } from './ProjectSettingsDialog';
@@ -38,6 +39,18 @@ export interface ViewNavigation {
   nextId: string | null;
   navigate: (cardId: string) => void;
 }
+
+/** Whether a card made by New Card opens to be written ("switch") or stays on the board ("stay"). */
+export type NewCardMode = 'switch' | 'stay';
+
+/** The highlighted cell of a board: a card id or "new:" and a column id; where New Card adds a card. */
+export interface BoardHighlight {
+  board: string;
+  cell: string | null;
+}
+
+/** The dialogs that write files: Escape leaves them open while they write. */
+export type WritingDialog = 'publish' | 'import';
 
 /** The kinds of window the actions run in: a project window (main, board, filter) or a card window. */
 export type WindowKind = 'project' | 'card';
@@ -68,6 +81,8 @@ export interface WindowDialogs {
   updates: boolean;
   /** The filter editor, Rename or Delete Filter. */
   filter: FilterDialog | null;
+  /** The New Card prompt, and what becomes of the card it makes. */
+  newCard: NewCardMode | null;
 }
 
 export interface WindowState {
@@ -81,6 +96,8 @@ export interface WindowState {
   /** The side panels asked open, by their row's id, each with what it shows (true when nothing more). */
   panels: Readonly<Record<string, unknown>>;
   dialogs: WindowDialogs;
+  /** The dialogs writing files now. */
+  dialogsWriting: ReadonlySet<WritingDialog>;
   /** The boards and filters a main window has sent to windows of their own. */
   poppedOut: PoppedOut;
   /** The application's preferences as the window last read or stored them; null until read. */
@@ -105,6 +122,21 @@ export interface WindowState {
   sequenceContext: CardContext | null;
   /** A view that keeps its own sequence of cards (the timeline's open card): its previous and next card and its move. */
   viewNavigation: ViewNavigation | null;
+  /** The conversations and jobs the chat view is asked to show or start; the chat view reports each one handled, which clears it. */
+  chatRequests: ChatRequests;
+  /** The card a timeline view is asked to show (a card of a chronology report); the view clears it. */
+  requestedCard: string | null;
+  /** The AI panel's width and provider, as the window last read or changed them in the project's stored session. */
+  aiPanel: AiPanelSession;
+  /** The highlighted cell of the board the window last showed one on. */
+  highlight: BoardHighlight;
+  /** Cards split off (or made by New Card) in "switch" mode, by the card they came from: where one goes again, that card is shown. */
+  splitSources: ReadonlyMap<string, string>;
+  /**
+   * How the window opens a card it has made: a project window as its views open a card, a card
+   * window in its own place; null until the window's body is drawn.
+   */
+  cardOpener: ((cardId: string) => void) | null;
 }
 
 export type WindowStore = Store<WindowState>;
@@ -127,6 +159,7 @@ export const NO_DIALOGS: WindowDialogs = {
   publish: null,
   updates: false,
   filter: null,
+  newCard: null,
 };
 
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
@@ -137,6 +170,7 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   chromeAllowed: new Set(),
   panels: {},
   dialogs: NO_DIALOGS,
+  dialogsWriting: new Set(),
   poppedOut: nonePoppedOut(),
   preferences: null,
   newProject: closedNewProject,
@@ -148,6 +182,12 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   windowCard: null,
   sequenceContext: null,
   viewNavigation: null,
+  chatRequests: NO_CHAT_REQUESTS,
+  requestedCard: null,
+  aiPanel: { width: AI_PANEL_WIDTH.initial },
+  highlight: { board: '', cell: null },
+  splitSources: new Map(),
+  cardOpener: null,
 });
 
 /** A window's store, fresh but for what the window knows as it is made. */
@@ -178,6 +218,25 @@ export function toggleChromeAllowed(store: WindowStore, key: ChromeKey): void {
 
 /** One member of the window's state as a ref, for the callbacks that read and write it as they run. */
 export const windowRef = <K extends keyof WindowState>(store: WindowStore, key: K) => storeRef(store, key);
+
+/** Marks a dialog as writing files, or done writing. */
+export function setDialogWriting(store: WindowStore, key: WritingDialog, writing: boolean): void {
+  setWindow(store, 'dialogsWriting', (held) => {
+    if (held.has(key) === writing) return held;
+    const next = new Set(held);
+    if (writing) next.add(key);
+    else next.delete(key);
+    return next;
+  });
+}
+
+/** The highlighted cell of that board; null while the highlight is another board's, or there is no board. */
+export const highlightOn = (state: WindowState, board: string | null | undefined): string | null => (board && state.highlight.board === board ? state.highlight.cell : null);
+
+/** Remembers the card a card made in "switch" mode came from. */
+export function noteSplitSource(store: WindowStore, made: string, source: string): void {
+  setWindow(store, 'splitSources', (held) => new Map(held).set(made, source));
+}
 
 /** Opens (or, with the closed value, closes) one of the window's dialogs. */
 export function setDialog<K extends keyof WindowDialogs>(store: WindowStore, key: K, value: WindowDialogs[K]): void {

@@ -70,17 +70,8 @@ export function useWordFindDialogs(host: WordFindDialogsHost) {
     </>
   );
 
-  // Escape closes the open one of these dialogs.
-  const dismiss = (): boolean => {
-    if (findMode) setFindMode(null);
-    else if (wordCount) setWordCount(false);
-    else return false;
-    return true;
-  };
-
   return {
     element,
-    dismiss,
     openWordCount: openCounts,
     findInProject: () => setFindMode('find'),
     replaceInProject: () => setFindMode('replace'),
