@@ -3,6 +3,7 @@
 // register per shortcut, asked in the order they registered.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../native/backend';
+import { type Store, createStore, useStore } from './store';
 import {
   ALWAYS_SWALLOWED,
   type ShortcutBindings,
@@ -17,10 +18,24 @@ import {
 /** A handler declines a press by answering false; anything else means it took it. */
 export type ShortcutHandler = () => boolean | void;
 
+/** The window's bindings and the platform their texts are written for. */
+export interface ShortcutKeys {
+  bindings: ShortcutBindings;
+  mac: boolean;
+}
+
+/** The text a menu shows for a shortcut, as the window's bindings have it. */
+export const acceleratorIn = (keys: ShortcutKeys, id: ShortcutId): string => formatShortcut(keys.bindings[id], keys.mac);
+
+/** The window's bindings with the user's overrides over the defaults (the defaults alone until the overrides arrive). */
+export const shortcutKeysFor = (mac: boolean, overrides: unknown = {}): ShortcutKeys => ({ bindings: applyShortcutOverrides(defaultShortcutBindings(mac), overrides), mac });
+
 export interface ShortcutBindingsValue {
   bindings: ShortcutBindings;
   mac: boolean;
   accelerator: (id: ShortcutId) => string;
+  /** The same bindings as a store, for what reads them outside React (the menus' rows). */
+  keys: Pick<Store<ShortcutKeys>, 'get' | 'subscribe'>;
   register: (id: ShortcutId, handler: ShortcutHandler) => () => void;
 }
 
@@ -28,7 +43,8 @@ const ShortcutContext = createContext<ShortcutBindingsValue | null>(null);
 
 export function ShortcutBindingsProvider({ backend, children }: { backend: Pick<Backend, 'getShortcutOverrides'>; children: ReactNode }) {
   const mac = useMemo(() => isMacPlatform(), []);
-  const [bindings, setBindings] = useState<ShortcutBindings>(() => defaultShortcutBindings(mac));
+  const [keys] = useState(() => createStore<ShortcutKeys>({ bindings: defaultShortcutBindings(mac), mac }));
+  const { bindings } = useStore(keys);
   const handlers = useRef(new Map<ShortcutId, ShortcutHandler[]>());
 
   useEffect(() => {
@@ -36,13 +52,13 @@ export function ShortcutBindingsProvider({ backend, children }: { backend: Pick<
     Promise.resolve()
       .then(() => backend.getShortcutOverrides())
       .then(
-        (overrides: unknown) => current && setBindings(applyShortcutOverrides(defaultShortcutBindings(mac), overrides)),
+        (overrides: unknown) => current && keys.set(shortcutKeysFor(mac, overrides)),
         () => {},
       );
     return () => {
       current = false;
     };
-  }, [backend, mac]);
+  }, [backend, mac, keys]);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -71,8 +87,8 @@ export function ShortcutBindingsProvider({ backend, children }: { backend: Pick<
   }, []);
 
   const value = useMemo<ShortcutBindingsValue>(
-    () => ({ bindings, mac, accelerator: (id) => formatShortcut(bindings[id], mac), register }),
-    [bindings, mac, register],
+    () => ({ bindings, mac, accelerator: (id) => acceleratorIn({ bindings, mac }, id), keys, register }),
+    [bindings, mac, keys, register],
   );
   return <ShortcutContext.Provider value={value}>{children}</ShortcutContext.Provider>;
 }

@@ -272,9 +272,9 @@ function CardWindowBody(props: CardWindowProps) {
   // The menus ask the editor what it can do as they are drawn; a press on the title bar
   // draws them again before a menu opens.
   const [, redrawMenus] = useState(0);
-  const { accelerator } = useShortcutBindings();
+  const { keys } = useShortcutBindings();
   useEditorCapabilities(editorStore, !!card, place.current);
-  const context = windowActionContext(windowStore, editorStore, backend, accelerator);
+  const context = windowActionContext(windowStore, editorStore, backend, keys);
   useShortcut('project.new-card', () => (projectOpen(context) ? void newCard(context) : false));
   // The window keeps its own sequence of cards, the order of its card's board: the menus move along it as its editor does.
   const { onSequenceNavigate } = host;

@@ -1,17 +1,13 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it } from 'vitest';
-import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import type { ActionContext } from './actionContext';
 import { AppTitleBar } from './TitleBar';
-import { contextFor, menuStateFor } from './menuTestState';
+import { contextFor, shortcutsFor } from './menuTestState';
 import { closeReferences, openReferences } from '../editor/commentsHub';
 import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import { setWindow } from './windowStore';
-
-const bindings = defaultShortcutBindings(false);
-const accelerator = (id: ShortcutId) => formatShortcut(bindings[id], false);
 
 describe('the title bar', () => {
   it('builds a menu from the state of the moment it opens, without being drawn anew', () => {
@@ -21,7 +17,7 @@ describe('the title bar', () => {
       kind: 'card',
       project: {},
       editor: { canUndo: () => history.canUndo, canRedo: () => history.canRedo } as never,
-      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, projectWindows: [], accelerator },
+      state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, editorActive: true, formatEnabled: true, projectWindows: [] },
     });
     render(
       <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
@@ -51,7 +47,9 @@ describe('the title bar while typing', () => {
   // accelerators, and each build asks.
   function typingWindow() {
     let asked = 0;
-    const counted = (id: ShortcutId) => (asked++, accelerator(id));
+    // Each binding a menu item reads for its accelerator counts.
+    const keys = shortcutsFor().get();
+    const counted = { ...keys, bindings: new Proxy(keys.bindings, { get: (held, id) => (asked++, held[id as keyof typeof held]) }) };
     const stores = contextFor({ kind: 'card', project: {}, editor: typingSession() as never, state: { boardOpen: true, formatEnabled: true } });
     const session = stores.editor.get().session as unknown as ReturnType<typeof typingSession>;
     let type: (key: string) => void = () => {};
@@ -63,7 +61,7 @@ describe('the title bar while typing', () => {
       };
       const context: ActionContext = {
         ...stores,
-        state: menuStateFor({ accelerator: counted }),
+        shortcuts: { get: () => counted },
       };
       return <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />;
     }

@@ -10,7 +10,8 @@ import { boardContext, cardNeighbours, shownBoard, shownCardNeighbours } from '.
 import { aiPanelOffered, shownWorkspace } from './selection';
 import { type WorkspaceStore, workspaceStore } from '../workspace/workspaceStore';
 import { type EditorStore, focusedEditor } from './editorStore';
-import type { MenuState } from './menuTypes';
+import type { ShortcutKeys } from '../kit/ShortcutBindings';
+import type { Store } from '../kit/store';
 import { type WindowStore, setWindow } from './windowStore';
 
 export interface ActionContext {
@@ -21,17 +22,17 @@ export interface ActionContext {
   /** The window's focused card editor. */
   editor: EditorStore;
   native: Backend;
-  /** What the window shows that its stores do not hold: read when a row is drawn. */
-  state: MenuState;
+  /** The window's shortcut bindings: the keys the menus show beside their items. */
+  shortcuts: Pick<Store<ShortcutKeys>, 'get'>;
 }
 
-/** A window's action context: the page's workspace, the window's stores, the native layer and the keys of the window's shortcuts. */
-export const windowActionContext = (window: WindowStore, editor: EditorStore, native: Backend, accelerator: MenuState['accelerator']): ActionContext => ({
+/** A window's action context: the page's workspace, the window's stores, the native layer and the window's shortcut bindings. */
+export const windowActionContext = (window: WindowStore, editor: EditorStore, native: Backend, shortcuts: ActionContext['shortcuts']): ActionContext => ({
   workspace: workspaceStore,
   window,
   editor,
   native,
-  state: { accelerator },
+  shortcuts,
 });
 
 /** The stores and the native layer a command of the window's workspace needs. */

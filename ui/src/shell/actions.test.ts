@@ -1,3 +1,4 @@
+import { acceleratorIn } from '../kit/ShortcutBindings';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
 import { type AppMenu, type AppMenuEntry, type MenuEditorSession, buildAppMenus } from './menuModel';
@@ -87,7 +88,7 @@ describe('the action table', () => {
       expect(found.map((p) => p.path), row.id).toEqual([row.menu]);
       const { item } = found[0];
       expect(item.label).toBe(row.label);
-      expect(item.accelerator).toBe(row.shortcut ? c.state.accelerator(row.shortcut) : undefined);
+      expect(item.accelerator).toBe(row.shortcut ? acceleratorIn(c.shortcuts.get(), row.shortcut) : undefined);
       const ran = await callsOf(() => item.onSelect?.());
       expect(ran.length > 0, row.id).toBe(!idle.includes(row.id));
       expect(ran).toEqual(await callsOf(() => runAction(row.id, c)));

@@ -16,6 +16,7 @@ import { projectOf, type WorkspaceState } from '../native/types';
 import { type AppPreferences, defaultSpellingSettings } from '../native/preferences';
 import { fillPreferenceDefaults } from './settings/preferences';
 import type { ShortcutId } from '../kit/shortcuts';
+import { acceleratorIn } from '../kit/ShortcutBindings';
 import {
   type ActionContext,
   aiPanelAvailable,
@@ -923,7 +924,7 @@ export function pressKey(shortcut: ShortcutId, c: ActionContext): boolean | void
 export function actionItem(id: string, c: ActionContext): AppMenuEntry {
   const row = actionRow(id);
   const extra: { accelerator?: string; checked?: boolean; icon?: string } = {};
-  if (row.shortcut) extra.accelerator = c.state.accelerator(row.shortcut);
+  if (row.shortcut) extra.accelerator = acceleratorIn(c.shortcuts.get(), row.shortcut);
   if (row.checked) extra.checked = row.checked(c);
   if (row.icon) extra.icon = row.icon;
   const onSelect = actionAvailable(row, c) ? () => runAction(id, c) : undefined;

@@ -3,7 +3,7 @@ import { type ActionContext, omitFile } from './actionContext';
 import { type AppMenu, type AppMenuEntry, type MenuEditorSession, buildAppMenus, flattenMenus, recentLabel } from './menuModel';
 import { paletteCommands } from './actions';
 import { FORMAT_COMMANDS } from '../editor/formatCommands';
-import { type TestWindow, accelerators, contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
+import { type TestWindow, contextFor, shortcutsFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 import { type WindowKind, setDialog } from './windowStore';
 
 type Item = Extract<AppMenuEntry, { type: 'item' }>;
@@ -75,9 +75,9 @@ describe('the menu model', () => {
     const pc = buildAppMenus(base());
     expect(entry(pc, 'application-settings').accelerator).toBe('Ctrl+,');
     expect(entry(pc, 'split-card').accelerator).toBe('Ctrl+Shift+.');
-    const mac = buildAppMenus(base({ accelerator: accelerators(true) }));
+    const mac = buildAppMenus(base({}, { shortcuts: shortcutsFor(true) }));
     expect(entry(mac, 'redo').accelerator).toBe('⇧⌘Z');
-    const overridden = buildAppMenus(base({ accelerator: (id) => (id === 'edit.find' ? 'Ctrl+Shift+F' : '') }));
+    const overridden = buildAppMenus(base({}, { shortcuts: shortcutsFor(false, { 'edit.find': 'Ctrl+Shift+F' }) }));
     expect(entry(overridden, 'find').accelerator).toBe('Ctrl+Shift+F');
   });
 

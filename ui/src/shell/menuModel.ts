@@ -9,7 +9,7 @@ import type { AppMenu, AppMenuEntry } from './menuTypes';
 import { type ActionContext, omitFile, projectOpen } from './actionContext';
 import { TABLE, type MenuRow, actionItem, isMenuRow } from './actions';
 
-export type { AppMenu, AppMenuEntry, MenuEditorSession, MenuState, PaletteCommand, RecentEntry } from './menuTypes';
+export type { AppMenu, AppMenuEntry, MenuEditorSession, PaletteCommand, RecentEntry } from './menuTypes';
 export { recentLabel } from './actions';
 
 const MENUS: readonly { id: string; label: string; disabled?: (c: ActionContext) => boolean }[] = [
@@ -86,7 +86,7 @@ function sameInput(a: unknown, b: unknown): boolean {
  */
 export function menuInputs(c: ActionContext): Record<string, unknown> {
   const page = { referencesOpen: commentsHubState().referencesOpen, grammarHighlighting: grammarState().enabled };
-  return { workspace: c.workspace.current(), window: c.window.get(), editor: c.editor.get(), page, native: c.native, state: { ...c.state } };
+  return { workspace: c.workspace.current(), window: c.window.get(), editor: c.editor.get(), page, native: c.native, shortcuts: c.shortcuts.get() };
 }
 
 export const sameMenuInputs = (a: Record<string, unknown>, b: Record<string, unknown>): boolean => sameInput(a, b);

@@ -4,22 +4,18 @@ import { changeGrammarState, subscribeGrammarState } from '../grammar/grammarSto
 import type { Backend } from '../native/backend';
 import type { Project, WorkspaceState } from '../native/types';
 import { type BoardSession, defaultBoardSession } from '../native/uiSession';
-import { defaultShortcutBindings, formatShortcut, type ShortcutId } from '../kit/shortcuts';
+import { type ShortcutKeys, shortcutKeysFor } from '../kit/ShortcutBindings';
 import { createWorkspaceStore } from '../workspace/workspaceStore';
 import type { ActionContext } from './actionContext';
 import { createEditorStore } from './editorStore';
-import type { MenuEditorSession, MenuState } from './menuTypes';
+import type { MenuEditorSession } from './menuTypes';
 import { type WindowKind, type WindowState, createWindowStore } from './windowStore';
 
-export const accelerators = (mac: boolean) => {
-  const bindings = defaultShortcutBindings(mac);
-  return (id: ShortcutId) => formatShortcut(bindings[id], mac);
+/** A window's shortcut bindings, as `ActionContext.shortcuts` holds them: the defaults of the platform under the given overrides. */
+export const shortcutsFor = (mac = false, overrides: Record<string, string> = {}): ActionContext['shortcuts'] => {
+  const keys: ShortcutKeys = shortcutKeysFor(mac, overrides);
+  return { get: () => keys };
 };
-
-export const menuStateFor = (over: Partial<MenuState> = {}): MenuState => ({
-  accelerator: accelerators(false),
-  ...over,
-});
 
 /** An object whose every member records its name (and arguments) when called, but for the given answers. */
 export const recording = (calls: string[], prefix: string, answers: Record<string, unknown> = {}) =>
@@ -55,8 +51,7 @@ export interface ShownView {
  * project's notes and tasks boards (put in the project), the project windows the window read (the
  * main window unless given), and whether the References panel is open and grammar highlighting on.
  */
-export type Shown = Partial<MenuState> &
-  ShownView & {
+export type Shown = ShownView & {
   projectOpen?: boolean;
   canUndo?: boolean;
   canRedo?: boolean;
@@ -89,6 +84,8 @@ export interface TestWindow {
   /** The project open in the workspace store (its members over an empty project); none when absent. */
   project?: Partial<Project>;
   native?: Backend;
+  /** The window's shortcut bindings; the defaults of a PC unless given. */
+  shortcuts?: ActionContext['shortcuts'];
 }
 
 /**
@@ -149,7 +146,7 @@ export function contextFor(w: TestWindow = {}): ActionContext {
   const { projectWindows = [{ label: 'main', title: 'Norvi' }], referencesOpen = false, grammarHighlightingEnabled = false, ...more } = rest;
   const { editorActive = !!w.editor, distractionFree = false, canSplitCard = false, canAddComment = false, canCreateFromSelection = false, ...most } = more;
   const { formatEnabled = false, screenplayEffective = false, ...viewed } = most;
-  const { boardOpen, kanbanBoardOpen, shownBoardId = 'b1', cardOpen, shownCardId = 'c2', listView, continuousDocumentOpen, cardNavigation, ...shown } = viewed;
+  const { boardOpen, kanbanBoardOpen, shownBoardId = 'b1', cardOpen, shownCardId = 'c2', listView, continuousDocumentOpen, cardNavigation } = viewed;
   const kind = w.kind ?? 'project';
   const board = boardOpen || kanbanBoardOpen ? { id: shownBoardId, name: 'Plot', kind: kanbanBoardOpen ? 'kanban' : 'timeline', columns: [] } : null;
   // A card window always shows its card; a project window shows a card in a card window only beside no board.
@@ -185,6 +182,6 @@ export function contextFor(w: TestWindow = {}): ActionContext {
     window,
     editor,
     native: w.native ?? (new Proxy({}, { get: () => () => new Promise(() => {}) }) as Backend),
-    state: menuStateFor(shown),
+    shortcuts: w.shortcuts ?? shortcutsFor(),
   };
 }

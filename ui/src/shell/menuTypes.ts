@@ -1,7 +1,6 @@
 // The shapes the menu model, the action table and the palette share: the menus as data, the
 // window state they are drawn from and the actions the window offers.
 import type { EditorSession } from '../editor/CardEditor';
-import type { ShortcutId } from '../kit/shortcuts';
 
 export type AppMenuEntry =
   | {
@@ -63,11 +62,6 @@ export interface RecentEntry {
 }
 
 export type Action = () => void;
-
-/** What the menus show that the window's stores do not hold: the keys of the window's shortcut bindings, the kit's provider's. */
-export interface MenuState {
-  accelerator: (id: ShortcutId) => string;
-}
 
 export interface PaletteCommand {
   id: string;

@@ -69,7 +69,7 @@ export function useMainShell(props: MainShellProps) {
   const updatesOpen = useWindowValue(windowStore, (w) => w.dialogs.updates);
   const setUpdatesOpen = useCallback((open: boolean) => setDialog(windowStore, 'updates', open), [windowStore]);
   const updates = useUpdateController({ backend, appInfo: props.appInfo, distractionFree, dialogOpen: updatesOpen, onDialogOpenChange: setUpdatesOpen });
-  const { accelerator } = useShortcutBindings();
+  const { keys } = useShortcutBindings();
 
   const stored = useStoredSession({ backend, windowStore, project, projectRoot, mainStrip });
   const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded } = stored;
@@ -266,7 +266,7 @@ export function useMainShell(props: MainShellProps) {
   });
   const writingAids = useWritingAidsDialogs({ windowStore, project, preferences, currentCardId: activeCard ?? windowCard.current, editorSession });
   // What the window's menus, palette and shortcuts are drawn from and run against.
-  const actionContext = windowActionContext(windowStore, editor.editorStore, backend, accelerator);
+  const actionContext = windowActionContext(windowStore, editor.editorStore, backend, keys);
 
   return {
     actionContext,
