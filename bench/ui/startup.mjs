@@ -1,4 +1,4 @@
-// Start-up of the web UI, run by hand: node bench/ui/startup.mjs [build/norvi] [runs]
+// Start-up of the web UI, run by hand: node bench/ui/startup.mjs [build/norvi] [runs] [other norvi]
 // Per run, in turns: the time from starting the process to the home (welcome) page drawn, and
 // the time from starting the process to a page of the app scheme without any script drawn as the
 // first page of a fresh process (the host is told so through NORVI_BENCH_FIRST_PAGE), which pays
@@ -7,12 +7,16 @@
 // renderer. Beside them, the home page's first contentful paint from the page's own time origin,
 // which leaves out the process and window start that a loaded machine moves most. And the size
 // of the UI bundle as embedded (Brotli, quality 11).
+// Given a second binary (a build before a change, say), the two start in alternate order in each
+// run (A then B, then B then A), and beside each binary's figures the bench gives the median of
+// the differences within each run (the second binary's figure less the first's) and in how many
+// runs the second binary's was the lower: a loaded machine moves both of a run alike.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { launchNorvi, waitFor } from '../../tests/e2e/harness.mjs';
 
-const binary = resolve(process.argv[2] ?? 'build/norvi');
+const binaries = [resolve(process.argv[2] ?? 'build/norvi'), ...(process.argv[4] ? [resolve(process.argv[4])] : [])];
 const runs = Number(process.argv[3] ?? 5);
 
 // Polls often, so that the figure is not rounded up to the poll.
@@ -20,7 +24,7 @@ const poll = (check, what) => waitFor(check, what, 60000, 5);
 
 const pageAt = (app, path) => poll(async () => (await app.browser.pages()).find((p) => p.url().startsWith(`norvi-app://app/${path}`)), path);
 
-async function home() {
+async function home(binary) {
   const started = Date.now();
   const app = await launchNorvi(binary);
   try {
@@ -43,7 +47,7 @@ async function home() {
   }
 }
 
-async function blank() {
+async function blank(binary) {
   const started = Date.now();
   const app = await launchNorvi(binary, { env: { NORVI_BENCH_FIRST_PAGE: 'favicon.png' } });
   try {
@@ -62,24 +66,43 @@ async function blank() {
   }
 }
 
-const results = [];
-for (let i = 0; i < runs; i++) results.push({ ...(await home()), blank: await blank() });
+const results = binaries.map(() => []);
+for (let i = 0; i < runs; i++) {
+  const order = i % 2 === 0 ? binaries.map((_, b) => b) : binaries.map((_, b) => binaries.length - 1 - b);
+  for (const b of order) {
+    const run = { ...(await home(binaries[b])), blank: await blank(binaries[b]) };
+    results[b].push({ ...run, ratio: run.home / run.blank });
+  }
+}
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-// The median of a figure over the runs, and its range.
-const figure = (key) => {
-  const values = results.map((r) => r[key]);
+// The median of a figure over the runs of one binary, and its range.
+const figure = (of, key) => {
+  const values = of.map((r) => r[key]);
   return { median: median(values), text: `median ${median(values).toFixed(0)} ms (range ${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)})` };
 };
-const homeMs = figure('home');
-const blankMs = figure('blank');
-const warmMs = figure('warm');
-const paintedMs = figure('painted');
 console.log(`runs: ${runs}`);
-console.log(`process start to home page drawn: ${homeMs.text}`);
-console.log(`process start to a static app page drawn as the first page: ${blankMs.text}`);
-console.log(`ratio: ${(homeMs.median / blankMs.median).toFixed(2)}`);
-console.log(`the home page's navigation to its first contentful paint: ${paintedMs.text}`);
-console.log(`process start to the home page's navigation plus a static app page in the running renderer: ${warmMs.text} (ratio ${(homeMs.median / warmMs.median).toFixed(2)})`);
+binaries.forEach((binary, b) => {
+  const of = results[b];
+  if (binaries.length > 1) console.log(`${binary}:`);
+  const homeMs = figure(of, 'home');
+  const blankMs = figure(of, 'blank');
+  const warmMs = figure(of, 'warm');
+  const paintedMs = figure(of, 'painted');
+  const ratios = of.map((r) => r.ratio);
+  console.log(`process start to home page drawn: ${homeMs.text}`);
+  console.log(`process start to a static app page drawn as the first page: ${blankMs.text}`);
+  console.log(`ratio: ${(homeMs.median / blankMs.median).toFixed(2)} (of each run: median ${median(ratios).toFixed(2)}, range ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
+  console.log(`the home page's navigation to its first contentful paint: ${paintedMs.text}`);
+  console.log(`process start to the home page's navigation plus a static app page in the running renderer: ${warmMs.text} (ratio ${(homeMs.median / warmMs.median).toFixed(2)})`);
+});
+if (binaries.length > 1) {
+  console.log(`the second less the first, within each run:`);
+  for (const [key, unit, digits] of [['home', ' ms', 0], ['ratio', '', 3], ['painted', ' ms', 0]]) {
+    const differences = results[1].map((r, i) => r[key] - results[0][i][key]);
+    const lower = differences.filter((d) => d < 0).length;
+    console.log(`  ${key}: median ${median(differences).toFixed(digits)}${unit}, the second lower in ${lower} of ${runs} runs`);
+  }
+}
 
 const dist = resolve('ui/dist');
 const files = (dir) => readdirSync(dir).flatMap((name) => (statSync(join(dir, name)).isDirectory() ? files(join(dir, name)) : [join(dir, name)]));
