@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
 #include "core/model/window_labels.hpp"
 #include "platform/memory.hpp"
@@ -72,12 +73,22 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     const fs::path root = normalize_project_root(root_in);
     // The history is prepared beside what the store keeps of the project for the calls after.
     history::HistoryStatus prepared;
+    bool index_ready = false;
     store::StoreResult<model::Project> loaded =
         store_->load_project_meanwhile(root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
-          Guard history_write = history_write_lock_.lock();
-          remove_write_leftovers(root, diagnostics_.get());
-          prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
-          if (prepared) prepared = recorder_->record_external_changes(root, project);
+          // The leftovers of interrupted writes go, and the index's state is read, beside the
+          // history's preparation: a leftover is older than this process and every file the
+          // history writes is newer, so neither side touches what the other does.
+          base::both_at_once(
+              [&] {
+                Guard history_write = history_write_lock_.lock();
+                prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
+                if (prepared) prepared = recorder_->record_external_changes(root, project);
+              },
+              [&] {
+                remove_write_leftovers(root, diagnostics_.get());
+                index_ready = store_->index_ready(root);
+              });
         });
     if (!loaded) return loaded.error();
     model::Project project = std::move(loaded).value();
@@ -87,7 +98,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
       if (prepared.error().kind() == history::HistoryErrorKind::write) return prepared.error();
       log_line("opened " + root_display_text(root) + " with a damaged history: " + prepared.error().display_text());
     }
-    index_states_.set_status(root, store_->index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
+    index_states_.set_status(root, index_ready ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
     ProjectSession session = new_project_session(root, std::move(project));
     WorkspaceState state = open_state(session);
     store_session(window, std::move(session));
