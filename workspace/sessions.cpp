@@ -5,6 +5,9 @@
 #include "workspace/workspace.hpp"
 
 #include <algorithm>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "core/base/at_once.hpp"
@@ -74,22 +77,38 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     // The history is prepared beside what the store keeps of the project for the calls after.
     history::HistoryStatus prepared;
     bool index_ready = false;
-    store::StoreResult<model::Project> loaded =
-        store_->load_project_meanwhile(root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
-          // The leftovers of interrupted writes go, and the index's state is read, beside the
-          // history's preparation: a leftover is older than this process and every file the
-          // history writes is newer, so neither side touches what the other does.
-          base::both_at_once(
-              [&] {
-                Guard history_write = history_write_lock_.lock();
-                prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
-                if (prepared) prepared = recorder_->record_external_changes(root, project);
-              },
-              [&] {
-                remove_write_leftovers(root, diagnostics_.get());
-                index_ready = store_->index_ready(root);
-              });
-        });
+    std::optional<store::StoreResult<model::Project>> loading;
+    {
+      // The history reads what it needs of its folder before it looks at the project while the
+      // project loads; its write lock is held from then until it is prepared, so that nothing
+      // is recorded between.
+      Guard history_write = history_write_lock_.lock();
+      std::future<void> read_before;
+      try {
+        read_before = std::async(std::launch::async, [&] { recorder_->read_before_loading(root); });
+      } catch (const std::system_error&) {
+        // No thread to spare: the preparation reads it all itself.
+      }
+      loading = store_->load_project_meanwhile(
+          root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
+            // The leftovers of interrupted writes go, and the index's state is read, beside the
+            // history's preparation: a leftover is older than this process and every file the
+            // history writes is newer, so neither side touches what the other does.
+            base::both_at_once(
+                [&] {
+                  if (read_before.valid()) read_before.get();
+                  prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
+                  if (prepared) prepared = recorder_->record_external_changes(root, project);
+                },
+                [&] {
+                  remove_write_leftovers(root, diagnostics_.get());
+                  index_ready = store_->index_ready(root);
+                });
+          });
+      // A load that failed leaves what was read to the next call, which drops it.
+      if (read_before.valid()) read_before.wait();
+    }
+    store::StoreResult<model::Project>& loaded = *loading;
     if (!loaded) return loaded.error();
     model::Project project = std::move(loaded).value();
     // A history file that cannot be read does not keep the cards from opening: the history

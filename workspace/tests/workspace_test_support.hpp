@@ -153,6 +153,7 @@ class HookedRecorder final : public history::HistoryRecorder {
                                                const history::CardFileStamps& stamps) override {
     return inner_->ensure_loaded_history(root, project, stamps);
   }
+  void read_before_loading(const fs::path& root) override { inner_->read_before_loading(root); }
   history::HistoryStatus record_external_changes(const fs::path& root, const model::Project& project) override {
     return inner_->record_external_changes(root, project);
   }
