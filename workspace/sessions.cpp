@@ -89,22 +89,35 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
       } catch (const std::system_error&) {
         // No thread to spare: the preparation reads it all itself.
       }
-      loading = store_->load_project_meanwhile(
-          root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
-            // The leftovers of interrupted writes go, and the index's state is read, beside the
-            // history's preparation: a leftover is older than this process and every file the
-            // history writes is newer, so neither side touches what the other does.
-            base::both_at_once(
-                [&] {
-                  if (read_before.valid()) read_before.get();
-                  prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
-                  if (prepared) prepared = recorder_->record_external_changes(root, project);
-                },
-                [&] {
-                  remove_write_leftovers(root, diagnostics_.get());
-                  index_ready = store_->index_ready(root);
-                });
-          });
+      bool history_threw = false;
+      try {
+        loading = store_->load_project_meanwhile(
+            root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
+              // The leftovers of interrupted writes go, and the index's state is read, beside
+              // the history's preparation: a leftover is older than this process and every
+              // file the history writes is newer, so neither side touches what the other does.
+              base::both_at_once(
+                  [&] {
+                    try {
+                      if (read_before.valid()) read_before.get();
+                      prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
+                      if (prepared) prepared = recorder_->record_external_changes(root, project);
+                    } catch (...) {
+                      history_threw = true;
+                      throw;
+                    }
+                  },
+                  [&] {
+                    remove_write_leftovers(root, diagnostics_.get());
+                    index_ready = store_->index_ready(root);
+                  });
+            });
+      } catch (...) {
+        // Only a failure of the history's own part leaves its lock poisoned.
+        if (read_before.valid()) read_before.wait();
+        if (!history_threw) history_write.unlock();
+        throw;
+      }
       // A load that failed leaves what was read to the next call, which drops it.
       if (read_before.valid()) read_before.wait();
     }
