@@ -113,7 +113,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
                   });
             });
       } catch (...) {
-        // Only a failure of the history's own part leaves its lock poisoned.
+        // Only a failure of the history's own work leaves its lock poisoned.
         if (read_before.valid()) read_before.wait();
         if (!history_threw) history_write.unlock();
         throw;
