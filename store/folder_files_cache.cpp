@@ -201,7 +201,8 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
       // A new entry is named once.
       if (!file.name.empty()) renamed.emplace_back(stem);
       file.name = std::string(name);
-      file.path = folder / file.name;
+      // Made on the reading thread below, which reads every entry listed under a new name.
+      file.path.clear();
     }
     file.linked = linked;
     file.listing = listing;
@@ -229,6 +230,7 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   std::vector<char> whole(stale.size(), 0);
   base::for_each_at_once(stale.size(), [&](std::size_t i) {
     CachedFile<Content>& file = *stale[i].second;
+    if (file.path.empty()) file.path = folder / file.name;
     if (!file.stamp) file.stamp = file_stamp(file.path);
     whole[i] = read[i].read(file.path) ? 1 : 0;
   });

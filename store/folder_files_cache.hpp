@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/at_once.hpp"
 #include "core/base/per_file_cache.hpp"
 #include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
@@ -310,6 +311,26 @@ class FolderFilesCaches {
     StoreStatus used = use(*files);
     kept_.keep(key, std::move(files));
     return used;
+  }
+
+  // `with` for two folders, both refreshed side by side (each refresh is its own folder's),
+  // then `use` run on them: null for one whose refresh failed, which keeps nothing of it.
+  template <class First, class Second>
+  void with_both(const std::filesystem::path& first_folder, std::string_view first_extension,
+                 const std::filesystem::path& second_folder, std::string_view second_extension,
+                 const std::function<void(const FolderFilesCache<First>*, const FolderFilesCache<Second>*)>& use) {
+    const std::string first_key = key_of<First>(first_folder);
+    const std::string second_key = key_of<Second>(second_folder);
+    std::shared_ptr<FolderFilesCache<First>> first = take<First>(first_key);
+    std::shared_ptr<FolderFilesCache<Second>> second = take<Second>(second_key);
+    StoreStatus first_refreshed;
+    StoreStatus second_refreshed;
+    base::both_at_once(
+        [&] { first_refreshed = first->refresh(first_folder, first_extension, stamp_clock_now()); },
+        [&] { second_refreshed = second->refresh(second_folder, second_extension, stamp_clock_now()); });
+    use(first_refreshed ? first.get() : nullptr, second_refreshed ? second.get() : nullptr);
+    if (first_refreshed) kept_.keep(first_key, std::move(first));
+    if (second_refreshed) kept_.keep(second_key, std::move(second));
   }
 
   // The same where a watch tells what changed in `folder`; false, without looking at the

@@ -177,53 +177,49 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
     }
     return taken;
   };
-  const auto read_keeping_cards = [&] {
-    (void)with_kept_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
-      // The kept files are the folder's listing as of now: it is not taken again, and each
-      // file read whole is taken as kept; any other is read as without them.
-      const CardDocumentsSource cards_kept = [&](std::map<std::string, CardDocument>& into) -> StoreStatus {
-        bodies.reserve(files.by_stem().size());
-        for (const auto& [stem, file] : files.by_stem()) {
-          if (!file.whole || !file.content.readable) {
-            StoreResult<CardDocument> read = read_card_file(file.path);
-            if (!read) return read.error();
-            into.emplace_hint(into.end(), stem, std::move(read).value());
-            continue;
-          }
-          if (file.trusted && file.stamp) {
-            const FileStamp& stamp = *file.stamp;
-            records.card_files.emplace(stem, LoadedCardFile{file.name, stamp.identity, stamp.size,
-                                                            stamp.modified_ns, stamp.changed_ns});
-          }
-          const CardFileContent& content = file.content;
-          const CardFileContent::Summary& summary = content.summary();
-          CachedCardBody& body =
-              bodies.emplace(stem, CachedCardBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
-                  .first->second;
-          // A record converted with the read is handed over, and the front matter not copied.
-          if (!content.record) {
-            into.emplace_hint(into.end(), stem, CardDocument{content.frontmatter, content.body});
-            continue;
-          }
-          body.record = std::move(content.record);
-          content.record.reset();
-          into.emplace_hint(into.end(), stem, CardDocument{json::Value(), content.body});
+  // Both folders are brought up to date side by side: the few board files, each listing every
+  // card it places, are read while the many card files are.
+  const auto read_keeping_cards = [&](const CardFilesCache& files) {
+    // The kept files are the folder's listing as of now: it is not taken again, and each
+    // file read whole is taken as kept; any other is read as without them.
+    const CardDocumentsSource cards_kept = [&](std::map<std::string, CardDocument>& into) -> StoreStatus {
+      bodies.reserve(files.by_stem().size());
+      for (const auto& [stem, file] : files.by_stem()) {
+        if (!file.whole || !file.content.readable) {
+          StoreResult<CardDocument> read = read_card_file(file.path);
+          if (!read) return read.error();
+          into.emplace_hint(into.end(), stem, std::move(read).value());
+          continue;
         }
-        return {};
-      };
-      documents = read_project_documents(root, known_board, cards_kept);
+        if (file.trusted && file.stamp) {
+          const FileStamp& stamp = *file.stamp;
+          records.card_files.emplace(stem, LoadedCardFile{file.name, stamp.identity, stamp.size,
+                                                          stamp.modified_ns, stamp.changed_ns});
+        }
+        const CardFileContent& content = file.content;
+        const CardFileContent::Summary& summary = content.summary();
+        CachedCardBody& body =
+            bodies.emplace(stem, CachedCardBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
+                .first->second;
+        // A record converted with the read is handed over, and the front matter not copied.
+        if (!content.record) {
+          into.emplace_hint(into.end(), stem, CardDocument{content.frontmatter, content.body});
+          continue;
+        }
+        body.record = std::move(content.record);
+        content.record.reset();
+        into.emplace_hint(into.end(), stem, CardDocument{json::Value(), content.body});
+      }
       return {};
-    });
+    };
+    documents = read_project_documents(root, known_board, cards_kept);
   };
-  const StoreStatus boards_kept = kept.with<BoardFileContent>(*boards, kJsonExtension, [&](const BoardFilesCache& files) {
-    board_files = &files;
-    read_keeping_cards();
-    return StoreStatus();
-  });
-  if (!boards_kept && !documents) {
-    board_files = nullptr;
-    read_keeping_cards();
-  }
+  kept.with_both<BoardFileContent, CardFileContent>(
+      *boards, kJsonExtension, *cards, kCardExtension,
+      [&](const BoardFilesCache* kept_boards, const CardFilesCache* kept_cards) {
+        board_files = kept_boards;
+        if (kept_cards != nullptr) read_keeping_cards(*kept_cards);
+      });
   if (!documents) return read_project_documents(root);
   // Documents of an older format are upgraded from their front matter: read as without the
   // kept files, whose records describe the files as they are.

@@ -5,8 +5,12 @@
 #include "workspace/workspace.hpp"
 
 #include <algorithm>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <utility>
 
+#include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
 #include "core/model/window_labels.hpp"
 #include "platform/memory.hpp"
@@ -72,13 +76,52 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     const fs::path root = normalize_project_root(root_in);
     // The history is prepared beside what the store keeps of the project for the calls after.
     history::HistoryStatus prepared;
-    store::StoreResult<model::Project> loaded =
-        store_->load_project_meanwhile(root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
-          Guard history_write = history_write_lock_.lock();
-          remove_write_leftovers(root, diagnostics_.get());
-          prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
-          if (prepared) prepared = recorder_->record_external_changes(root, project);
-        });
+    bool index_ready = false;
+    std::optional<store::StoreResult<model::Project>> loading;
+    {
+      // The history reads what it needs of its folder before it looks at the project while the
+      // project loads; its write lock is held from then until it is prepared, so that nothing
+      // is recorded between.
+      Guard history_write = history_write_lock_.lock();
+      std::future<void> read_before;
+      try {
+        read_before = std::async(std::launch::async, [&] { recorder_->read_before_loading(root); });
+      } catch (const std::system_error&) {
+        // No thread to spare: the preparation reads it all itself.
+      }
+      bool history_threw = false;
+      try {
+        loading = store_->load_project_meanwhile(
+            root, [&](const model::Project& project, const store::LoadedCardFiles& files) {
+              // The leftovers of interrupted writes go, and the index's state is read, beside
+              // the history's preparation: a leftover is older than this process and every
+              // file the history writes is newer, so neither side touches what the other does.
+              base::both_at_once(
+                  [&] {
+                    try {
+                      if (read_before.valid()) read_before.get();
+                      prepared = recorder_->ensure_loaded_history(root, project, history_stamps(files));
+                      if (prepared) prepared = recorder_->record_external_changes(root, project);
+                    } catch (...) {
+                      history_threw = true;
+                      throw;
+                    }
+                  },
+                  [&] {
+                    remove_write_leftovers(root, diagnostics_.get());
+                    index_ready = store_->index_ready(root);
+                  });
+            });
+      } catch (...) {
+        // Only a failure of the history's own work leaves its lock poisoned.
+        if (read_before.valid()) read_before.wait();
+        if (!history_threw) history_write.unlock();
+        throw;
+      }
+      // A load that failed leaves what was read to the next call, which drops it.
+      if (read_before.valid()) read_before.wait();
+    }
+    store::StoreResult<model::Project>& loaded = *loading;
     if (!loaded) return loaded.error();
     model::Project project = std::move(loaded).value();
     // A history file that cannot be read does not keep the cards from opening: the history
@@ -87,7 +130,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
       if (prepared.error().kind() == history::HistoryErrorKind::write) return prepared.error();
       log_line("opened " + root_display_text(root) + " with a damaged history: " + prepared.error().display_text());
     }
-    index_states_.set_status(root, store_->index_ready(root) ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
+    index_states_.set_status(root, index_ready ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
     ProjectSession session = new_project_session(root, std::move(project));
     WorkspaceState state = open_state(session);
     store_session(window, std::move(session));

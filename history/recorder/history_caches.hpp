@@ -21,6 +21,10 @@ struct FolderCache {
   BlobCache blobs;
   CardCache cards;
   std::optional<OperationsSeen> indexed;
+  // The card objects' record as read while the project loaded (ProjectHistoryStore::
+  // read_before_loading), for the preparation right after; any call between that keeps or
+  // writes anything for the folder drops it.
+  std::optional<CardObjectRecord> read_before_loading;
 };
 
 }  // namespace norvi::history

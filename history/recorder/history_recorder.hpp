@@ -41,6 +41,10 @@ class HistoryRecorder {
     (void)stamps;
     return ensure_history(root, project);
   }
+  // What ensure_loaded_history of the folder reads before it looks at the project, read while
+  // the project loads, for that call to take up. The caller makes no other call on the folder
+  // between the two (it holds its history write lock throughout), so what was read stands.
+  virtual void read_before_loading(const std::filesystem::path& root) { (void)root; }
   // Records one "External project changes" step when the project as loaded from disk differs
   // from the state the cursor names; otherwise only aligns the cursor.
   virtual HistoryStatus record_external_changes(const std::filesystem::path& root,

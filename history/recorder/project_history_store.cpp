@@ -364,6 +364,8 @@ FolderCache* ProjectHistoryStore::cache_for(const fs::path& root) {
     cache = std::make_unique<FolderCache>();
     cache->folder = folder;
   }
+  // What was read before a loading is for the call that follows it only.
+  cache->read_before_loading.reset();
   return cache.get();
 }
 
@@ -416,14 +418,8 @@ std::string card_reading_basis(const model::Project& project) {
 
 }  // namespace
 
-HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, const model::Project& project,
-                                                         const CardFileStamps& stamps) {
-  if (caching_ == HistoryCaching::none || stamps.size() != project.cards.size()) return ensure_history(root, project);
-  // The record is a cache: one that cannot be read vouches for nothing, one that cannot be
-  // written is left for the next opening. A cache that has noted nothing yet learns what the
-  // state the cursor names records meanwhile, as the preparation would first.
-  FolderCache* cache = cache_for(root);
-  const bool fresh = !cache->blobs.seen && cache->blobs.held.empty();
+CardObjectRecord ProjectHistoryStore::read_card_objects_and_hold(const fs::path& root, FolderCache& cache) {
+  const bool fresh = !cache.blobs.seen && cache.blobs.held.empty();
   CardObjectRecord recorded;
   base::both_at_once(
       [&] {
@@ -434,8 +430,37 @@ HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, c
         }
       },
       [&] {
-        if (fresh) hold_cursor_state_noted(origin_id_, root, *cache, index_connections_.get());
+        if (fresh) hold_cursor_state_noted(origin_id_, root, cache, index_connections_.get());
       });
+  return recorded;
+}
+
+void ProjectHistoryStore::read_before_loading(const fs::path& root) {
+  if (caching_ == HistoryCaching::none) return;
+  FolderCache* cache = cache_for(root);
+  CardObjectRecord recorded = read_card_objects_and_hold(root, *cache);
+  const std::lock_guard lock(caches_mutex_);
+  cache->read_before_loading = std::move(recorded);
+}
+
+std::optional<CardObjectRecord> ProjectHistoryStore::take_read_before_loading(const fs::path& root) {
+  const std::optional<platform::FileIdentity> folder = platform::file_identity(root);
+  const std::lock_guard lock(caches_mutex_);
+  const auto found = caches_.find(root);
+  if (found == caches_.end() || !found->second || found->second->folder != folder) return std::nullopt;
+  return std::exchange(found->second->read_before_loading, std::nullopt);
+}
+
+HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, const model::Project& project,
+                                                         const CardFileStamps& stamps) {
+  if (caching_ == HistoryCaching::none || stamps.size() != project.cards.size()) return ensure_history(root, project);
+  // The record is a cache: one that cannot be read vouches for nothing, one that cannot be
+  // written is left for the next opening. A cache that has noted nothing yet learns what the
+  // state the cursor names records meanwhile, as the preparation would first.
+  std::optional<CardObjectRecord> read_before = take_read_before_loading(root);
+  FolderCache* cache = cache_for(root);
+  CardObjectRecord recorded =
+      read_before ? std::move(*read_before) : read_card_objects_and_hold(root, *cache);
   const std::string basis = card_reading_basis(project);
   VouchedCardBlobs vouched(project.cards.size());
   for (std::size_t place = 0; place < project.cards.size(); ++place) {

@@ -57,6 +57,10 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   // as recorded when the state the cursor names holds that blob, the others afresh.
   HistoryStatus ensure_loaded_history(const std::filesystem::path& root, const model::Project& project,
                                       const CardFileStamps& stamps) override;
+  // Reads the card objects' record, and holds what the state the cursor names records, for the
+  // next ensure_loaded_history of the folder; a call between that keeps or writes anything for
+  // the folder drops it (the record is written by the preparations alone).
+  void read_before_loading(const std::filesystem::path& root) override;
   HistoryStatus record_external_changes(const std::filesystem::path& root, const model::Project& project) override;
   HistoryResult<ProjectSnapshot> snapshot_project(const std::filesystem::path& root,
                                                   const model::Project& project) override;
@@ -90,6 +94,12 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   struct Standing;
   // The cache of the project folder; none without caching.
   FolderCache* cache_for(const std::filesystem::path& root);
+  // The card objects' record, read beside what a cache that has noted nothing yet learns of the
+  // state the cursor names.
+  CardObjectRecord read_card_objects_and_hold(const std::filesystem::path& root, FolderCache& cache);
+  // What read_before_loading read for the folder, taken out (none when a call that keeps or
+  // writes anything for it came first, or the folder is another now).
+  std::optional<CardObjectRecord> take_read_before_loading(const std::filesystem::path& root);
 
   // Whether a preparation stores the state's manifest in full, or (for a step, which names the
   // state in a manifest of its own) only its objects, unless the first checkpoint needs it.

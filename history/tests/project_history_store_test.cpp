@@ -1498,6 +1498,66 @@ TEST_F(ProjectHistoryStoreTest, ACardFileWhoseStampIsNotTheRecordedOneIsNamedFro
   }
 }
 
+// What is read before the project loads serves the preparation right after it: an unchanged
+// folder is named as recorded and nothing is written; a card whose file shows another stamp is
+// named from its content and the record takes the new stamp. A call between the two that keeps
+// or writes anything for the folder drops it, so that the preparation reads the record anew.
+TEST_F(ProjectHistoryStoreTest, WhatIsReadBeforeLoadingServesOnlyThePreparationRightAfter) {
+  const model::Project first = with_numbered_cards(sample_project(), 40);
+  const model::Project current = with_body(first, "card-0003", "Body 3 rewritten.\n");
+  {
+    ProjectHistoryStore recorder(kOrigin);
+    ASSERT_EQ(outcome_text(recorder.ensure_history(root(), first)), "ok");
+    ASSERT_EQ(outcome_text(recorder.record_change(root(), "Edit card", first, current)), "ok");
+  }
+  const CardFileStamps stamps = stamps_of(current);
+  const auto open = [&](const model::Project& project, const CardFileStamps& given,
+                        const std::function<void(ProjectHistoryStore&)>& between) {
+    ProjectHistoryStore reopened(kOrigin);
+    reopened.read_before_loading(root());
+    if (between) between(reopened);
+    ASSERT_EQ(outcome_text(reopened.ensure_loaded_history(root(), project, given)), "ok");
+    ASSERT_EQ(outcome_text(reopened.record_external_changes(root(), project)), "ok");
+  };
+  ASSERT_NO_FATAL_FAILURE(open(current, stamps, nullptr));
+  auto recorded = read_card_object_record(root());
+  ASSERT_EQ(outcome_text(recorded), "ok");
+  ASSERT_EQ(recorded->size(), current.cards.size());
+
+  const auto files_before = history_files(root());
+  const BlobFolderUse use = blob_folder_use(root(), [&] { open(current, stamps, nullptr); });
+  EXPECT_THAT(use.written, IsEmpty());
+  EXPECT_EQ(history_files(root()), files_before);
+  EXPECT_EQ(*read_card_object_record(root()), *recorded);
+
+  const std::size_t place = 10;
+  const std::string id = current.cards[place].id.str();
+  CardFileStamps given = stamps;
+  given[place]->modified_ns += 1;
+  const model::Project edited = with_body(current, id, "Rewritten behind the program's back.\n");
+  ASSERT_NO_FATAL_FAILURE(open(edited, given, nullptr));
+  auto state = materialize_snapshot(root(), cursor().aligned_blob.value_or(current_operation().after_blob));
+  ASSERT_EQ(outcome_text(state), "ok");
+  EXPECT_EQ(state->project.card_by_id(id)->body, edited.card_by_id(id)->body);
+  EXPECT_EQ(current_operation().label, "External project changes");
+  auto now = read_card_object_record(root());
+  ASSERT_EQ(outcome_text(now), "ok");
+  ASSERT_TRUE(now->contains(id));
+  EXPECT_EQ(now->at(id).stamp, *given[place]);
+
+  // The card's row goes behind the recorder's back after the read, and a call that writes for
+  // the folder comes between: the preparation reads the record without it, and puts it back.
+  ASSERT_NO_FATAL_FAILURE(open(edited, given, [&](ProjectHistoryStore& reopened) {
+    CardObjectRecord without = *now;
+    without.erase(id);
+    ASSERT_EQ(outcome_text(update_card_object_record(root(), *now, without)), "ok");
+    ASSERT_EQ(outcome_text(reopened.write_checkpoint(root(), edited)), "ok");
+  }));
+  auto after = read_card_object_record(root());
+  ASSERT_EQ(outcome_text(after), "ok");
+  EXPECT_EQ(*after, *now);
+}
+
 TEST_F(ProjectHistoryStoreTest, CachedCardOrderFollowsReorderedAndRepeatedIds) {
   const model::Project p0 = sample_project();
   model::Project reordered = with_body(p0, "card-a", "Moved.\n");

@@ -472,6 +472,21 @@ TEST_F(WorkspaceTest, AHolderThatFailedPoisonsTheWorkspaceLock) {
   EXPECT_THROW(workspace_->session_for_window("main"), PoisonedLock);
 }
 
+// A load that throws while the opening holds the history's write lock leaves that lock as it
+// found it: the next opening, and the steps after it, are recorded.
+TEST_F(WorkspaceTest, ALoadThatThrowsLeavesTheHistoryWriteLockSound) {
+  const fs::path root = create("Novel");
+  workspace_->close_project_session("main");
+  store_->throw_on_load = true;
+  EXPECT_THROW((void)workspace_->open_project_session("main", root), std::runtime_error);
+  store_->throw_on_load = false;
+  ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
+  const std::size_t cards = project_of("main").cards.size();
+  ASSERT_EQ(outcome(add_card("main", "Card", "Body")), "ok");
+  EXPECT_EQ(outcome(workspace_->undo_project("main")), "ok");
+  EXPECT_EQ(project_of("main").cards.size(), cards);
+}
+
 TEST(PoisoningMutex, OnlyAHolderLeftByAnExceptionPoisons) {
   PoisoningMutex mutex("history group lock poisoned");
   {

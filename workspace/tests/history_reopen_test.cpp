@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/records/project_wire_project.hpp"
 #include "history/blobs/blob_store.hpp"
 #include "history/files/history_files.hpp"
 #include "history/files/history_index.hpp"
@@ -504,6 +505,80 @@ TEST_F(HistoryReopenTest, ACardFileRewrittenBehindTheProgramsBackIsSeenWhateverI
     workspace_->close_project_session("main");
     SettledFiles::settle(true);
     body = next;
+  }
+}
+
+// The project as a load that keeps nothing reads it, summarised as a session holds it.
+model::Project read_afresh(const fs::path& root) {
+  auto loaded = store::make_project_store(nullptr, {}, nullptr, store::StoreCaching::off)->load_project(root);
+  EXPECT_EQ(outcome(loaded), "ok");
+  if (!loaded) return {};
+  model::Project project = std::move(loaded).value();
+  records::summarize_cards(project);
+  return project;
+}
+
+// Closed and opened again in the same program, the folder changed behind its back between the
+// two: the opening answers what a load keeping nothing reads, and the history records one step
+// of outside changes for a change of the project and none for an untouched folder or a file
+// renamed alone.
+TEST_F(HistoryReopenTest, AFolderChangedBetweenCloseAndOpenOpensAsAFreshLoadReadsIt) {
+  const fs::path root = written_project();
+  SettledFiles settled;
+  restart();
+  open(root);
+  workspace_->close_project_session("main");
+
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> change;  // none: the folder is left as it is
+    bool step;                                    // the project changed: one step recorded
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", nullptr, false},
+      {"a card file rewritten in place, its time put back",
+       [](const fs::path& folder) {
+         rewrite_in_place(card_file_holding(folder, "The storm broke."), "The storm broke.", "The storm ended.", true);
+       },
+       true},
+      {"a card file rewritten with a longer body",
+       [](const fs::path& folder) {
+         const fs::path path = card_file_holding(folder, "The beam swept.");
+         std::string text = read_text(path);
+         text.replace(text.find("The beam swept."), 15, "The beam swept over the rocks.");
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+       },
+       true},
+      {"a card file renamed",
+       [](const fs::path& folder) {
+         const fs::path path = card_file_holding(folder, "The chain ran out.");
+         fs::rename(path, folder / "cards" / "Renamed anchor.md");
+       },
+       false},
+      {"a card file removed",
+       [](const fs::path& folder) { fs::remove(card_file_holding(folder, "The chain ran out.")); }, true},
+      {"a board file edited",
+       [](const fs::path& folder) {
+         for (const fs::path& path : files_in(folder / "boards")) {
+           std::string text = read_text(path);
+           const std::size_t at = text.find("\"Chapters\"");
+           if (at == std::string::npos) continue;
+           text.replace(at, 10, "\"Sections\"");
+           std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+         }
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t steps = operation_count(root);
+    if (c.change) {
+      ASSERT_NO_FATAL_FAILURE(c.change(root));
+    }
+    open(root);
+    EXPECT_EQ(project_of("main"), read_afresh(root));
+    EXPECT_EQ(operation_count(root), steps + (c.step ? 1 : 0));
+    workspace_->close_project_session("main");
   }
 }
 

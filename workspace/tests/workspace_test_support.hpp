@@ -47,6 +47,7 @@ class HookedStore final : public store::ProjectStore {
 
   std::atomic<bool> fail_saves{false};
   std::atomic<bool> throw_on_hydrate{false};
+  std::atomic<bool> throw_on_load{false};
   std::atomic<bool> fail_rebuilds{false};
   std::function<void()> before_rebuild;  // set before the rebuild starts; runs on its thread
   std::function<void()> after_save;      // runs after every successful save_changes
@@ -58,6 +59,7 @@ class HookedStore final : public store::ProjectStore {
   }
   store::StoreResult<model::Project> load_project_meanwhile(const fs::path& root,
                                                             const LoadedMeanwhile& meanwhile) const override {
+    if (throw_on_load) throw std::runtime_error("load broke");
     return inner_->load_project_meanwhile(root, meanwhile);
   }
   store::StoreResult<store::CardDocument> read_card(const fs::path& root, std::string_view id) const override {
@@ -153,6 +155,7 @@ class HookedRecorder final : public history::HistoryRecorder {
                                                const history::CardFileStamps& stamps) override {
     return inner_->ensure_loaded_history(root, project, stamps);
   }
+  void read_before_loading(const fs::path& root) override { inner_->read_before_loading(root); }
   history::HistoryStatus record_external_changes(const fs::path& root, const model::Project& project) override {
     return inner_->record_external_changes(root, project);
   }
