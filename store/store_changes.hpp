@@ -105,7 +105,10 @@ EntityChanges<Entity> entity_changes(const std::vector<Entity>& before, const st
     changes.aligned = true;
     changes.earlier.reserve(after.size());
     for (const Entity& entity : before) changes.earlier.push_back(&entity);
-    if (described != nullptr && written_places != nullptr) {
+    // Places beyond the list would describe another list: the ids are looked up then.
+    const auto in_list = [&](std::size_t place) { return place < after.size(); };
+    if (described != nullptr && written_places != nullptr &&
+        std::all_of(written_places->begin(), written_places->end(), in_list)) {
       changes.changed.assign(after.size(), false);
       for (const std::size_t place : *written_places) changes.changed[place] = true;
       return changes;
