@@ -92,25 +92,38 @@ bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Enti
 // `before` holds an id twice, the later one counts, so an entity of `after` compares with it.
 // `described`, when given, names the ids whose entities changed or were added
 // (model::describe_change); it is taken instead of comparing the entities while neither list
-// holds an id twice, and each entity is compared otherwise.
+// holds an id twice, and each entity is compared otherwise. `written_places`, given with it, are
+// the places in `after` of the entities it names (ascending), which mark them without looking
+// every id up where the lists hold the same ids in place.
 template <class Entity>
 EntityChanges<Entity> entity_changes(const std::vector<Entity>& before, const std::vector<Entity>& after,
                                      StoreCaches* caches = nullptr, const std::filesystem::path& root = {},
-                                     const model::RecordChanges* described = nullptr) {
+                                     const model::RecordChanges* described = nullptr,
+                                     const std::vector<std::size_t>* written_places = nullptr) {
   EntityChanges<Entity> changes;
-  std::unordered_set<std::string_view> written;
-  if (described != nullptr) written = described->written();
   if (same_ids_in_place(before, after, caches, root)) {
     changes.aligned = true;
-    changes.changed.reserve(after.size());
     changes.earlier.reserve(after.size());
+    for (const Entity& entity : before) changes.earlier.push_back(&entity);
+    // Places beyond the list would describe another list: the ids are looked up then.
+    const auto in_list = [&](std::size_t place) { return place < after.size(); };
+    if (described != nullptr && written_places != nullptr &&
+        std::all_of(written_places->begin(), written_places->end(), in_list)) {
+      changes.changed.assign(after.size(), false);
+      for (const std::size_t place : *written_places) changes.changed[place] = true;
+      return changes;
+    }
+    std::unordered_set<std::string_view> written;
+    if (described != nullptr) written = described->written();
+    changes.changed.reserve(after.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
-      changes.earlier.push_back(&before[i]);
       changes.changed.push_back(described != nullptr ? written.count(std::string_view(after[i].id)) != 0
                                                      : !(before[i] == after[i]));
     }
     return changes;
   }
+  std::unordered_set<std::string_view> written;
+  if (described != nullptr) written = described->written();
   std::unordered_map<std::string_view, const Entity*> by_id;
   by_id.reserve(before.size());
   for (const Entity& entity : before) by_id[entity.id] = &entity;  // a later duplicate wins

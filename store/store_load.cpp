@@ -371,6 +371,10 @@ struct BodiesByCard {
   // The cards of the last hydration through this table by place, each with what its id found.
   // Used by one hydration at a time, as the kept folder is.
   mutable std::vector<std::pair<base::SharedText, const CardFileContent*>> last;
+  // The place of each id in `last`, made when first looked up after `last` was; none when
+  // `last` holds an id twice.
+  mutable std::optional<ById<std::size_t>> last_places;
+  mutable bool places_made = false;
 
   // What each of `cards` finds by place (null where no file carries its id): those of the last
   // hydration when these are its cards (their ids the very same texts in the same places),
@@ -379,10 +383,41 @@ struct BodiesByCard {
       const std::vector<model::Card>& cards) const {
     const auto same_id = [](const auto& kept, const model::Card& card) { return kept.first.shares_with(card.id); };
     if (std::equal(last.begin(), last.end(), cards.begin(), cards.end(), same_id)) return last;
-    last.clear();
+    forget_last();
     last.reserve(cards.size());
     for (const model::Card& card : cards) last.emplace_back(card.id, find(card.id));
     return last;
+  }
+
+  void forget_last() const {
+    last.clear();
+    last_places.reset();
+    places_made = false;
+  }
+
+  // What the cards of the last hydration with one of `ids` find now.
+  void find_again(const std::vector<std::string>& ids) const {
+    if (!places_made) {
+      places_made = true;
+      last_places.emplace();
+      last_places->reserve(last.size());
+      for (std::size_t place = 0; place < last.size(); ++place) {
+        if (!last_places->emplace(last[place].first.str(), place).second) {
+          last_places.reset();
+          break;
+        }
+      }
+    }
+    if (!last_places) {
+      for (auto& [id, content] : last) {
+        const std::string_view card_id = id;
+        if (std::find(ids.begin(), ids.end(), card_id) != ids.end()) content = find(card_id);
+      }
+      return;
+    }
+    for (const std::string& id : ids) {
+      if (const auto place = last_places->find(id); place != last_places->end()) last[place->second].second = find(id);
+    }
   }
 
   const CardFileContent* find(std::string_view card_id) const {
@@ -435,13 +470,10 @@ bool update_bodies_by_card(BodiesByCard& bodies, const CardFilesCache::ByStem& f
   // A card whose id is none of these finds what it found: its file kept its place.
   constexpr std::size_t kLookedAtOneByOne = 16;
   if (ids.size() > kLookedAtOneByOne) {
-    bodies.last.clear();
+    bodies.forget_last();
     return true;
   }
-  for (auto& [id, content] : bodies.last) {
-    const std::string_view card_id = id;
-    if (std::find(ids.begin(), ids.end(), card_id) != ids.end()) content = bodies.find(card_id);
-  }
+  bodies.find_again(ids);
   return true;
 }
 

@@ -621,7 +621,8 @@ StoreStatus save_changes(const fs::path& root, const model::Project& before, con
     return filters;
   }
   const EntityChanges<model::Card> cards_changed =
-      entity_changes(before.cards, after.cards, caches, root, change ? &change->cards : nullptr);
+      entity_changes(before.cards, after.cards, caches, root, change ? &change->cards : nullptr,
+                     change != nullptr && change->card_places ? &*change->card_places : nullptr);
   if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed, caches); !cards) return cards;
   if (Status indexed = update_index_for_changes(root, after, before, cards_changed, log, caches); !indexed) {
     return ProjectStoreError::from_index_error(root, indexed.error());

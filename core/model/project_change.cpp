@@ -109,6 +109,7 @@ ProjectChange describe_change(const Project& before, const Project& after, std::
   change.boards = record_changes(before.boards, after.boards, order);
   change.filters = record_changes(before.filters, after.filters, order);
   change.settings = order || !same_settings(before, after);
+  change.card_places = written_places;
   return change;
 }
 

@@ -5,6 +5,7 @@
 // compares the two projects again to find it.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,10 +37,17 @@ struct ProjectChange {
   // order, default board, cover and the like), its field catalogue, or which ids a list holds
   // in which places.
   bool settings = false;
+  // When known (`describe_change` gives them), the places in the later project of the cards
+  // `cards` names changed or added, ascending: where the later list holds them, so that a
+  // reader of the description need not look every card's id up. Not part of what changed, so
+  // two descriptions compare without them.
+  std::optional<std::vector<std::size_t>> card_places;
 
   bool empty() const { return !settings && cards.empty() && boards.empty() && filters.empty(); }
 
-  friend bool operator==(const ProjectChange&, const ProjectChange&) = default;
+  friend bool operator==(const ProjectChange& a, const ProjectChange& b) {
+    return a.cards == b.cards && a.boards == b.boards && a.filters == b.filters && a.settings == b.settings;
+  }
 };
 
 // Gives each card of `after` that `cards` names as written (changed or added) its body as the

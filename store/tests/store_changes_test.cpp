@@ -51,6 +51,21 @@ TEST_P(EntityChangesTest, PairsEachEntityWithItsEarlierVersion) {
   for (const model::Card* card : changes.gone) gone.push_back(static_cast<int>(card - before.data()));
   EXPECT_EQ(gone, c.gone);
   EXPECT_EQ(changes.aligned, c.aligned);
+
+  // Told by the description of the change and its places, as the change road hands them on: the
+  // same pairs, the same entities written.
+  model::Project was;
+  was.cards = before;
+  model::Project now;
+  now.cards = after;
+  const model::ProjectChange described = model::describe_change(was, now);
+  ASSERT_TRUE(described.card_places.has_value());
+  const EntityChanges<model::Card> told =
+      entity_changes(before, after, nullptr, {}, &described.cards, &*described.card_places);
+  EXPECT_EQ(told.changed, changes.changed);
+  EXPECT_EQ(told.earlier, changes.earlier);
+  EXPECT_EQ(told.gone, changes.gone);
+  EXPECT_EQ(told.aligned, changes.aligned);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChangesCase{"same", {"a:A", "b:B"}, {"a:A", "b:B"}, {false, false}, {0, 1}, {}, true},
         ChangesCase{"one_edited", {"a:A", "b:B"}, {"a:A", "b:Bee"}, {false, true}, {0, 1}, {}, true},
+        ChangesCase{"first_and_last_edited", {"a:A", "b:B", "c:C"}, {"a:Ay", "b:B", "c:Cee"}, {true, false, true},
+                    {0, 1, 2}, {}, true},
         ChangesCase{"reordered", {"a:A", "b:B"}, {"b:B", "a:A"}, {false, false}, {1, 0}, {}, false},
         ChangesCase{"added", {"a:A"}, {"a:A", "b:B"}, {false, true}, {0, -1}, {}, false},
         ChangesCase{"removed", {"a:A", "b:B"}, {"b:B"}, {false}, {1}, {0}, false},

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -103,6 +104,21 @@ TEST_F(WorkspaceTest, ABodyWrittenIsHeldAndRecordedAsItsFileKeepsIt) {
   EXPECT_EQ(project_of("main").card_by_id(id)->body_excerpt, "The tide is out.");
 }
 
+// Replaces `was` with `now` in the one card file of the folder that holds it, as another program
+// would, with a later modification time.
+void rewrite_card_file(const fs::path& root, std::string_view was, std::string_view now) {
+  std::vector<fs::path> holding;
+  for (const auto& entry : fs::directory_iterator(root / "cards")) {
+    if (read_text(entry.path()).find(was) != std::string::npos) holding.push_back(entry.path());
+  }
+  ASSERT_EQ(holding.size(), 1u) << was;
+  std::string text = read_text(holding.front());
+  text.replace(text.find(was), was.size(), now);
+  const auto stamp = fs::last_write_time(holding.front());
+  write_text(holding.front(), text);
+  fs::last_write_time(holding.front(), stamp + std::chrono::seconds(2));
+}
+
 // Whatever a step changed, the session holds what reading the folder afresh gives, card by card
 // and column by column, a card's body summarized as its file keeps it.
 TEST_F(WorkspaceTest, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
@@ -141,6 +157,13 @@ TEST_F(WorkspaceTest, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
       {"undo again", [&] { return workspace.undo_project("main"); }},
       {"redo", [&] { return workspace.redo_project("main"); }},
       {"an edit after undo", [&] { return update_card(workspace, "main", second, "Beacon", "Brighter.", {}); }},
+      {"an edit just after a card file was rewritten behind the program's back",
+       [&] {
+         rewrite_card_file(root, "Tide words.", "Tide words, rewritten elsewhere.");
+         return update_card(workspace, "main", second, "Beacon", "Brighter still.", {});
+       }},
+      {"undo after it", [&] { return workspace.undo_project("main"); }},
+      {"redo after it", [&] { return workspace.redo_project("main"); }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -33,20 +33,20 @@ struct Case {
 TEST(ProjectChanges, NameWhatEachEditChanged) {
   const std::vector<Case> cases = {
       {"nothing", [](Project&) {}, {}},
-      {"one card's title", [](Project& p) { p.cards[1].title = "Second"; }, {{{"b"}, {}, {}}, {}, {}, false}},
-      {"a card added", [](Project& p) { p.cards.push_back(card("d", "Four")); }, {{{}, {"d"}, {}}, {}, {}, true}},
+      {"one card's title", [](Project& p) { p.cards[1].title = "Second"; }, {{{"b"}, {}, {}}, {}, {}, false, {}}},
+      {"a card added", [](Project& p) { p.cards.push_back(card("d", "Four")); }, {{{}, {"d"}, {}}, {}, {}, true, {}}},
       {"a card removed and another edited",
        [](Project& p) {
          p.cards.erase(p.cards.begin());
          p.cards[1].title = "Last";
        },
-       {{{"c"}, {}, {"a"}}, {}, {}, true}},
-      {"cards reordered", [](Project& p) { std::swap(p.cards[0], p.cards[2]); }, {{}, {}, {}, true}},
-      {"a board's column", [](Project& p) { p.boards[0].columns[0].name = "Act"; }, {{}, {{"k"}, {}, {}}, {}, false}},
-      {"a filter removed", [](Project& p) { p.filters.clear(); }, {{}, {}, {{}, {}, {"f"}}, true}},
-      {"the project's name", [](Project& p) { p.name = "Novel"; }, {{}, {}, {}, true}},
-      {"the field catalogue", [](Project& p) { p.fields.push_back(FieldSchema{"mood", "Mood", {}}); }, {{}, {}, {}, true}},
-      {"the board order", [](Project& p) { p.board_order = std::vector<std::string>{"k"}; }, {{}, {}, {}, true}},
+       {{{"c"}, {}, {"a"}}, {}, {}, true, {}}},
+      {"cards reordered", [](Project& p) { std::swap(p.cards[0], p.cards[2]); }, {{}, {}, {}, true, {}}},
+      {"a board's column", [](Project& p) { p.boards[0].columns[0].name = "Act"; }, {{}, {{"k"}, {}, {}}, {}, false, {}}},
+      {"a filter removed", [](Project& p) { p.filters.clear(); }, {{}, {}, {{}, {}, {"f"}}, true, {}}},
+      {"the project's name", [](Project& p) { p.name = "Novel"; }, {{}, {}, {}, true, {}}},
+      {"the field catalogue", [](Project& p) { p.fields.push_back(FieldSchema{"mood", "Mood", {}}); }, {{}, {}, {}, true, {}}},
+      {"the board order", [](Project& p) { p.board_order = std::vector<std::string>{"k"}; }, {{}, {}, {}, true, {}}},
   };
   for (const Case& c : cases) {
     const Project before = sample();
@@ -160,6 +160,8 @@ TEST(ProjectChanges, KeepTheBodiesAtThePlacesNamedAsByTheirIds) {
     std::vector<std::size_t> places{99};
     const ProjectChange change = describe_change(before, after, places);
     EXPECT_EQ(change, describe_change(before, after));
+    // The description carries the same places for whoever it is handed to.
+    EXPECT_EQ(change.card_places, places);
     // The places of the cards of the written ids, where each id is held once; of several cards
     // of one id, those that differ from the card of that id before.
     const std::unordered_set<std::string_view> written = change.cards.written();
