@@ -563,9 +563,11 @@ export function KanbanBoard(props: KanbanBoardProps) {
 
   // A highlighted card that leaves the board (an undo, another window) hands the highlight, and
   // with it the focus, to the cell that now stands in its place. One that stays but is drawn anew
-  // elsewhere (an undone move) takes back the focus its old element lost.
+  // elsewhere (an undone move) takes back the focus its old element lost. Done before the page is
+  // drawn: a frame between would find the board's Tab stop still on its first cell, and a focus
+  // handed back then (a menu closing) would take the highlight there.
   const previousGrid = useRef(grid);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const before = previousGrid.current;
     previousGrid.current = grid;
     const gone = controller.highlight;
