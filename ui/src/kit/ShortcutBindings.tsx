@@ -33,7 +33,6 @@ export const shortcutKeysFor = (mac: boolean, overrides: unknown = {}): Shortcut
 export interface ShortcutBindingsValue {
   bindings: ShortcutBindings;
   mac: boolean;
-  accelerator: (id: ShortcutId) => string;
   /** The same bindings as a store, for what reads them outside React (the menus' rows). */
   keys: Pick<Store<ShortcutKeys>, 'get' | 'subscribe'>;
   register: (id: ShortcutId, handler: ShortcutHandler) => () => void;
@@ -43,7 +42,7 @@ const ShortcutContext = createContext<ShortcutBindingsValue | null>(null);
 
 export function ShortcutBindingsProvider({ backend, children }: { backend: Pick<Backend, 'getShortcutOverrides'>; children: ReactNode }) {
   const mac = useMemo(() => isMacPlatform(), []);
-  const [keys] = useState(() => createStore<ShortcutKeys>({ bindings: defaultShortcutBindings(mac), mac }));
+  const [keys] = useState(() => createStore<ShortcutKeys>(shortcutKeysFor(mac)));
   const { bindings } = useStore(keys);
   const handlers = useRef(new Map<ShortcutId, ShortcutHandler[]>());
 
@@ -87,7 +86,7 @@ export function ShortcutBindingsProvider({ backend, children }: { backend: Pick<
   }, []);
 
   const value = useMemo<ShortcutBindingsValue>(
-    () => ({ bindings, mac, accelerator: (id) => acceleratorIn({ bindings, mac }, id), keys, register }),
+    () => ({ bindings, mac, keys, register }),
     [bindings, mac, keys, register],
   );
   return <ShortcutContext.Provider value={value}>{children}</ShortcutContext.Provider>;
