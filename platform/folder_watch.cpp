@@ -120,8 +120,12 @@ class Inotify {
   Inotify& operator=(const Inotify&) = delete;
 
   // The system watch of the folder and the record of what it tells this watch; none on failure.
+  // What the system queued before is handed out first: a folder already watched has its
+  // earlier changes queued under the same system watch, and they are no news to a watch set
+  // after them.
   std::optional<int> add(const fs::path& folder, const std::shared_ptr<Told>& told) {
     std::lock_guard lock(mutex_);
+    drain_locked();
     const int wd = ::inotify_add_watch(fd_, folder.c_str(), kEntryEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (wd < 0) return std::nullopt;
     watches_[wd].push_back(told);
@@ -141,6 +145,21 @@ class Inotify {
   // Reads every queued event into the records of the watches it is for.
   void drain() {
     std::lock_guard lock(mutex_);
+    drain_locked();
+  }
+
+  // What the watch was told since last asked, taken.
+  FolderChanges take(const std::shared_ptr<Told>& told) {
+    std::lock_guard lock(mutex_);
+    FolderChanges changes{told->lost, std::move(told->names), std::move(told->events)};
+    told->names.clear();
+    told->events.clear();
+    told->named.clear();
+    return changes;
+  }
+
+ private:
+  void drain_locked() {
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
@@ -170,17 +189,6 @@ class Inotify {
     }
   }
 
-  // What the watch was told since last asked, taken.
-  FolderChanges take(const std::shared_ptr<Told>& told) {
-    std::lock_guard lock(mutex_);
-    FolderChanges changes{told->lost, std::move(told->names), std::move(told->events)};
-    told->names.clear();
-    told->events.clear();
-    told->named.clear();
-    return changes;
-  }
-
- private:
   void lose_all() {
     for (auto& [wd, told] : watches_) {
       for (const std::shared_ptr<Told>& one : told) one->lose();

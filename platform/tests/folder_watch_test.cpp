@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -192,6 +193,25 @@ TEST_F(FolderWatchTest, WatchesOfOneFolderAreEachToldEveryChangeAndOutliveEachOt
   FolderChanges changes = second->take_changes();
   EXPECT_FALSE(changes.lost);
   EXPECT_EQ(changes.names, std::vector<std::string>{"c.md"});
+}
+
+// A folder watched again before its first watch is gone (a project closed and opened again
+// while the closed one's watch waits to be given up): what changed before the second watch was
+// set is told to the first alone, and what changes after to both.
+TEST_F(FolderWatchTest, AWatchIsToldNothingThatChangedBeforeItWasSet) {
+  std::unique_ptr<FolderWatch> first = watch();
+  ASSERT_TRUE(first);
+  put(folder_ / "a.md", "one");
+  fs::last_write_time(folder_ / "a.md", fs::last_write_time(folder_ / "a.md") - std::chrono::hours(24));
+  std::unique_ptr<FolderWatch> second = watch();
+  ASSERT_TRUE(second);
+  FolderChanges before = second->take_changes();
+  EXPECT_FALSE(before.lost);
+  EXPECT_TRUE(before.names.empty());
+  EXPECT_EQ(first->take_changes().names, std::vector<std::string>{"a.md"});
+  put(folder_ / "b.md", "two");
+  EXPECT_EQ(first->take_changes().names, std::vector<std::string>{"b.md"});
+  EXPECT_EQ(second->take_changes().names, std::vector<std::string>{"b.md"});
 }
 
 TEST_F(FolderWatchTest, NoWatchOfWhatIsNoFolderNorFromTheWatcherThatNeverWatches) {
