@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, appPage, chooseWithKeys, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor, clickClosingWindow, answerFirstRunQuestions, updatePreferences } from './harness.mjs';
+import { addCard, answerDialogs, appPage, chooseWithKeys, contextMenuFocused, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor, clickClosingWindow, answerFirstRunQuestions, updatePreferences } from './harness.mjs';
 
 /** A project made in a fresh run, shown on its first board with the first-run questions answered. */
 async function openProject(binary, name) {
@@ -126,11 +126,13 @@ export function register(test, { binary, artifacts }) {
       await page.keyboard.up('Shift');
       await page.waitForSelector('[role="menu"]', { timeout: 5000 });
       assert.equal((await menuItems(page)).at(-1), 'Delete Card');
+      await contextMenuFocused(page);
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => !document.querySelector('[role="menu"]'));
       await (await tile(page, quay)).focus();
       await page.keyboard.press('ContextMenu');
       await page.waitForSelector('[role="menu"]', { timeout: 5000 });
+      await contextMenuFocused(page);
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => !document.querySelector('[role="menu"]'));
       await (await tile(page, quay)).focus();

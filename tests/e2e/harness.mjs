@@ -319,6 +319,13 @@ export async function openProjectOnFirstBoard(page, parent, name = 'Saga') {
   return { root: join(parent, name), board };
 }
 
+/**
+ * Waits for a context menu opened from the keyboard to hold the focus: keys pressed before it
+ * does go to what opened it, as an author's would in the moment before the menu's first row lights.
+ */
+export const contextMenuFocused = (page, timeout = 15000) =>
+  page.waitForFunction(() => Boolean(document.activeElement?.closest('[role="menu"]')), { timeout });
+
 /** The title bar's trigger of a menu. */
 export const menuTrigger = (page, label) =>
   page.waitForSelector(`[role="menubar"] > [role="menuitem"][aria-haspopup="menu"]::-p-text(${label})`);

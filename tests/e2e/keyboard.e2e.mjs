@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, launchNorvi, ok, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, appPage, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
 
 /** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
 const focused = (page) =>
@@ -137,6 +137,7 @@ export function register(test, { binary, artifacts }) {
       // The card's menu (Shift+F10): Delete Card, confirmed; the next card takes the focus.
       await chord(page, ['Shift'], 'F10');
       await page.waitForSelector('[role="menu"]', { timeout: 15000 });
+      await contextMenuFocused(page);
       await page.keyboard.press('End');
       await page.keyboard.press('Enter');
       await page.waitForSelector('[role="dialog"][aria-label="Delete Card"]', { timeout: 15000 });
