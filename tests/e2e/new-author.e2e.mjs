@@ -347,6 +347,8 @@ export function register(test, { binary, artifacts }) {
         for (const size of sizes) {
           await page.setViewport(size);
           const scroller = await boxOf(page, '[data-board-scroll]');
+          // The section rail gives way where it would leave the board less than a column's width.
+          assert.ok(scroller.width >= 280, `at ${size.width}×${size.height}${panel ? ' with the AI panel' : ''} the board keeps a column's width (${scroller.width} px)`);
           const [own] = await shownBoxes('[role="group"][aria-label="Zoom"]');
           assert.ok(own.top >= scroller.bottom - 0.5 && own.left >= scroller.left - 0.5 && own.right <= scroller.right + 0.5,
             `at ${size.width}×${size.height} the zoom ${JSON.stringify(own)} has its own space under the board ${JSON.stringify(scroller)}`);

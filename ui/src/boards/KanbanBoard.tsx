@@ -27,6 +27,9 @@ import { useCardLookup, type CardLookup } from './cardLookup';
 const BOARD_PADDING = 16;
 const COLUMN_MIN_HEIGHT = 160;
 
+/** The least width of the board's view that shows the section rail: the rail and a column beside it. */
+const RAIL_ROOM = 560;
+
 const EDITABLE = 'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="menubar"]';
 
 /** Frames a cell that is not drawn yet (a card the next state brings) is waited for. */
@@ -368,7 +371,7 @@ function SectionName({ ctx, node }: { ctx: ViewContext; node: SectionNode }) {
       onChange={(e) => setValue(e.target.value)}
       onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
       onBlur={() => value !== node.name && void ctx.controller.run(() => ctx.props.backend.renameSection(ctx.board.id, node.id, value))}
-      className="min-w-0 flex-1 rounded-md bg-transparent px-1.5 py-0.5 text-sm font-semibold text-ink outline-none placeholder:text-ink-faint hover:bg-hover/60 focus:bg-surface focus:ring-1 focus:ring-accent"
+      className="min-w-[8rem] flex-1 rounded-md bg-transparent px-1.5 py-0.5 text-sm font-semibold text-ink outline-none placeholder:text-ink-faint hover:bg-hover/60 focus:bg-surface focus:ring-1 focus:ring-accent"
     />
   );
 }
@@ -389,7 +392,7 @@ function SectionFrame({ ctx, node, depth }: { ctx: ViewContext; node: SectionNod
   );
   return (
     <section id={`section-${node.id}`} aria-label={`Section ${name}`} className="group/section rounded-2xl border border-line/70 bg-surface/30 p-3">
-      <header className="mb-2 flex items-center gap-1">
+      <header className="mb-2 flex flex-wrap items-center gap-1">
         <Button size="icon" className="size-7" aria-label={`${collapsed ? 'Expand' : 'Collapse'} ${name}`} aria-expanded={!collapsed} onClick={toggle}>
           {collapsed ? <ChevronRight /> : <ChevronDown />}
         </Button>
@@ -452,6 +455,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const [draggingCard, setDraggingCard] = useState<string | null>(null);
   const [newCardColumn, setNewCardColumn] = useState<string | null>(null);
   const justDragged = useRef(0);
+  const view = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const scaled = useRef<HTMLDivElement>(null);
   const zoom = clampZoom(session.boardZoom);
@@ -618,6 +622,19 @@ export function KanbanBoard(props: KanbanBoardProps) {
     return () => observer.disconnect();
   }, [zoom, listMode]);
 
+  // Beside a board narrower than the rail and a column, the rail would leave the board a strip:
+  // it is hidden there (set before the view is drawn, and as the view's width follows the
+  // window and the panels beside it).
+  useLayoutEffect(() => {
+    const element = view.current;
+    if (!element || listMode || typeof ResizeObserver === 'undefined') return;
+    const fit = () => element.toggleAttribute('data-no-rail-room', element.clientWidth < RAIL_ROOM);
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [listMode]);
+
   const cardsById = useCardLookup(project.cards);
   const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions, columnActions, tabStop };
   const real = hasRealSectionTree(board);
@@ -639,7 +656,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
     );
 
   return (
-    <div data-workspace-view="board" className="relative flex h-full min-h-0" style={canvas}>
+    <div ref={view} data-workspace-view="board" className="relative flex h-full min-h-0" style={canvas}>
       {real && !listMode && (
         <SectionRail
           project={project}

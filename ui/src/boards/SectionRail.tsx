@@ -100,7 +100,7 @@ export function SectionRail({
     );
   };
   return (
-    <nav aria-label="Section rail" className="w-[13rem] shrink-0 overflow-y-auto border-r border-line/70 bg-panel/70 p-2 backdrop-blur-sm">
+    <nav aria-label="Section rail" className="w-[13rem] shrink-0 [[data-no-rail-room]>&]:hidden overflow-y-auto border-r border-line/70 bg-panel/70 p-2 backdrop-blur-sm">
       <ul>{railItems(project, board).map((item) => row(item, 0))}</ul>
     </nav>
   );
