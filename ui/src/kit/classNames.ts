@@ -16,3 +16,11 @@ export function withClassNames(base: string, ...added: ClassValue[]): string {
   const extra = clsx(added);
   return extra === '' ? base : twMerge(base, extra);
 }
+
+/**
+ * Builds the merger's table (its first merge does), as a setup for an idle moment: the kit's lists
+ * that need no merging leave it unbuilt on the first page, and the views drawn next merge.
+ */
+export function warmClassNameMerger(): void {
+  twMerge('');
+}
