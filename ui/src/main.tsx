@@ -2,7 +2,8 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { exposeForTests, inHost } from './native/bridge';
 import { AppRoot } from './shell/AppRoot';
-import { loadWindowBody } from './shell/windowBodies';
+import { loadWindowBody, readers, windowBody } from './shell/windowBodies';
+import { readOpeningAtStart } from './shell/openingAtStart';
 import { backend, registerUsageListeners } from './native/backend';
 import { readPreferencesAtStart } from './native/preferences';
 import { setWorkspace } from './workspace/workspaceStore';
@@ -17,10 +18,16 @@ if (inHost()) {
 const element = document.getElementById('root');
 if (!element) throw new Error('Root element #root is missing from index.html');
 // The window's body is read first, and beside it the preferences and the workspace state its
-// first drawing shows, so that the window draws its first page at once rather than a frame
-// without them and the page after their answers.
+// first drawing shows (and, in a main window, the last and the recent projects), so that the
+// window draws its first page at once rather than a frame without them and the page after their
+// answers.
+const mainWindow = windowBody() === 'main' && !readers.boardWindow() && !readers.filterWindow();
 const startReads = inHost()
-  ? [readPreferencesAtStart(() => backend.getAppPreferences()), backend.workspaceState().then(setWorkspace, () => {})]
+  ? [
+      readPreferencesAtStart(() => backend.getAppPreferences()),
+      backend.workspaceState().then(setWorkspace, () => {}),
+      ...(mainWindow ? [readOpeningAtStart(backend)] : []),
+    ]
   : [];
 void Promise.all([loadWindowBody(), ...startReads]).then(() =>
   createRoot(element).render(

@@ -1,8 +1,15 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { Button } from './Button';
-import { mergeClassNames } from './classNames';
+import { mergeClassNames, withClassNames } from './classNames';
 import { useFocusReturn } from './focusReturn';
+
+/** The layers a modal dialog stands on and the dimming of its backdrop. */
+export const dialogLayers = { 30: 'z-30', 40: 'z-40', 50: 'z-50' } as const;
+export const dialogBackdrops = { 40: 'bg-black/40', 50: 'bg-black/50', 60: 'bg-black/60' } as const;
+export const dialogBackdropClass = (level: keyof typeof dialogLayers, backdrop: keyof typeof dialogBackdrops) =>
+  `fixed inset-0 flex items-center justify-center p-6 ${dialogLayers[level]} ${dialogBackdrops[backdrop]}`;
+export const dialogBoxClass = 'w-[min(420px,94vw)] rounded-xl border border-line bg-raised text-ink shadow-2xl';
 
 /**
  * A modal dialog over its window: a dimmed backdrop and a centred, named box. Closed, it gives the
@@ -18,19 +25,17 @@ export function ModalDialog({
   onSubmit,
 }: {
   label: string;
-  level?: 30 | 40 | 50;
-  backdrop?: 40 | 50 | 60;
+  level?: keyof typeof dialogLayers;
+  backdrop?: keyof typeof dialogBackdrops;
   className?: string;
   children: ReactNode;
   as?: 'div' | 'form';
   onSubmit?: () => void;
 }) {
   useFocusReturn();
-  const layer = { 30: 'z-30', 40: 'z-40', 50: 'z-50' }[level];
-  const dim = { 40: 'bg-black/40', 50: 'bg-black/50', 60: 'bg-black/60' }[backdrop];
   const Box = as;
   return (
-    <div className={mergeClassNames('fixed inset-0 flex items-center justify-center p-6', layer, dim)}>
+    <div className={dialogBackdropClass(level, backdrop)}>
       <Box
         role="dialog"
         aria-modal
@@ -43,7 +48,7 @@ export function ModalDialog({
               }
             : undefined
         }
-        className={mergeClassNames('w-[min(420px,94vw)] rounded-xl border border-line bg-raised text-ink shadow-2xl', className)}
+        className={withClassNames(dialogBoxClass, className)}
       >
         {children}
       </Box>

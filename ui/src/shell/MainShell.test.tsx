@@ -7,6 +7,9 @@ import { installFakeHost, storedUiSession } from '../test/fakeHost';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { setWorkspace, workspaceState } from '../workspace/workspaceStore';
 import type { WorkspaceState } from '../native/types';
+import { backend } from '../native/backend';
+import { readPreferencesAtStart, takePreferencesReadAtStart } from '../native/preferences';
+import { readOpeningAtStart, takeOpeningReadAtStart } from './openingAtStart';
 
 // The machine the tests run on is shared: answers may take a while.
 configure({ asyncUtilTimeout: 10000 });
@@ -60,6 +63,56 @@ function host(overrides: Record<string, (args: any) => unknown> = {}, prefs: Rec
 }
 
 describe('the main shell', () => {
+  // The page's start reads what main.tsx reads before the window first draws; every page the
+  // window shows is noted as it is drawn.
+  async function startAsThePageDoes() {
+    await Promise.all([readPreferencesAtStart(() => backend.getAppPreferences()), backend.workspaceState().then(setWorkspace), readOpeningAtStart(backend)]);
+    const pages: string[] = [];
+    const note = () => pages.push(document.body.textContent ?? '');
+    const seen = new MutationObserver(note);
+    seen.observe(document.body, { childList: true, subtree: true, characterData: true });
+    render(<AppRoot />);
+    return { pages, stop: () => seen.disconnect() };
+  }
+  afterEach(() => {
+    takePreferencesReadAtStart();
+    takeOpeningReadAtStart();
+  });
+
+  const welcomeText = 'A project is a folder on your disk';
+  const recent = { path: '/home/me/Writing/Novel', displayName: 'Novel', missing: false };
+  it.each([
+    ['no project was open before', { get_last_project_path: () => null }, {}],
+    ['the preferences reopen no project', { get_last_project_path: () => '/home/me/Novel' }, { reopenLastProjectOnLaunch: false }],
+  ])('with what the page read as it started, %s: the first page is the welcome page with the recent projects', async (_, commands, prefs) => {
+    const fake = host({ ...commands, list_recent_projects: () => [recent] }, prefs);
+    const { pages, stop } = await startAsThePageDoes();
+    await screen.findByRole('heading', { name: 'Welcome' });
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    stop();
+    const first = pages.find((text) => text.includes(welcomeText))!;
+    expect(first).toContain('Novel');
+    expect(pages.some((text) => text.includes('Opening project'))).toBe(false);
+    expect(fake.calls.filter((c) => c.command === 'list_recent_projects' || c.command === 'get_last_project_path').map((c) => c.command)).toEqual([
+      'get_last_project_path',
+      'list_recent_projects',
+    ]);
+  });
+
+  it('with what the page read as it started, reopens the last project without asking for its path again', async () => {
+    const fake = host({
+      get_last_project_path: () => '/home/me/Novel',
+      open_project: () => openState(),
+      get_board_sessions: () => ({ sessions: {}, lastSelection: { kind: 'board', id: 'n' }, recentOpenedCardIds: [] }),
+    });
+    const { pages, stop } = await startAsThePageDoes();
+    await screen.findByRole('tablist', { name: 'Notes tabs' });
+    stop();
+    expect(pages.some((text) => text.includes(welcomeText))).toBe(false);
+    expect(fake.argsOf('open_project')).toEqual([{ root: '/home/me/Novel' }]);
+    expect(fake.calls.filter((c) => c.command === 'get_last_project_path')).toHaveLength(1);
+  });
+
   it('reopens the last project and restores its last selection', async () => {
     host({
       get_last_project_path: () => '/home/me/Novel',

@@ -27,7 +27,7 @@ import {
 } from 'lucide-react';
 import type { AppMenu, AppMenuEntry } from './menuModel';
 import { useShortcut } from '../kit/ShortcutBindings';
-import { mergeClassNames } from '../kit/classNames';
+import { mergeClassNames, withClassNames } from '../kit/classNames';
 
 const ICONS: Record<string, LucideIcon> = {
   bold: Bold,
@@ -51,6 +51,10 @@ const ICONS: Record<string, LucideIcon> = {
   table: Table,
   'remove-formatting': RemoveFormatting,
 };
+
+/** A menu's name in the bar; its open menu's name is drawn lit. */
+export const menuTriggerClass =
+  'rounded-sm px-2 py-1 text-[13px] text-ink-muted enabled:hover:bg-hover enabled:hover:text-ink disabled:text-ink-faint';
 
 const PANEL_MIN_WIDTH = 220;
 const GAP = 4;
@@ -353,10 +357,7 @@ export function MenuBar({ menus, onOpen }: { menus: AppMenu[]; onOpen?: () => vo
           aria-haspopup="menu"
           aria-expanded={openId === menu.id}
           disabled={menu.disabled}
-          className={mergeClassNames(
-            'rounded-sm px-2 py-1 text-[13px] text-ink-muted enabled:hover:bg-hover enabled:hover:text-ink disabled:text-ink-faint',
-            openId === menu.id && 'bg-hover text-ink',
-          )}
+          className={withClassNames(menuTriggerClass, openId === menu.id && 'bg-hover text-ink')}
           onPointerEnter={() => {
             if (openId !== null && openId !== menu.id && !menu.disabled) {
               enteredWhileOpen.current = menu.id;

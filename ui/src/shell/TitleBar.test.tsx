@@ -8,8 +8,24 @@ import { contextFor, shortcutsFor } from './menuTestState';
 import { closeReferences, openReferences } from '../editor/commentsHub';
 import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import { setWindow } from './windowStore';
+import { mergeClassNames } from '../kit/classNames';
+import { menuTriggerClass } from './MenuBar';
 
 describe('the title bar', () => {
+  it("draws a menu's name, closed and open, with the classes the merger makes of them", () => {
+    const context = contextFor({ kind: 'card', project: {}, state: { boardOpen: true, kanbanBoardOpen: true, cardOpen: true, projectWindows: [] } });
+    render(
+      <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
+        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />
+      </ShortcutBindingsProvider>,
+    );
+    const edit = () => screen.getByRole('menuitem', { name: 'Edit' });
+    expect(edit().className).toBe(mergeClassNames(menuTriggerClass));
+    fireEvent.click(edit());
+    expect(edit().className).toBe(mergeClassNames(menuTriggerClass, 'bg-hover text-ink'));
+    expect(edit().className).not.toBe(menuTriggerClass);
+  });
+
   it('builds a menu from the state of the moment it opens, without being drawn anew', () => {
     // The editor's own history: it changes while nothing draws the window.
     const history = { canUndo: true, canRedo: false };

@@ -1,5 +1,6 @@
 // The views of the workspace windows whose code lives in chunks of their own.
 import { deferred, warmWhenIdle } from '../kit/deferred';
+import { warmClassNameMerger } from '../kit/classNames';
 
 // The first body read and the first editor made cost tens of milliseconds each; they are paid
 // in idle moments after the editor's code arrives rather than in the first card or document.
@@ -11,7 +12,15 @@ export const CardEditor = deferred(
     }),
   'CardEditor',
 );
-export const KanbanBoard = deferred(() => import('../boards/KanbanBoard').then((m) => m.KanbanBoard), 'KanbanBoard');
+// A board's views merge class lists as they draw; the merger's table is built before, when idle.
+export const KanbanBoard = deferred(
+  () =>
+    import('../boards/KanbanBoard').then((m) => {
+      warmWhenIdle(warmClassNameMerger);
+      return m.KanbanBoard;
+    }),
+  'KanbanBoard',
+);
 export const TimelineView = deferred(() => import('../boards/TimelineView').then((m) => m.TimelineView), 'TimelineView');
 export const FilterView = deferred(() => import('../boards/FilterView').then((m) => m.FilterView), 'FilterView');
 export const ContinuousDocument = deferred(() => import('../boards/ContinuousDocument').then((m) => m.ContinuousDocument), 'ContinuousDocument');

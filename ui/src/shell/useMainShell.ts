@@ -27,6 +27,7 @@ import { type PublishRequest, useShellPublishDialog } from '../publish/ShellPubl
 import { useShellImportDialog } from '../import/ShellImportDialog';
 import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEvents } from './shellTimers';
 import { useProjectOpening } from './useProjectOpening';
+import { takeOpeningReadAtStart } from './openingAtStart';
 import { useLinkOpening } from './useLinkOpening';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf, rootOf } from '../native/types';
@@ -55,9 +56,11 @@ export function useMainShell(props: MainShellProps) {
   // What the window keeps beside its workspace: one store of its own for as long as the window's body
   // lives, holding from the start the preferences the page read as it started and the board or
   // filter the window was opened on.
+  const [atStart] = useState(() => (mainStrip ? takeOpeningReadAtStart() : null));
   const [windowStore] = useState(() =>
     createWindowStoreWithPreferences('project', {
       selection: initialFilterId ? { kind: 'filter', id: initialFilterId } : initialBoardId ? { kind: 'board', id: initialBoardId } : null,
+      ...(atStart ? { recents: atStart.recents } : {}),
     }),
   );
   const error = useWindowValue(windowStore, (w) => w.error);
@@ -106,6 +109,7 @@ export function useMainShell(props: MainShellProps) {
     setPreferences,
     onError: setError,
     onShowMadeProject: showMadeProject,
+    atStart,
   });
   const { restoring, recents, rereadRecents, openNewProject, openProjectFolder, openRecent, showNewProject } = opening;
 

@@ -14,6 +14,7 @@ import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
 import { UsageReportsDialog } from './PrivacyDialogs';
 import { type NewProjectValues, type WindowStore, closedNewProject, setDialog, setWindow, useWindowValue } from './windowStore';
 import { type WindowStores, runInWindow, showError } from './actionContext';
+import type { OpeningAtStart } from './openingAtStart';
 
 /** Reads the recent projects again into the window's store. */
 export const rereadRecents = (c: WindowStores): void =>
@@ -93,11 +94,24 @@ export interface ProjectOpeningInput {
   onError: (message: string | null) => void;
   /** A project this window has just made or opened as a tutorial shows this, not a stored selection. */
   onShowMadeProject: (selection: ShellSelection) => void;
+  /** What the page read as it started; its recent projects are in the window's store already. */
+  atStart?: OpeningAtStart | null;
 }
+
+/** Whether the preferences and the last project's path leave a project to reopen at launch. */
+const reopensAtLaunch = (preferences: AppPreferences, lastPath: string | null): lastPath is string =>
+  preferences.reopenLastProjectOnLaunch !== false && !!lastPath;
 
 export function useProjectOpening(input: ProjectOpeningInput) {
   const { backend, windowStore, mainStrip, workspace, project, preferences, setPreferences, onError: setError, onShowMadeProject } = input;
-  const [restoring, setRestoring] = useState(mainStrip && (!workspace || workspace.kind === 'no-project-open'));
+  // The launch's reopening knows at once what the page read as it started.
+  const atStart = useRef(input.atStart && preferences ? { preferences, ...input.atStart } : null);
+  const [restoring, setRestoring] = useState(
+    () =>
+      mainStrip &&
+      (!workspace || workspace.kind === 'no-project-open') &&
+      !(atStart.current && !reopensAtLaunch(atStart.current.preferences, atStart.current.lastPath)),
+  );
   const recents = useWindowValue(windowStore, (w) => w.recents);
   const newProject = useWindowValue(windowStore, (w) => w.newProject);
   const setNewProject = (next: SetStateAction<NewProjectValues>) => setWindow(windowStore, 'newProject', next);
@@ -108,7 +122,11 @@ export function useProjectOpening(input: ProjectOpeningInput) {
 
   const stores = useMemo<WindowStores>(() => ({ window: windowStore, workspace: workspaceStore, native: backend }), [windowStore, backend]);
   const rereadRecentProjects = useCallback(() => rereadRecents(stores), [stores]);
-  useEffect(rereadRecentProjects, [rereadRecentProjects]);
+  const recentsReadAtStart = useRef(!!input.atStart);
+  useEffect(() => {
+    if (recentsReadAtStart.current) recentsReadAtStart.current = false;
+    else rereadRecentProjects();
+  }, [rereadRecentProjects]);
 
   // Reopening the last project at launch.
   useEffect(() => {
@@ -122,11 +140,13 @@ export function useProjectOpening(input: ProjectOpeningInput) {
       return;
     }
     let current = true;
-    Promise.all([backend.getAppPreferences(), backend.getLastProjectPath()])
+    const known = atStart.current;
+    atStart.current = null;
+    (known ? Promise.resolve<[AppPreferences, string | null]>([known.preferences, known.lastPath]) : Promise.all([backend.getAppPreferences(), backend.getLastProjectPath()]))
       .then(async ([prefs, lastPath]: [AppPreferences, string | null]) => {
         if (!current) return;
         setPreferences((held) => held ?? fillPreferenceDefaults(prefs));
-        if (prefs.reopenLastProjectOnLaunch === false || !lastPath) {
+        if (!reopensAtLaunch(prefs, lastPath)) {
           setRestoring(false);
           return;
         }

@@ -2,7 +2,7 @@
 // whenever another window changes them, and applied to the page with the project's colour
 // theme (following the system's appearance while the preferences say "system"). A window whose
 // actions read the preferences holds them in its window store.
-import { type Dispatch, type SetStateAction, useCallback, useEffect, useState } from 'react';
+import { type Dispatch, type SetStateAction, useCallback, useEffect, useInsertionEffect, useState } from 'react';
 import type { Backend } from '../../native/backend';
 import { watchSystemAppearance } from '../theme/themes';
 import { type AppPreferences, takePreferencesReadAtStart, subscribeAppPreferencesChanged } from '../../native/preferences';
@@ -47,7 +47,10 @@ export function useAppPreferences(
       stop();
     };
   }, [backend]);
-  useEffect(() => {
+  // Applied before the page's elements are put in place: a first page styled in the default
+  // colours (a field focused as it mounts has its style worked out at once) and then in the
+  // author's would flash, and its controls would fade from the one to the other.
+  useInsertionEffect(() => {
     if (!preferences) return;
     applyAppPreferences(preferences, projectThemeId);
     if (preferences.appearance !== 'system' && preferences.appearance !== undefined) return;
