@@ -186,7 +186,9 @@ void Workspace::close_project_session(std::string_view window) {
     ProjectSession removed = std::move(found->second);
     sessions_.erase(found);
 
-    model::Project current = *removed.project;
+    // The session's project itself when nothing else holds it (the answered states let theirs
+    // go), else a copy: its bodies are loaded for the checkpoint below.
+    model::Project current = take_project(std::move(removed.project));
     // Both projects go on the disposing thread, whatever happens below.
     struct LetGo {
       ProjectSession& removed;

@@ -42,6 +42,9 @@ class Writer {
     out_.append(compact_value);
   }
 
+  // Room for `bytes` more without growing.
+  void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
 

@@ -6,6 +6,7 @@
 #include "core/base/dispose_later.hpp"
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_card.hpp"
+#include "core/records/project_wire_project.hpp"
 
 namespace norvi::records {
 
@@ -14,6 +15,8 @@ namespace {
 // than the last writing wrote: another project's cards survive a few answers of this one's.
 constexpr std::uint64_t kUnusedWritings = 16;
 constexpr std::size_t kSlack = 1024;
+// The room a project's text is given for what follows its cards (its filters and fields).
+constexpr std::size_t kRoomAfterCards = 64 * 1024;
 }  // namespace
 
 std::size_t CardFormCache::cached_count() const {
@@ -63,31 +66,63 @@ void CardFormCache::forget_unused(std::uint64_t writing, std::size_t written) {
   std::erase_if(cache_, [&](const auto& entry) { return entry.second.used + kUnusedWritings < writing; });
 }
 
-void CardFormCache::Writer::cached_record(const model::Card& card) {
+CardFormCache::Writer::Resolved CardFormCache::Writer::resolve(const model::Card& card) {
   if (written_ == 0) writing_ = forms_.begin_writing();
   const std::size_t at = written_++;
   const List* earlier_cards = earlier_ != nullptr ? &earlier_->cards : nullptr;
   // A card equal to the earlier list's card at its own place is named without looking it up;
   // the list keeps an entry sharing this card's texts.
   if (earlier_cards != nullptr && at < earlier_cards->size() && (*earlier_cards)[at]->card == card) {
-    unsigned_int(at);
     const Form& earlier = (*earlier_cards)[at];
-    if (sent_ != nullptr) {
-      sent_->cards.push_back(shares_texts(*earlier, card) ? earlier
-                                                          : std::make_shared<const Entry>(Entry{card, earlier->form}));
-    }
-    return;
+    return Resolved{shares_texts(*earlier, card) ? earlier : std::make_shared<const Entry>(Entry{card, earlier->form}),
+                    at};
   }
   bool fresh = true;
   Form entry = forms_.form_of(card, writing_, fresh);
   // A form written just now is in no earlier list: only a cached one is looked for there.
-  if (std::optional<std::size_t> place =
-          earlier_cards != nullptr && !fresh ? earlier_place(entry->form.get()) : std::nullopt) {
-    unsigned_int(*place);
+  std::optional<std::size_t> place = earlier_cards != nullptr && !fresh ? earlier_place(entry->form.get()) : std::nullopt;
+  return Resolved{std::move(entry), place};
+}
+
+void CardFormCache::Writer::emit(Resolved resolved) {
+  if (resolved.place) {
+    unsigned_int(*resolved.place);
   } else {
-    raw(*entry->form);
+    raw(*resolved.entry->form);
   }
-  if (sent_ != nullptr) sent_->cards.push_back(std::move(entry));
+  if (sent_ != nullptr) sent_->cards.push_back(std::move(resolved.entry));
+}
+
+void CardFormCache::Writer::cached_record(const model::Card& card) {
+  // The project's cards come in their order, each resolved already.
+  if (ahead_of_ != nullptr && ahead_written_ < ahead_.size() && &card == &(*ahead_of_)[ahead_written_]) {
+    if (ahead_written_ == 0) {
+      // A place is at most 20 digits; every element is followed by a comma.
+      std::size_t bytes = 0;
+      for (const Resolved& resolved : ahead_) bytes += (resolved.place ? 20 : resolved.entry->form->size()) + 1;
+      reserve_more(bytes + kRoomAfterCards);
+    }
+    emit(std::move(ahead_[ahead_written_++]));
+    return;
+  }
+  emit(resolve(card));
+}
+
+void CardFormCache::Writer::cached_record(const model::Project& project) {
+  // A project inside a project's record is not written ahead (none is).
+  if (ahead_of_ == nullptr) {
+    ahead_of_ = &project.cards;
+    ahead_.reserve(project.cards.size());
+    for (const model::Card& card : project.cards) ahead_.push_back(resolve(card));
+  }
+  begin_object();
+  json::detail::write_fields(*this, project);
+  end_object();
+  if (ahead_of_ == &project.cards) {
+    ahead_of_ = nullptr;
+    ahead_.clear();
+    ahead_written_ = 0;
+  }
 }
 
 void CardFormCache::Writer::cached_record(const model::Board& board) {

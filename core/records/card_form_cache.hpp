@@ -36,6 +36,7 @@
 #include "core/json/writer.hpp"
 #include "core/model/board.hpp"
 #include "core/model/card.hpp"
+#include "core/model/project.hpp"
 
 namespace norvi::records {
 
@@ -116,8 +117,18 @@ class CardFormCache::Writer : public json::Writer {
 
   void cached_record(const model::Card& card);
   void cached_record(const model::Board& board);
+  // A project's cards are looked up before any of it is written, so that the text is given
+  // room for all of them at once instead of growing (and being copied) as they are appended.
+  void cached_record(const model::Project& project);
 
  private:
+  // How one card is written: as its place in the earlier list, or as its entry's form.
+  struct Resolved {
+    Form entry;
+    std::optional<std::size_t> place;
+  };
+  Resolved resolve(const model::Card& card);
+  void emit(Resolved resolved);
   // The place of the form in the earlier list, if it is there.
   std::optional<std::size_t> earlier_place(const std::string* form);
 
@@ -130,6 +141,10 @@ class CardFormCache::Writer : public json::Writer {
   std::uint64_t writing_ = 0;
   std::size_t written_ = 0;
   std::size_t boards_written_ = 0;
+  // The cards of the project being written, resolved ahead, and how many of them are written.
+  const std::vector<model::Card>* ahead_of_ = nullptr;
+  std::vector<Resolved> ahead_;
+  std::size_t ahead_written_ = 0;
 };
 
 // The cards and boards last answered to each window, so that the next answer can name the ones

@@ -7,13 +7,17 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "core/records/card_form_cache.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/tests/command_harness.hpp"
+#include "workspace/project_session.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -271,6 +275,104 @@ TEST_F(StateAnswerTest, APageNamingAListNoLongerKeptIsAnsweredWhole) {
   ASSERT_TRUE(closed.ok) << closed;
   EXPECT_EQ(closed_cards.answer, 0u);
   EXPECT_EQ(services_->answers->card_lists().kept_count("main"), 0u);
+}
+
+// The folder's files as another program leaves them between a close and the next opening.
+struct FolderChange {
+  const char* name;
+  std::function<void(const fs::path& root)> change;
+};
+
+// The card file holding `text`, or an empty path.
+fs::path card_file_holding(const fs::path& root, const std::string& text) {
+  for (const auto& entry : fs::directory_iterator(root / "cards")) {
+    std::ifstream in(entry.path());
+    std::stringstream content;
+    content << in.rdbuf();
+    if (content.str().find(text) != std::string::npos) return entry.path();
+  }
+  return {};
+}
+
+std::string bytes_of_file(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// `file` rewritten with `text` replaced by `by`; with `same_time`, its modification time put back.
+void rewrite(const fs::path& file, const std::string& text, const std::string& by, bool same_time) {
+  ASSERT_FALSE(file.empty());
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  std::string bytes = bytes_of_file(file);
+  const std::size_t at = bytes.find(text);
+  ASSERT_NE(at, std::string::npos) << file;
+  bytes.replace(at, text.size(), by);
+  std::ofstream(file, std::ios::trunc) << bytes;
+  if (same_time) {
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+}
+
+// Reopening in the same program (the answers' card forms and the store's and the history's
+// caches warm from the opening before) answers what an opening with every cache off answers,
+// whatever changed in the folder meanwhile.
+TEST_F(StateAnswerTest, AReopeningAnswersWhatALoadWithEveryCacheOffGives) {
+  const FolderChange changes[] = {
+      {"untouched", [](const fs::path&) {}},
+      {"a card rewritten in place, its time put back",
+       [](const fs::path& root) { rewrite(card_file_holding(root, "tide"), "tide", "tids", true); }},
+      {"a longer body",
+       [](const fs::path& root) { rewrite(card_file_holding(root, "Lamps"), "Lamps", "Lamps and lanterns", false); }},
+      {"a card file renamed",
+       [](const fs::path& root) {
+         const fs::path file = card_file_holding(root, "Gulls");
+         ASSERT_FALSE(file.empty());
+         fs::rename(file, file.parent_path() / ("Renamed" + file.extension().string()));
+       }},
+      {"a card file removed",
+       [](const fs::path& root) {
+         const fs::path file = card_file_holding(root, "Nets");
+         ASSERT_FALSE(file.empty());
+         fs::remove(file);
+       }},
+      {"a board file edited",
+       [](const fs::path& root) {
+         const auto board = fs::directory_iterator(root / "boards");
+         ASSERT_NE(board, fs::directory_iterator());
+         rewrite(board->path(), R"("name": ")", R"("name": "Edited )", false);
+       }},
+  };
+  const std::pair<const char*, const char*> cards[] = {
+      {"One", "The tide is out."}, {"Two", "Lamps along the quay."}, {"Three", "Gulls over the roofs."},
+      {"Four", "Nets drying on the wall."}, {"Five", "A bell in the fog."}};
+  for (const auto& [title, body] : cards) {
+    ASSERT_TRUE(call("create_card", args_of({{"board", board_}, {"column", column_}, {"title", title}})).ok);
+    ASSERT_TRUE(call("update_card", update(card_titled(title), title, body)).ok);
+  }
+  for (const FolderChange& change : changes) {
+    SCOPED_TRACE(change.name);
+    auto [shown, shown_cards] = call_holding("workspace_state", "{}", page_.newest);
+    ASSERT_TRUE(shown.ok) << shown;
+    page_.take(shown.text, shown_cards);
+    ASSERT_TRUE(call_holding("close_project", "{}", page_.newest).first.ok);
+    change.change(root_);
+    auto [opened, opened_cards] = call_holding("open_project", args_of({{"root", root_.string()}}), page_.newest);
+    ASSERT_TRUE(opened.ok) << opened;
+    const json::Value answered = page_.take(opened.text, opened_cards);
+
+    auto store = store::make_project_store(nullptr, {}, nullptr, store::StoreCaching::off);
+    auto loaded = store->load_project(root_);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    const workspace::ProjectSession off = workspace::new_project_session(root_, std::move(loaded).value());
+    EXPECT_EQ(*answered.find("project"), json::parse_json_value(json::to_compact(*off.project)).value());
+    EXPECT_EQ(answered, json::parse_json_value(fresh_state()).value());
+  }
+  // The cards as the changes left them: one renamed, one gone.
+  EXPECT_EQ(current().cards.size(), 4u);
 }
 
 // The answer caches belong to the services they were made with: switched off, they keep

@@ -53,5 +53,22 @@ TEST(CardFormCache, FormsOfCardsNoLongerWrittenGoAfterSomeWritings) {
   EXPECT_EQ(forms.cached_count(), 10u);
 }
 
+// A project's cards are looked up before its text is begun; projects written one after another,
+// and cards written beside them, each still take the forms that are theirs.
+TEST(CardFormCache, ProjectsWrittenInARowEachWriteTheirOwnCards) {
+  CardFormCache forms;
+  model::Project first = project_of(30);
+  model::Project second = project_of(20);
+  for (model::Card& card : second.cards) card.title = card.title.str() + " again";
+  const std::vector<model::Project> both = {first, second};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(forms.to_compact(both), json::to_compact(both));
+    ASSERT_EQ(forms.to_compact(first.cards), json::to_compact(first.cards));
+  }
+  second.cards[3].body_excerpt = "A longer excerpt than the one the form was written from.";
+  EXPECT_EQ(forms.to_compact(std::vector<model::Project>{second, first}),
+            json::to_compact(std::vector<model::Project>{second, first}));
+}
+
 }  // namespace
 }  // namespace norvi::records
