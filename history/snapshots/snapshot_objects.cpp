@@ -191,12 +191,16 @@ bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
 namespace {
 
 // Whether the kept card equals the card; when it does, it holds the card's texts from then on.
+// Field values held in one map were written out alike; values in two maps that compare equal
+// are written apart when either holds a -0 where the other holds a 0. Texts already shared are
+// left as they are, so that a card named as it was touches no reference count.
 bool same_card_sharing_texts(model::Card& kept, const model::Card& card) {
-  if (holds_negative_zero(card) || !(kept == card)) return false;
-  kept.id = card.id;
-  kept.title = card.title;
-  kept.body = card.body;
-  kept.body_excerpt = card.body_excerpt;
+  if (!kept.fields.shares_with(card.fields) && (holds_negative_zero(card) || holds_negative_zero(kept))) return false;
+  if (!(kept == card)) return false;
+  for (auto [mine, theirs] : {std::pair{&kept.id, &card.id}, std::pair{&kept.title, &card.title},
+                              std::pair{&kept.body, &card.body}, std::pair{&kept.body_excerpt, &card.body_excerpt}}) {
+    if (!mine->shares_with(*theirs)) *mine = *theirs;
+  }
   return true;
 }
 
