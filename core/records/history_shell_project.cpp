@@ -53,8 +53,11 @@ HistoryShell history_shell_from_project(const model::Project& project) {
 }
 
 bool history_shell_describes(const HistoryShell& shell, const model::Project& project) {
-  if (shell.id != project.id || !same_ids(shell.card_ids, project.cards) || !same_ids(shell.board_ids, project.boards) ||
-      !same_ids(shell.filter_ids, project.filters)) {
+  return same_ids(shell.card_ids, project.cards) && history_shell_describes_beside_cards(shell, project);
+}
+
+bool history_shell_describes_beside_cards(const HistoryShell& shell, const model::Project& project) {
+  if (shell.id != project.id || !same_ids(shell.board_ids, project.boards) || !same_ids(shell.filter_ids, project.filters)) {
     return false;
   }
   // The settings of both, beside an empty id and empty lists.

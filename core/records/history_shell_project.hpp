@@ -17,6 +17,8 @@ HistoryShell history_shell_from_project(const model::Project& project);
 // Whether the shell is the project's (equal to history_shell_from_project(project)), told
 // without copying the project's ids.
 bool history_shell_describes(const HistoryShell& shell, const model::Project& project);
+// The same but for the card ids, which the caller knows to be the shell's.
+bool history_shell_describes_beside_cards(const HistoryShell& shell, const model::Project& project);
 
 // Gives `project` the shell's id and settings block, member by member (an absent optional
 // setting of the shell leaves the project without it). The lists of cards, boards, filters and

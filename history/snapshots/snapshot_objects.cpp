@@ -112,6 +112,33 @@ std::string record_bytes(const Record& record, std::optional<CardCache::Written<
   return bytes;
 }
 
+// Whether the project's cards hold the very id texts kept beside the shell written last.
+bool cards_hold_shell_texts(const CardCache& cache, const model::Project& project) {
+  const std::vector<base::SharedText>& known = cache.shell_card_texts;
+  return !known.empty() && known.size() == project.cards.size() &&
+         std::equal(known.begin(), known.end(), project.cards.begin(),
+                    [](const base::SharedText& id, const model::Card& card) { return id.shares_with(card.id); });
+}
+
+// Whether the shell written last is the project's; its card ids are not compared when the
+// project's cards hold the texts kept beside it.
+bool shell_written_describes(const CardCache& cache, const model::Project& project) {
+  if (!cache.shell_written) return false;
+  if (cards_hold_shell_texts(cache, project)) {
+    return records::history_shell_describes_beside_cards(cache.shell_written->record, project);
+  }
+  return records::history_shell_describes(cache.shell_written->record, project);
+}
+
+// Keeps the project's card ids as the texts of the shell written last, which describes it.
+void keep_shell_card_texts(CardCache& cache, const model::Project& project) {
+  if (cards_hold_shell_texts(cache, project)) return;
+  std::vector<base::SharedText>& known = cache.shell_card_texts;
+  known.clear();
+  known.reserve(project.cards.size());
+  for (const model::Card& card : project.cards) known.push_back(card.id);
+}
+
 // Every object but the cards: boards, filters, the field catalogue, the shell, side files. With
 // a cache, the shell and boards equal to those written last are not written out again.
 void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& project, const SideFiles& side_files,
@@ -129,8 +156,9 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
   }
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
   objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
-  if (cache != nullptr && cache->shell_written && records::history_shell_describes(cache->shell_written->record, project)) {
+  if (cache != nullptr && shell_written_describes(*cache, project)) {
     objects.insert_or_assign(std::string(kShellObjectName), cache->shell_written->bytes);
+    keep_shell_card_texts(*cache, project);
   } else {
     records::HistoryShell shell = records::history_shell_from_project(project);
     objects.insert_or_assign(std::string(kShellObjectName),
@@ -138,6 +166,7 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
                                              : record_bytes(shell, cache->shell_written, [](const auto& record) {
                                                  return records::write_history_shell_compact(record);
                                                }));
+    if (cache != nullptr) keep_shell_card_texts(*cache, project);
   }
   for (const auto& [key, bytes] : side_files) {
     objects.insert_or_assign(std::string(kSideFileObjectPrefix) + key, bytes);
@@ -176,6 +205,7 @@ void CardCache::clear() {
   shells_read.clear();
   boards_read.clear();
   shell_written.reset();
+  shell_card_texts.clear();
   boards_written.clear();
 }
 
@@ -191,12 +221,16 @@ bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
 namespace {
 
 // Whether the kept card equals the card; when it does, it holds the card's texts from then on.
+// Field values held in one map were written out alike; values in two maps that compare equal
+// are written apart when either holds a -0 where the other holds a 0. Texts already shared are
+// left as they are, so that a card named as it was touches no reference count.
 bool same_card_sharing_texts(model::Card& kept, const model::Card& card) {
-  if (holds_negative_zero(card) || !(kept == card)) return false;
-  kept.id = card.id;
-  kept.title = card.title;
-  kept.body = card.body;
-  kept.body_excerpt = card.body_excerpt;
+  if (!kept.fields.shares_with(card.fields) && (holds_negative_zero(card) || holds_negative_zero(kept))) return false;
+  if (!(kept == card)) return false;
+  for (auto [mine, theirs] : {std::pair{&kept.id, &card.id}, std::pair{&kept.title, &card.title},
+                              std::pair{&kept.body, &card.body}, std::pair{&kept.body_excerpt, &card.body_excerpt}}) {
+    if (!mine->shares_with(*theirs)) *mine = *theirs;
+  }
   return true;
 }
 

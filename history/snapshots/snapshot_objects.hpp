@@ -91,6 +91,10 @@ struct CardCache {
     std::string blob;  // empty until the bytes are stored
   };
   std::optional<Written<records::HistoryShell>> shell_written;
+  // The card ids of the shell written last as the texts of the last project it was found to
+  // describe (empty when unknown), so that a project whose cards hold those very texts (the
+  // states of a step share them) is not compared with it id by id.
+  std::vector<base::SharedText> shell_card_texts;
   std::unordered_map<std::string, std::optional<Written<model::Board>>> boards_written;
 
   void clear();

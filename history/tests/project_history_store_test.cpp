@@ -1168,9 +1168,13 @@ void run_scripted_session(const fs::path& root, HistoryCaching caching, std::vec
   model::Project p10 = p9;
   p10.card_by_id("card-a")->fields.insert_or_assign("count", -0.0);
   ok(store->record_change(root, "Edit card · First", p9, p10));
-  model::Project p11 = p10;
+  // And back to 0 in a map of its own: the card named with its -0 is not taken for it.
+  model::Project p10b = p10;
+  p10b.card_by_id("card-a")->fields.insert_or_assign("count", 0.0);
+  ok(store->record_change(root, "Edit card · First", p10, p10b));
+  model::Project p11 = p10b;
   model::remove_card_by_id(p11.cards, "card-b");
-  ok(store->record_change(root, "Delete card", p10, p11));
+  ok(store->record_change(root, "Delete card", p10b, p11));
 
   // A file change recorded from two snapshots: the attachment goes.
   auto before = store->snapshot_project(root, p11);
@@ -1182,9 +1186,9 @@ void run_scripted_session(const fs::path& root, HistoryCaching caching, std::vec
   answer(store->undo(root, p11));
   ASSERT_TRUE(fs::exists(root / "attachments" / "note.txt"));
   answer(store->undo(root, p11));
-  answer(store->undo(root, p10));
+  answer(store->undo(root, p10b));
   answer(store->redo(root, p9));
-  answer(store->redo(root, p10));
+  answer(store->redo(root, p10b));
 }
 
 TEST_F(ProjectHistoryStoreTest, CachingStoresWriteTheSameFilesAsReadingAfresh) {

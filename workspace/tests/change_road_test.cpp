@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "history/files/history_files.hpp"
+#include "history/files/history_index.hpp"
+#include "history/snapshots/snapshot_objects.hpp"
 #include "workspace/board_ops.hpp"
 #include "workspace/card_ops.hpp"
 #include "workspace/card_word_counts.hpp"
@@ -120,7 +122,9 @@ void rewrite_card_file(const fs::path& root, std::string_view was, std::string_v
 }
 
 // Whatever a step changed, the session holds what reading the folder afresh gives, card by card
-// and column by column, a card's body summarized as its file keeps it.
+// and column by column, a card's body summarized as its file keeps it; and the state the
+// history's cursor names, which a step names from the one it names before, holds each card as
+// its file does.
 TEST_F(WorkspaceTest, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
   const fs::path root = create("Novel", std::nullopt, "main");
   for (const char* title : {"Harbour", "Lighthouse", "Tide"}) {
@@ -184,6 +188,23 @@ TEST_F(WorkspaceTest, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
       EXPECT_EQ(board.columns, same->columns) << board.name;
     }
     EXPECT_EQ(held.fields, read.fields);
+
+    auto cursor = history::read_current_cursor(kOriginId, root);
+    ASSERT_EQ(outcome(cursor), "ok");
+    auto head = history::cursor_head_blob(root, *cursor);
+    ASSERT_EQ(outcome(head), "ok");
+    ASSERT_TRUE(head->has_value());
+    auto recorded = history::materialize_snapshot(root, **head);
+    ASSERT_EQ(outcome(recorded), "ok");
+    const model::Project stored = on_disk(root);
+    ASSERT_EQ(recorded->project.cards.size(), stored.cards.size());
+    for (const model::Card& card : stored.cards) {
+      const model::Card* same = recorded->project.card_by_id(card.id);
+      ASSERT_NE(same, nullptr) << card.title;
+      EXPECT_EQ(same->title, card.title);
+      EXPECT_EQ(same->fields, card.fields) << card.title;
+      EXPECT_EQ(same->body, card.body) << card.title;
+    }
   }
   const model::Project last = project_of("main");
   const model::Card* kept = last.card_by_id(first);
