@@ -346,8 +346,10 @@ export function register(test, { binary, artifacts }) {
         }
         for (const size of sizes) {
           await page.setViewport(size);
+          // The section rail gives way where it would leave the board less than a column's width,
+          // as the board's size is observed in the frame after the resize.
+          await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
           const scroller = await boxOf(page, '[data-board-scroll]');
-          // The section rail gives way where it would leave the board less than a column's width.
           assert.ok(scroller.width >= 280, `at ${size.width}×${size.height}${panel ? ' with the AI panel' : ''} the board keeps a column's width (${scroller.width} px)`);
           const [own] = await shownBoxes('[role="group"][aria-label="Zoom"]');
           assert.ok(own.top >= scroller.bottom - 0.5 && own.left >= scroller.left - 0.5 && own.right <= scroller.right + 0.5,
