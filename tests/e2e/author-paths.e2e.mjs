@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, answerDialogs, appPage, chooseWithKeys, contextMenuFocused, dialogClosed, launchNorvi, ok, openedFiles, openMenuItem, waitFor, clickClosingWindow, answerFirstRunQuestions, updatePreferences } from './harness.mjs';
+import { addCard, answerDialogs, appPage, chooseWithKeys, contextMenuFocused, dialogClosed, framesDrawn, launchNorvi, ok, openedFiles, openMenuItem, waitFor, clickClosingWindow, answerFirstRunQuestions, updatePreferences } from './harness.mjs';
 
 /** A project made in a fresh run, shown on its first board with the first-run questions answered. */
 async function openProject(binary, name) {
@@ -368,7 +368,7 @@ export function register(test, { binary, artifacts }) {
       await (await dialog.$('section[aria-label="Matches"] li[aria-posinset="1"] button')).focus();
       for (let i = 0; i < 30; i++) {
         await page.keyboard.press('ArrowDown');
-        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        await framesDrawn(page);
       }
       await page.waitForFunction(() => document.activeElement?.closest('li')?.getAttribute('aria-posinset') === '31', { timeout: 5000 });
 

@@ -319,6 +319,9 @@ export async function openProjectOnFirstBoard(page, parent, name = 'Saga') {
   return { root: join(parent, name), board };
 }
 
+/** Waits until the page has drawn two frames: what it observes of a change (sizes, effects) has run. */
+export const framesDrawn = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
 /**
  * Waits for a context menu opened from the keyboard to hold the focus: keys pressed before it
  * does go to what opened it, as an author's would in the moment before the menu's first row lights.

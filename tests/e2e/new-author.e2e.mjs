@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { inKeyringSession, providerConfig, startFakeProvider, textReply } from './fake-ai-provider.mjs';
-import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, framesDrawn, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
 
 /** A fresh run with a new project shown on its first board, the first-run questions answered. */
 async function openProject(binary, name, prepare = async () => {}, { ai = false } = {}) {
@@ -348,7 +348,7 @@ export function register(test, { binary, artifacts }) {
           await page.setViewport(size);
           // The section rail gives way where it would leave the board less than a column's width,
           // as the board's size is observed in the frame after the resize.
-          await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+          await framesDrawn(page);
           const scroller = await boxOf(page, '[data-board-scroll]');
           assert.ok(scroller.width >= 280, `at ${size.width}×${size.height}${panel ? ' with the AI panel' : ''} the board keeps a column's width (${scroller.width} px)`);
           const [own] = await shownBoxes('[role="group"][aria-label="Zoom"]');
