@@ -467,6 +467,15 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const tabStop = tabStopOf(grid, controller.highlight);
   const live = useRef({ grid, columns, controller, newCardColumn, listMode, board, backend: props.backend });
   live.current = { grid, columns, controller, newCardColumn, listMode, board, backend: props.backend };
+  // A focus the board asked for is wanted only while the board is drawn: a board drawn after it
+  // (another board, the same one again) holds cells of the same names.
+  const drawn = useRef(false);
+  useEffect(() => {
+    drawn.current = true;
+    return () => {
+      drawn.current = false;
+    };
+  }, []);
   const tileActions = useMemo<TileActions>(
     () => ({
       menu: (card, column) => live.current.controller.menuActions(card, column, { face: true }),
@@ -534,7 +543,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
         if (!to) return;
         // The tile is drawn anew (or its element moved, which drops the focus) when the move is
         // shown and again when the project answers: it takes the focus back after each.
-        const wanted = () => live.current.controller.highlight === card;
+        const wanted = () => drawn.current && live.current.controller.highlight === card;
         focusCellLater(card, wanted);
         void controller.moveWithin(card, to.column, to.index).then(() => focusCellLater(card, wanted));
         return;
@@ -562,7 +571,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
 
   useEffect(() => {
     const cell = controller.highlight;
-    if (cell && !listMode) focusCellLater(cell, () => live.current.controller.highlight === cell);
+    if (cell && !listMode) focusCellLater(cell, () => drawn.current && live.current.controller.highlight === cell);
   }, [controller.highlight, listMode]);
 
   // A highlighted card that leaves the board (an undo, another window) hands the highlight, and
