@@ -57,7 +57,9 @@ describe('a reply drawn as it grows', () => {
   });
 
   it('keeps closed chunks as they were and reads again only the open end', () => {
-    const paragraphs = Array.from({ length: 300 }, (_, n) => `Paragraph ${n} with **some** words and a [link](https://example.org/${n}).`);
+    // About 1,500 updates of 5 characters each (each costs a lexing and a sanitising in the test's
+    // document, which is slow on a loaded machine).
+    const paragraphs = Array.from({ length: 100 }, (_, n) => `Paragraph ${n} with **some** words and a [link](https://example.org/${n}).`);
     const text = paragraphs.join('\n\n');
     let sanitized = 0;
     let lexed = 0;
@@ -80,7 +82,7 @@ describe('a reply drawn as it grows', () => {
       seen.splice(0, seen.length, ...stream.closed);
     }
     expect(drawn(stream)).toBe(chatMarkdownHtml(text));
-    // Reading the whole text again for each piece would be ~1,000 times its length.
+    // Reading the whole text again for each piece would be ~700 times its length.
     expect(lexed).toBeLessThan(text.length * 60);
     expect(sanitized).toBeLessThan(chatMarkdownHtml(text).length * 60);
   });

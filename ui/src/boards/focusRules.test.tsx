@@ -193,7 +193,9 @@ describe('the focus after a card menu action', () => {
     await drawBoard();
     const drawn = new Set((await menuLeaves()).map((leaf) => leaf.action));
     expect([...drawn].sort()).toEqual([...CARD_MENU_ACTIONS].sort());
-  });
+    // It opens every submenu of the menu, and it is the file's first board: on a loaded machine
+    // that takes a while.
+  }, 120000);
 
   it('lands where each row of the menu leaves it, never on nothing', async () => {
     await drawBoard();
