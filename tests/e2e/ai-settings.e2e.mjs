@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -100,13 +100,18 @@ async function followSignInEvents(page) {
   });
 }
 
-function filesUnder(folder) {
+// The text of every file under a folder. The web engine makes and removes temporary files of its
+// own as it runs: one gone between the listing and the reading is passed over.
+function textsUnder(folder) {
   const out = [];
-  for (const name of readdirSync(folder)) {
-    const path = join(folder, name);
-    const info = statSync(path);
-    if (info.isDirectory()) out.push(...filesUnder(path));
-    else if (info.isFile()) out.push(path);
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    try {
+      if (entry.isDirectory()) out.push(...textsUnder(path));
+      else if (entry.isFile()) out.push({ path, text: readFileSync(path, 'latin1') });
+    } catch (error) {
+      if (error.code !== 'ENOENT') throw error;
+    }
   }
   return out;
 }
@@ -230,10 +235,8 @@ export function register(test, { binary, artifacts }) {
       await page.screenshot({ path: join(artifacts, 'ai-settings-form-advanced-dark.png') });
 
       // Neither the key nor a token is in any file of the run's folders but the keyring's own.
-      for (const file of filesUnder(app.home).filter((f) => !f.includes('/keyrings/'))) {
-        const text = readFileSync(file, 'latin1');
-        assert.ok(!text.includes('E2E-CANARY'), `a secret in ${file}`);
-      }
+      for (const { path, text } of textsUnder(app.home).filter((f) => !f.path.includes('/keyrings/')))
+        assert.ok(!text.includes('E2E-CANARY'), `a secret in ${path}`);
       assert.ok(!app.output().includes('E2E-CANARY'), 'a secret in the output');
     } finally {
       if (app) {

@@ -351,6 +351,16 @@ export function register(test, { binary, artifacts }) {
           await framesDrawn(page);
           const scroller = await boxOf(page, '[data-board-scroll]');
           assert.ok(scroller.width >= 280, `at ${size.width}×${size.height}${panel ? ' with the AI panel' : ''} the board keeps a column's width (${scroller.width} px)`);
+          // A section's frame holds its columns, however many there are beside the board's width.
+          const spilled = await page.$$eval('section[aria-label^="Section"]', (all) =>
+            all.flatMap((section) => {
+              const frame = section.getBoundingClientRect();
+              return [...section.querySelectorAll('button, input, [aria-label]')]
+                .filter((e) => { const box = e.getBoundingClientRect(); return box.width > 0 && (box.right > frame.right + 0.5 || box.left < frame.left - 0.5); })
+                .map((e) => `${section.getAttribute('aria-label')}: ${e.getAttribute('aria-label') ?? e.textContent.trim().slice(0, 30)}`);
+            }),
+          );
+          assert.deepEqual(spilled, [], `at ${size.width}×${size.height}${panel ? ' with the AI panel' : ''} every section's frame holds its columns`);
           const [own] = await shownBoxes('[role="group"][aria-label="Zoom"]');
           assert.ok(own.top >= scroller.bottom - 0.5 && own.left >= scroller.left - 0.5 && own.right <= scroller.right + 0.5,
             `at ${size.width}×${size.height} the zoom ${JSON.stringify(own)} has its own space under the board ${JSON.stringify(scroller)}`);
@@ -370,6 +380,9 @@ export function register(test, { binary, artifacts }) {
           await page.mouse.move(5, size.height / 2);
           assert.deepEqual(await crowdedControls(page), [], `at ${size.width}×${size.height}${panel ? ' with the AI panel' : ''} no control of the board covers another`);
           assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `at ${size.width}×${size.height} the window is as wide as its content`);
+          // The board as it stands at its left edge, where the sections' names are.
+          await page.$eval('[data-board-scroll]', (e) => (e.scrollLeft = 0));
+          await framesDrawn(page);
           await page.screenshot({ path: join(artifacts, `new-author-board-zoom-${size.width}${panel ? '-ai' : ''}.png`) });
         }
       }

@@ -371,7 +371,7 @@ function SectionName({ ctx, node }: { ctx: ViewContext; node: SectionNode }) {
       onChange={(e) => setValue(e.target.value)}
       onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
       onBlur={() => value !== node.name && void ctx.controller.run(() => ctx.props.backend.renameSection(ctx.board.id, node.id, value))}
-      className="min-w-[8rem] flex-1 rounded-md bg-transparent px-1.5 py-0.5 text-sm font-semibold text-ink outline-none placeholder:text-ink-faint hover:bg-hover/60 focus:bg-surface focus:ring-1 focus:ring-accent"
+      className="w-72 min-w-[8rem] max-w-full rounded-md bg-transparent px-1.5 py-0.5 text-sm font-semibold text-ink outline-none placeholder:text-ink-faint hover:bg-hover/60 focus:bg-surface focus:ring-1 focus:ring-accent"
     />
   );
 }
@@ -657,7 +657,9 @@ export function KanbanBoard(props: KanbanBoardProps) {
     content = <ColumnRow ctx={ctx} ids={ids} section={null} />;
   } else
     content = (
-      <div className="flex flex-col gap-4">
+      // As wide as the widest section's columns and at least the board: every frame encloses its
+      // columns, and the frames stand one width.
+      <div className="flex w-max min-w-full flex-col gap-4">
         {topLevelSections(board.sections!).map((node) => (
           <SectionFrame key={node.id} ctx={ctx} node={node} depth={node === board.sections ? 1 : 2} />
         ))}
