@@ -3,8 +3,9 @@
 // that the page first draws, so each named family the machine lacks, ahead of the one it has,
 // costs a look-up per size and weight (the welcome page draws some nine of them). Before the page
 // first draws, the families ahead of the first generic one are each tried once, on a canvas, and
-// those the engine does not find are left out of the list: the text is set in the same family,
-// found without the misses.
+// each that sets a sample no differently from the generic family is left out of the list (it is
+// missing, or it is the font the generic family gives): the text is set in the same font, found
+// without the misses.
 
 const GENERIC = new Set([
   'serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui', 'ui-serif', 'ui-sans-serif',
