@@ -1,7 +1,9 @@
+import { resolve } from 'node:path';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { thesaurusModule } from './build-tools/thesaurus.ts';
 import { docsIndex } from './build-tools/docsIndex.ts';
+import { windowChunkName } from './build-tools/windowChunks.ts';
 
 // The pages run in the desktop host's web engine (Chromium 102) from the app scheme.
 export default defineConfig({
@@ -14,6 +16,24 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            {
+              debugName: 'window chunks',
+              // A module goes where its own set of windows puts it, not where an importer went.
+              includeDependenciesRecursively: false,
+              name: windowChunkName({
+                entry: resolve(import.meta.dirname, 'src/main.tsx'),
+                bodies: resolve(import.meta.dirname, 'src/shell/windowBodies.tsx'),
+                first: resolve(import.meta.dirname, 'src/shell/MainShell.tsx'),
+              }),
+            },
+          ],
+        },
+      },
+    },
   },
   test: {
     environment: 'jsdom',

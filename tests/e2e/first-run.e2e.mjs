@@ -162,4 +162,38 @@ export function register(test, { binary, artifacts }) {
       await first.stop();
     }
   });
+
+  test("the welcome page's text is set in the stylesheet's font, its list naming only families the engine finds", async () => {
+    const app = await launchNorvi(binary);
+    try {
+      const page = await appPage(app.browser);
+      await ready(page, 'welcome');
+      const found = await page.evaluate(() => {
+        const stylesheet = [...document.styleSheets]
+          .flatMap((sheet) => [...sheet.cssRules])
+          .find((rule) => rule.selectorText === ':root' && rule.style.getPropertyValue('--font-sans'))
+          .style.getPropertyValue('--font-sans');
+        const used = getComputedStyle(document.documentElement).getPropertyValue('--font-sans');
+        const canvas = document.createElement('canvas').getContext('2d');
+        const width = (font) => ((canvas.font = font), canvas.measureText('Welcome to your projects 0123456789').width);
+        const generics = ['system-ui', 'sans-serif', 'serif', 'monospace'];
+        const families = used.split(',').map((family) => family.trim());
+        const fallback = families.find((family) => generics.includes(family));
+        return {
+          stylesheet,
+          used,
+          // The width of the sample at the sizes and weights of the page, set in either list.
+          widths: ['600 30px', '400 14px', '500 14px', '600 12px', '400 11px'].map((size) => [width(`${size} ${stylesheet}`), width(`${size} ${used}`)]),
+          missing: families.slice(0, families.indexOf(fallback)).filter((family) => width(`16px ${family}, ${fallback}`) === width(`16px ${fallback}`)),
+          heading: getComputedStyle(document.querySelector('section[aria-label="Welcome"] h1')).fontFamily,
+        };
+      });
+      for (const [stylesheetWidth, usedWidth] of found.widths) assert.equal(usedWidth, stylesheetWidth, `${found.used} against ${found.stylesheet}`);
+      assert.deepEqual(found.missing, [], `families the engine lacks in ${found.used}`);
+      assert.equal(found.heading.replace(/\s/g, ''), found.used.replace(/\s/g, ''));
+    } finally {
+      await app.browser.disconnect().catch(() => {});
+      await app.stop();
+    }
+  });
 }

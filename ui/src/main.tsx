@@ -8,9 +8,11 @@ import { backend, registerUsageListeners } from './native/backend';
 import { readPreferencesAtStart } from './native/preferences';
 import { setWorkspace } from './workspace/workspaceStore';
 import { answerDraftFlushRequests } from './editor/draftFlushes';
+import { leaveOutMissingFonts } from './kit/fontStack';
 import './styles/app.css';
 
 exposeForTests();
+leaveOutMissingFonts();
 if (inHost()) {
   registerUsageListeners();
   void answerDraftFlushRequests();
