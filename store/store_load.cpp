@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/at_once.hpp"
+#include "core/model/project_copy.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/read_budgets.hpp"
 #include "core/records/project_file_board.hpp"
@@ -513,12 +515,15 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Fold
            const BodiesByCard& bodies = kept_bodies_by_card(files);
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
            const auto& found = bodies.by_place(project.cards);
-           for (std::size_t place = 0; place < found.size(); ++place) {
-             model::Card& card = project.cards[place];
-             const CardFileContent* content = found[place].second;
-             if (content == nullptr || !card.body.empty()) continue;
-             fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
-           }
+           // Each card takes its own body: a long project's are given on a few threads.
+           base::for_each_run_at_once(found.size(), model::kCardsPerRun, [&](std::size_t begin, std::size_t end) {
+             for (std::size_t place = begin; place < end; ++place) {
+               model::Card& card = project.cards[place];
+               const CardFileContent* content = found[place].second;
+               if (content == nullptr || !card.body.empty()) continue;
+               fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
+             }
+           });
            return {};
          })
       .ok();

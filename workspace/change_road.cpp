@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/dispose_later.hpp"
+#include "core/model/project_copy.hpp"
 #include "workspace/workspace_internal.hpp"
 
 namespace norvi::workspace {
@@ -42,7 +43,7 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, before.project()); !hydrated) {
     return hydrated.error();
   }
-  model::Project working = before.project();
+  model::Project working = model::copied(before.project());
   if (WorkspaceStatus applied = rule(ChangeSite{session->root, *store_}, working); !applied) return applied.error();
   std::vector<std::size_t> written_places;
   model::ProjectChange described = model::describe_change(before.project(), working, written_places);

@@ -10,7 +10,13 @@
 
 namespace norvi::base {
 
-void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>& work) {
+namespace {
+
+unsigned threads_at_once() { return std::min(kThreadsAtOnce, std::max(1u, std::thread::hardware_concurrency())); }
+
+// Calls `work(i)` for every i below `count` on the calling thread and `helpers` threads more (on
+// fewer when no thread can be started); the exception of the lowest item is thrown at the end.
+void take_items_on(std::size_t count, unsigned helpers, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
   std::mutex failure_mutex;
   std::exception_ptr failure;
@@ -28,8 +34,6 @@ void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>&
       }
     }
   };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned helpers = count < kItemsDoneAlone ? 0 : std::min(kThreadsAtOnce, cores) - 1;
   {
     std::vector<std::jthread> threads;
     threads.reserve(helpers);
@@ -41,6 +45,27 @@ void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>&
     take_items();
   }
   if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>& work) {
+  take_items_on(count, count < kItemsDoneAlone ? 0 : threads_at_once() - 1, work);
+}
+
+void for_each_run_at_once(std::size_t count, std::size_t least,
+                          const std::function<void(std::size_t, std::size_t)>& work) {
+  const std::size_t runs = std::min<std::size_t>(threads_at_once(), count / std::max<std::size_t>(least, 1));
+  if (runs < 2) {
+    if (count != 0) work(0, count);
+    return;
+  }
+  // The first `count % runs` runs hold one item more than the others.
+  const std::size_t per_run = count / runs;
+  const std::size_t longer = count % runs;
+  const auto begin_of = [&](std::size_t run) { return run * per_run + std::min(run, longer); };
+  take_items_on(runs, static_cast<unsigned>(runs - 1),
+                [&](std::size_t run) { work(begin_of(run), begin_of(run + 1)); });
 }
 
 void both_at_once(const std::function<void()>& first, const std::function<void()>& second) {

@@ -20,6 +20,14 @@ inline constexpr unsigned kThreadsAtOnce = 8;
 // every call has returned; when calls threw, the exception of the lowest item is thrown then.
 void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// Calls `work(begin, end)` for runs of consecutive items that together hold every i below
+// `count` once, in order within each run: one run on the calling thread when there are fewer
+// than twice `least` items (so few are done sooner than threads are started), else runs of at
+// least `least` items each, one per thread on it and a few threads more. Returns, and throws, as
+// `for_each_at_once` does (the exception of the lowest run).
+void for_each_run_at_once(std::size_t count, std::size_t least,
+                          const std::function<void(std::size_t, std::size_t)>& work);
+
 // Calls `first` on the calling thread and `second` on another at the same time (one after the
 // other on the calling thread when no thread can be started). Returns when both have returned;
 // when they threw, the exception of `first` is thrown then, else that of `second`.

@@ -7,6 +7,7 @@
 #include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
 #include "core/json/read.hpp"
+#include "core/model/project_copy.hpp"
 
 namespace norvi::records {
 
@@ -27,22 +28,13 @@ bool keeps_summary(const model::Project* unchanged, std::size_t i, const model::
   return unchanged != nullptr && i < unchanged->cards.size() && unchanged->cards[i] == card;
 }
 
-// The copy with each card summarized, or kept as summarized already where `keeps(i, card)`.
+// The copy with each card summarized, or kept as summarized already where `keeps(i, card)`
+// (asked for several places at once).
 template <class Keeps>
 model::Project summarized_copy_of(model::Project& project, Keeps keeps) {
-  struct PutBack {
-    model::Project& project;
-    std::vector<model::Card> cards;
-    ~PutBack() { project.cards = std::move(cards); }
-  } aside{project, std::move(project.cards)};
-  project.cards.clear();
-  model::Project copy = project;
-  copy.cards.reserve(aside.cards.size());
-  for (std::size_t i = 0; i < aside.cards.size(); ++i) {
-    const model::Card& card = aside.cards[i];
-    copy.cards.push_back(keeps(i, card) ? card.without_body() : card.summarized());
-  }
-  return copy;
+  return model::copy_with_cards(project, [&](std::size_t i, const model::Card& card) {
+    return keeps(i, card) ? card.without_body() : card.summarized();
+  });
 }
 
 }  // namespace
@@ -83,10 +75,8 @@ model::Project summarized_copy(model::Project& project, const model::Project& un
 }
 
 model::Project summarized_copy(model::Project& project, std::span<const std::size_t> changed_places) {
-  std::size_t next = 0;  // the first of `changed_places` not passed yet
   return summarized_copy_of(project, [&](std::size_t i, const model::Card&) {
-    while (next < changed_places.size() && changed_places[next] < i) ++next;
-    return next == changed_places.size() || changed_places[next] != i;
+    return !std::binary_search(changed_places.begin(), changed_places.end(), i);
   });
 }
 

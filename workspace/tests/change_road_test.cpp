@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "core/model/project_copy.hpp"
 #include "history/files/history_files.hpp"
 #include "history/files/history_index.hpp"
 #include "history/snapshots/snapshot_objects.hpp"
@@ -124,16 +125,33 @@ void rewrite_card_file(const fs::path& root, std::string_view was, std::string_v
 // Whatever a step changed, the session holds what reading the folder afresh gives, card by card
 // and column by column, a card's body summarized as its file keeps it; and the state the
 // history's cursor names, which a step names from the one it names before, holds each card as
-// its file does.
-TEST_F(WorkspaceTest, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
+// its file does. A long project's cards are copied, summarized and given their bodies on a few
+// threads, each a run of them: `filler` cards more, none on a board, make it so long.
+class ChangeRoadSteps : public WorkspaceTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ChangeRoadSteps, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
+  const std::size_t filler = GetParam();
   const fs::path root = create("Novel", std::nullopt, "main");
   for (const char* title : {"Harbour", "Lighthouse", "Tide"}) {
     ASSERT_EQ(outcome(add_card("main", title, std::string(title) + " words.")), "ok");
   }
+  if (filler != 0) {
+    ASSERT_EQ(outcome(workspace_->run_change("main",
+                                             [&](model::Project& project) -> WorkspaceStatus {
+                                               for (std::size_t i = 0; i < filler; ++i) {
+                                                 model::Card card = model::Card::with_title("Filler " + std::to_string(i));
+                                                 card.set_body("Filler " + std::to_string(i) + " says little.");
+                                                 project.cards.push_back(std::move(card));
+                                               }
+                                               return {};
+                                             },
+                                             ChangeOptions::recorded("Create cards"))),
+              "ok");
+  }
   ASSERT_EQ(outcome(create_board(*workspace_, "main", "Second", std::nullopt)), "ok");
   ASSERT_EQ(outcome(create_project_field(*workspace_, "main", "Mood", model::FieldKind::text())), "ok");
   const model::Project start = project_of("main");
-  ASSERT_EQ(start.cards.size(), 3u);
+  ASSERT_EQ(start.cards.size(), 3u + filler);
   ASSERT_EQ(start.boards.size(), 2u);
   const std::string first = start.cards[0].id, second = start.cards[1].id, third = start.cards[2].id;
   const bool second_last = start.boards[1].name == "Second";
@@ -211,6 +229,9 @@ TEST_F(WorkspaceTest, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(std::string_view(kept->body_excerpt), "Gulls.");
 }
+
+// The long project holds cards enough for two runs.
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, ChangeRoadSteps, ::testing::Values(std::size_t{0}, 2 * model::kCardsPerRun + 3));
 
 // The total after an edit, counted from the other cards' summaries, is the full count.
 TEST_F(WorkspaceTest, TheTotalAfterAnEditIsTheFullCount) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace norvi::base {
@@ -33,22 +35,34 @@ TEST(ForEachAtOnce, FewItemsStayOnTheCallingThread) {
   EXPECT_EQ(elsewhere.load(), 0);
 }
 
-// Each item waits until items are under way on two threads: with one thread only, the first
-// would wait out its time.
-TEST(ForEachAtOnce, ManyItemsAreDoneOnSeveralThreadsWhereThereAreCores) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
-  std::mutex mutex;
-  std::condition_variable seen_two;
+// The threads that took part in `run(wait)`, where each piece of work calls `wait()`, which
+// waits until work is under way on two threads: with one thread only, the first would wait out
+// its time.
+struct ThreadsSeen {
   std::set<std::thread::id> threads;
   bool waited_out = false;
-  for_each_at_once(kItemsDoneAlone, [&](std::size_t) {
+};
+template <class Run>
+ThreadsSeen threads_seen(Run run) {
+  std::mutex mutex;
+  std::condition_variable seen_two;
+  ThreadsSeen seen;
+  run([&] {
     std::unique_lock lock(mutex);
-    threads.insert(std::this_thread::get_id());
+    seen.threads.insert(std::this_thread::get_id());
     seen_two.notify_all();
-    if (!seen_two.wait_for(lock, std::chrono::seconds(30), [&] { return threads.size() >= 2; })) waited_out = true;
+    if (!seen_two.wait_for(lock, std::chrono::seconds(30), [&] { return seen.threads.size() >= 2; })) {
+      seen.waited_out = true;
+    }
   });
-  EXPECT_FALSE(waited_out);
-  EXPECT_GE(threads.size(), 2u);
+  return seen;
+}
+
+TEST(ForEachAtOnce, ManyItemsAreDoneOnSeveralThreadsWhereThereAreCores) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+  const ThreadsSeen seen = threads_seen([](const auto& wait) { for_each_at_once(kItemsDoneAlone, [&](std::size_t) { wait(); }); });
+  EXPECT_FALSE(seen.waited_out);
+  EXPECT_GE(seen.threads.size(), 2u);
 }
 
 TEST(ForEachAtOnce, ThrowsTheLowestItemsExceptionAfterDoingTheRest) {
@@ -65,6 +79,69 @@ TEST(ForEachAtOnce, ThrowsTheLowestItemsExceptionAfterDoingTheRest) {
     }
     for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(done[i].load(), 1) << "item " << i;
   }
+}
+
+// Every item falls in exactly one run; runs are whole, one for fewer than twice the least, and
+// each of the least at least otherwise.
+TEST(ForEachRunAtOnce, CoversEveryItemOnceInRunsOfAtLeastTheLeast) {
+  struct Case {
+    std::size_t count;
+    std::size_t least;
+  };
+  for (const Case& c : std::vector<Case>{{0, 4}, {1, 4}, {7, 4}, {8, 4}, {5000, 2048}, {20000, 2048}, {3, 0}, {100000, 1}}) {
+    SCOPED_TRACE("count " + std::to_string(c.count) + ", least " + std::to_string(c.least));
+    std::vector<std::atomic<int>> done(c.count);
+    std::mutex mutex;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for_each_run_at_once(c.count, c.least, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) ++done[i];
+      const std::lock_guard lock(mutex);
+      runs.emplace_back(begin, end);
+    });
+    for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(done[i].load(), 1) << "item " << i;
+    if (c.count == 0) {
+      EXPECT_TRUE(runs.empty());
+      continue;
+    }
+    if (c.count < 2 * std::max<std::size_t>(c.least, 1)) {
+      EXPECT_EQ(runs.size(), 1u);
+    }
+    for (const auto& [begin, end] : runs) {
+      EXPECT_LT(begin, end);
+      if (runs.size() > 1) {
+        EXPECT_GE(end - begin, c.least);
+      }
+    }
+  }
+}
+
+TEST(ForEachRunAtOnce, FewItemsStayOnTheCallingThreadAndManyGoToSeveral) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> elsewhere{0};
+  for_each_run_at_once(2047, 1024, [&](std::size_t, std::size_t) {
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+  });
+  EXPECT_EQ(elsewhere.load(), 0);
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+  // Twice the least: two runs, each on a thread of its own.
+  const ThreadsSeen seen =
+      threads_seen([](const auto& wait) { for_each_run_at_once(2048, 1024, [&](std::size_t, std::size_t) { wait(); }); });
+  EXPECT_FALSE(seen.waited_out);
+  EXPECT_EQ(seen.threads.size(), 2u);
+}
+
+TEST(ForEachRunAtOnce, ThrowsTheLowestRunsExceptionAfterDoingTheRest) {
+  std::vector<std::atomic<int>> done(4000);
+  try {
+    for_each_run_at_once(done.size(), 500, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) ++done[i];
+      throw std::runtime_error("run from " + std::to_string(begin));
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "run from 0");
+  }
+  for (std::size_t i = 0; i < done.size(); ++i) ASSERT_EQ(done[i].load(), 1) << "item " << i;
 }
 
 // Each side waits for the other to have begun: one after the other, the first would wait out
