@@ -9,8 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "core/base/at_once.hpp"
-#include "core/model/project_copy.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/read_budgets.hpp"
 #include "core/records/project_file_board.hpp"
@@ -515,15 +513,14 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Fold
            const BodiesByCard& bodies = kept_bodies_by_card(files);
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
            const auto& found = bodies.by_place(project.cards);
-           // Each card takes its own body: a long project's are given on a few threads.
-           base::for_each_run_at_once(found.size(), model::kCardsPerRun, [&](std::size_t begin, std::size_t end) {
-             for (std::size_t place = begin; place < end; ++place) {
-               model::Card& card = project.cards[place];
-               const CardFileContent* content = found[place].second;
-               if (content == nullptr || !card.body.empty()) continue;
-               fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
-             }
-           });
+           // On one thread: two cards of one id (a card file copied in the folder) find one
+           // kept file, whose summary is made the first time it is asked for.
+           for (std::size_t place = 0; place < found.size(); ++place) {
+             model::Card& card = project.cards[place];
+             const CardFileContent* content = found[place].second;
+             if (content == nullptr || !card.body.empty()) continue;
+             fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
+           }
            return {};
          })
       .ok();
