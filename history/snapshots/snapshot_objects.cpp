@@ -121,18 +121,15 @@ bool cards_hold_shell_texts(const CardCache& cache, const model::Project& projec
 }
 
 // Whether the shell written last is the project's; its card ids are not compared when the
-// project's cards hold the texts kept beside it.
-bool shell_written_describes(const CardCache& cache, const model::Project& project) {
+// project's cards hold the texts kept beside it (`held`).
+bool shell_written_describes(const CardCache& cache, const model::Project& project, bool held) {
   if (!cache.shell_written) return false;
-  if (cards_hold_shell_texts(cache, project)) {
-    return records::history_shell_describes_beside_cards(cache.shell_written->record, project);
-  }
-  return records::history_shell_describes(cache.shell_written->record, project);
+  return held ? records::history_shell_describes_beside_cards(cache.shell_written->record, project)
+              : records::history_shell_describes(cache.shell_written->record, project);
 }
 
 // Keeps the project's card ids as the texts of the shell written last, which describes it.
 void keep_shell_card_texts(CardCache& cache, const model::Project& project) {
-  if (cards_hold_shell_texts(cache, project)) return;
   std::vector<base::SharedText>& known = cache.shell_card_texts;
   known.clear();
   known.reserve(project.cards.size());
@@ -156,9 +153,11 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
   }
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
   objects.insert_or_assign(std::string(kFieldsObjectName), json::to_compact(project.fields));
-  if (cache != nullptr && shell_written_describes(*cache, project)) {
+  // One pass over the cards tells whether they hold the texts kept beside the shell written
+  // last: then their ids need neither comparing with it nor keeping again.
+  const bool held = cache != nullptr && cards_hold_shell_texts(*cache, project);
+  if (cache != nullptr && shell_written_describes(*cache, project, held)) {
     objects.insert_or_assign(std::string(kShellObjectName), cache->shell_written->bytes);
-    keep_shell_card_texts(*cache, project);
   } else {
     records::HistoryShell shell = records::history_shell_from_project(project);
     objects.insert_or_assign(std::string(kShellObjectName),
@@ -166,8 +165,8 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
                                              : record_bytes(shell, cache->shell_written, [](const auto& record) {
                                                  return records::write_history_shell_compact(record);
                                                }));
-    if (cache != nullptr) keep_shell_card_texts(*cache, project);
   }
+  if (cache != nullptr && !held) keep_shell_card_texts(*cache, project);
   for (const auto& [key, bytes] : side_files) {
     objects.insert_or_assign(std::string(kSideFileObjectPrefix) + key, bytes);
   }
