@@ -37,12 +37,13 @@ model::Project synthetic_project(std::size_t cards, std::size_t words_per_card) 
   while (board.columns.size() < 4) board.add_story_column();
   std::vector<std::string> column_ids;
   for (const auto& column : board.columns) column_ids.push_back(column.id);
+  std::vector<std::vector<std::string>> placed(column_ids.size());
   for (std::size_t i = 0; i < cards; ++i) {
     model::Card card = model::Card::create("Scene " + std::to_string(i + 1));
     card.set_body(synthetic_body(words_per_card, i));
-    const std::string id = project.push_card(std::move(card));
-    board.append_card_to_column(id, column_ids[i % column_ids.size()]);
+    placed[i % column_ids.size()].push_back(project.push_card(std::move(card)));
   }
+  for (std::size_t c = 0; c < column_ids.size(); ++c) board.append_cards_to_column(placed[c], column_ids[c]);
   project.push_board(std::move(board));
   return project;
 }
@@ -51,7 +52,9 @@ model::Project synthetic_project_with_notes(std::size_t cards, std::size_t words
   model::Project project = synthetic_project(cards, words_per_card);
   model::Board notes = model::Board::new_with_role("Notes", model::BoardRole::Notes);
   const std::string column = notes.add_story_column().id;
-  for (std::size_t i = 0; i < project.cards.size(); i += every) notes.append_card_to_column(project.cards[i].id, column);
+  std::vector<std::string> placed;
+  for (std::size_t i = 0; i < project.cards.size(); i += every) placed.push_back(project.cards[i].id);
+  notes.append_cards_to_column(placed, column);
   project.push_board(std::move(notes));
   return project;
 }

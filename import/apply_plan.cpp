@@ -31,13 +31,11 @@ model::Board new_import_board(std::string name) {
 
 std::uint64_t place_cards(const records::ImportColumn& plan_column, model::Board& board, std::string_view column_id,
                           model::Project& project) {
-  std::uint64_t made = 0;
-  for (const records::ImportCard& plan_card : plan_column.cards) {
-    const std::string id = project.push_card(new_card_from_import(plan_card));
-    board.append_card_to_column(id, column_id);
-    ++made;
-  }
-  return made;
+  std::vector<std::string> ids;
+  ids.reserve(plan_column.cards.size());
+  for (const records::ImportCard& plan_card : plan_column.cards) ids.push_back(project.push_card(new_card_from_import(plan_card)));
+  board.append_cards_to_column(ids, column_id);
+  return ids.size();
 }
 
 std::uint64_t apply_single_column(const ImportPlan& plan, model::Project& project,

@@ -79,6 +79,31 @@ bool Board::append_card_to_column(std::string_view card_id, std::string_view col
   return place_card_in_column(card_id, column_id, column ? column->placements.size() : 0);
 }
 
+bool Board::append_cards_to_column(const std::vector<std::string>& card_ids, std::string_view column_id) {
+  if (column_by_id(column_id) == nullptr) return false;
+  // The ids are copied first: one may live in a placement about to be removed.
+  std::vector<std::string> appended;
+  std::unordered_set<std::string_view> placed;
+  for (auto id = card_ids.rbegin(); id != card_ids.rend(); ++id) {
+    if (placed.insert(*id).second) appended.push_back(*id);
+  }
+  std::reverse(appended.begin(), appended.end());
+  const std::unordered_set<std::string_view> moving(appended.begin(), appended.end());
+  for (Column& column : columns) {
+    std::erase_if(column.placements, [&](const Placement& placement) { return moving.contains(placement.card); });
+  }
+  if (timeline) {
+    std::erase_if(timeline->items, [&](const TimelineItem& item) {
+      const auto* card = std::get_if<TimelineCardItem>(&item);
+      return card != nullptr && moving.contains(card->card_id);
+    });
+  }
+  Column& target = *column_by_id(column_id);
+  target.placements.reserve(target.placements.size() + appended.size());
+  for (std::string& id : appended) target.placements.push_back(Placement{std::move(id)});
+  return true;
+}
+
 bool Board::remove_card(std::string_view card_id) {
   std::string card(card_id);
   bool removed = false;

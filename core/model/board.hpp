@@ -141,6 +141,9 @@ struct Board {
   bool place_card_in_column(std::string_view card_id, std::string_view column_id,
                             std::size_t index);
   bool append_card_to_column(std::string_view card_id, std::string_view column_id);
+  // What appending each card in turn gives (a card named twice lands where its last append puts
+  // it), in one pass over the board however many cards: for placing a whole import's cards.
+  bool append_cards_to_column(const std::vector<std::string>& card_ids, std::string_view column_id);
   // Removes every placement and timeline card item of the card; true when anything went.
   bool remove_card(std::string_view card_id);
   // Kanban: any column holds the card. Timeline: the timeline has a card item for it.

@@ -105,6 +105,31 @@ TEST(AppendCardToColumn, LandsAtTheEndEvenFromItsOwnColumn) {
   EXPECT_THAT(cards_of(board.columns[0]), ElementsAre("b", "c", "a"));
 }
 
+TEST(AppendCardsToColumn, GivesWhatAppendingEachInTurnGives) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> cards;
+    const char* column;
+  };
+  const Case cases[] = {
+      {"new cards", {"x", "y", "z"}, "R"},
+      {"cards from both columns and the timeline", {"c", "d", "t", "a"}, "L"},
+      {"a card named twice", {"x", "a", "x", "b", "a"}, "R"},
+      {"none", {}, "L"},
+      {"an unknown column", {"x", "a"}, "missing"},
+  };
+  for (const Case& c : cases) {
+    Board one_by_one = kanban("B", {column("L", {"a", "b", "c"}), column("R", {"d", "a"})});
+    one_by_one.timeline = TimelineState{};
+    one_by_one.timeline->items = {card_item("t"), label_item("L"), card_item("a")};
+    Board at_once = one_by_one;
+    bool appended = true;
+    for (const std::string& card : c.cards) appended = one_by_one.append_card_to_column(card, c.column) && appended;
+    EXPECT_EQ(at_once.append_cards_to_column(c.cards, c.column), appended) << c.what;
+    EXPECT_EQ(at_once, one_by_one) << c.what;
+  }
+}
+
 TEST(RemoveCard, AnswersWhetherAnythingWent) {
   Board board = kanban("B", {column("L", {"a", "b", "a"}), column("R", {"a"})});
   EXPECT_FALSE(board.remove_card("zzz"));
