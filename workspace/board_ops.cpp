@@ -92,17 +92,24 @@ WorkspaceResult<WorkspaceState> delete_board(Workspace& workspace, std::string_v
       return trashed.error();
     }
     if (delete_cards) {
+      // The cards whose files went are taken out of the project together.
+      std::size_t trashed_cards = 0;
+      const auto take_out_trashed = [&] {
+        cards.resize(trashed_cards);
+        project.remove_cards_everywhere(cards);
+      };
       for (const std::string& card : cards) {
         if (store::StoreStatus trashed = site.store.trash_card_files(site.root, card); !trashed) {
           // Nothing is saved: the files already moved are written again from the project as it
           // was (their copies stay in the recycle bin), so the folder keeps matching it.
+          take_out_trashed();
           remove_board_by_id(project, board_id);
           (void)site.store.save_changes(site.root, project, before);
           return trashed.error();
         }
-        model::remove_card_by_id(project.cards, card);
-        for (model::Board& other : project.boards) other.remove_card(card);
+        ++trashed_cards;
       }
+      take_out_trashed();
     }
     remove_board_by_id(project, board_id);
     return {};

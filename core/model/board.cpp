@@ -88,20 +88,27 @@ bool Board::append_cards_to_column(const std::vector<std::string>& card_ids, std
     if (placed.insert(*id).second) appended.push_back(*id);
   }
   std::reverse(appended.begin(), appended.end());
-  const std::unordered_set<std::string_view> moving(appended.begin(), appended.end());
-  for (Column& column : columns) {
-    std::erase_if(column.placements, [&](const Placement& placement) { return moving.contains(placement.card); });
-  }
-  if (timeline) {
-    std::erase_if(timeline->items, [&](const TimelineItem& item) {
-      const auto* card = std::get_if<TimelineCardItem>(&item);
-      return card != nullptr && moving.contains(card->card_id);
-    });
-  }
+  remove_cards(appended);
   Column& target = *column_by_id(column_id);
   target.placements.reserve(target.placements.size() + appended.size());
   for (std::string& id : appended) target.placements.push_back(Placement{std::move(id)});
   return true;
+}
+
+bool Board::remove_cards(const std::vector<std::string>& card_ids) {
+  if (card_ids.empty()) return false;
+  const std::unordered_set<std::string_view> gone(card_ids.begin(), card_ids.end());
+  std::size_t removed = 0;
+  for (Column& column : columns) {
+    removed += std::erase_if(column.placements, [&](const Placement& placement) { return gone.contains(placement.card); });
+  }
+  if (timeline) {
+    removed += std::erase_if(timeline->items, [&](const TimelineItem& item) {
+      const auto* card = std::get_if<TimelineCardItem>(&item);
+      return card != nullptr && gone.contains(card->card_id);
+    });
+  }
+  return removed != 0;
 }
 
 bool Board::remove_card(std::string_view card_id) {

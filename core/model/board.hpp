@@ -146,6 +146,8 @@ struct Board {
   bool append_cards_to_column(const std::vector<std::string>& card_ids, std::string_view column_id);
   // Removes every placement and timeline card item of the card; true when anything went.
   bool remove_card(std::string_view card_id);
+  // The same for many cards, in one pass over the board.
+  bool remove_cards(const std::vector<std::string>& card_ids);
   // Kanban: any column holds the card. Timeline: the timeline has a card item for it.
   bool contains_card(std::string_view card_id) const;
   Status set_column_card_order(std::string_view column_id,

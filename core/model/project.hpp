@@ -144,6 +144,10 @@ struct Project {
   // Makes sure the "Story date" field exists and the card has a value for it.
   bool ensure_card_story_date(std::string_view card_id);
 
+  // Removes the cards from `cards` and from every column and timeline of every board, in one pass
+  // over the cards and each board.
+  void remove_cards_everywhere(const std::vector<std::string>& card_ids);
+
   bool operator==(const Project&) const = default;
 
  private:

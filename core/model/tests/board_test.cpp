@@ -130,6 +130,20 @@ TEST(AppendCardsToColumn, GivesWhatAppendingEachInTurnGives) {
   }
 }
 
+TEST(RemoveCards, GivesWhatRemovingEachInTurnGives) {
+  const std::vector<std::vector<std::string>> cases = {{"a"}, {"a", "t", "zzz"}, {"zzz"}, {}, {"d", "d", "b"}};
+  for (const std::vector<std::string>& cards : cases) {
+    Board one_by_one = kanban("B", {column("L", {"a", "b", "a"}), column("R", {"d", "a"})});
+    one_by_one.timeline = TimelineState{};
+    one_by_one.timeline->items = {card_item("t"), label_item("L"), card_item("a")};
+    Board at_once = one_by_one;
+    bool removed = false;
+    for (const std::string& card : cards) removed = one_by_one.remove_card(card) || removed;
+    EXPECT_EQ(at_once.remove_cards(cards), removed) << cards.size();
+    EXPECT_EQ(at_once, one_by_one) << cards.size();
+  }
+}
+
 TEST(RemoveCard, AnswersWhetherAnythingWent) {
   Board board = kanban("B", {column("L", {"a", "b", "a"}), column("R", {"a"})});
   EXPECT_FALSE(board.remove_card("zzz"));
