@@ -141,6 +141,7 @@ std::vector<ManuscriptEntry> collect_manuscript_entries(const model::Project& pr
   const bool gathering = options.note_placement && *options.note_placement != "card";
   const bool per_column = gathering && *options.note_placement == "column";
   GatheredNotes notes;
+  const model::CardsById cards(project.cards);
   for (const model::Column& column : board.columns) {
     if (!column_included(options, column.id)) continue;
     if (std::optional<std::string> role = column_role(options, column.id)) {
@@ -150,7 +151,7 @@ std::vector<ManuscriptEntry> collect_manuscript_entries(const model::Project& pr
       entries.push_back(std::move(heading));
     }
     for (const model::Placement& placement : column.placements) {
-      const model::Card* card = project.card_by_id(placement.card);
+      const model::Card* card = cards.find(placement.card);
       if (card == nullptr) continue;
       std::string removed;
       entries.push_back(build_manuscript_entry(project, *card, options, &removed));

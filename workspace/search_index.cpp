@@ -133,8 +133,9 @@ WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::Projec
   std::vector<const model::Card*> known;
   known.reserve(cards.size());
   std::vector<std::string> from_disk;
+  const model::CardsById by_id(project.cards);
   for (const std::string& id : cards) {
-    const model::Card* card = project.card_by_id(id);
+    const model::Card* card = by_id.find(id);
     if (card == nullptr) break;
     known.push_back(card);
     if (card->body.empty()) from_disk.push_back(id);

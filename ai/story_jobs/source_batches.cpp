@@ -82,9 +82,10 @@ Result<std::vector<StorySourceCard>> find_source_board(const model::Project& pro
   }
   if (board == nullptr) return make_error(std::string(kSourceBoardNotFound));
   std::vector<StorySourceCard> cards;
+  const model::CardsById by_id(project.cards);
   for (const model::Column& column : board->columns) {
     for (const model::Placement& placement : column.placements) {
-      const model::Card* card = project.card_by_id(placement.card);
+      const model::Card* card = by_id.find(placement.card);
       if (card == nullptr) continue;
       cards.push_back(StorySourceCard{card->id.str(), card->title.str(), board->name, column.name, {}, cards.size()});
     }

@@ -363,8 +363,9 @@ json::Value tool_result_json(AiTool tool, const model::Project* before, const wo
   const model::Card* now = after.card_by_id((*source)->id);
   if (now == nullptr) return result;
   const model::Card* created = nullptr;
+  const model::CardsById cards_before(before->cards);
   for (const model::Card& card : after.cards) {
-    if (before->card_by_id(card.id) == nullptr) {
+    if (cards_before.find(card.id) == nullptr) {
       created = &card;
       break;
     }

@@ -69,4 +69,18 @@ void remove_card_by_id(std::vector<Card>& cards, std::string_view id) {
   std::erase_if(cards, [&](const Card& card) { return card.id == id; });
 }
 
+const Card* CardsById::find(std::string_view id) const {
+  if (searched_ < kSearched) {
+    ++searched_;
+    const auto found = std::find_if(cards_->begin(), cards_->end(), [&](const Card& card) { return card.id == id; });
+    return found == cards_->end() ? nullptr : &*found;
+  }
+  if (table_.empty() && !cards_->empty()) {
+    table_.reserve(cards_->size());
+    for (const Card& card : *cards_) table_.emplace(std::string_view(card.id), &card);
+  }
+  const auto found = table_.find(id);
+  return found == table_.end() ? nullptr : found->second;
+}
+
 }  // namespace norvi::model

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace norvi::model {
@@ -64,5 +65,22 @@ struct Card {
 
 // Removes every card with this id, keeping the order of the rest.
 void remove_card_by_id(std::vector<Card>& cards, std::string_view id);
+
+// Finds cards by id as a search from the front finds them (the first card of an id), for code
+// that looks up many: the first few are searched for, after which every card is put in a table
+// once. It points into `cards`, which must neither move nor change while it is used; one thread
+// at a time.
+class CardsById {
+ public:
+  explicit CardsById(const std::vector<Card>& cards) : cards_(&cards) {}
+  const Card* find(std::string_view id) const;
+
+ private:
+  // Searches up to this many cost less than the table.
+  static constexpr std::size_t kSearched = 8;
+  const std::vector<Card>* cards_;
+  mutable std::size_t searched_ = 0;
+  mutable std::unordered_map<std::string_view, const Card*> table_;
+};
 
 }  // namespace norvi::model

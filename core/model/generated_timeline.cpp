@@ -16,9 +16,10 @@ Result<std::vector<std::string>> Project::story_source_board(std::string_view bo
   }
   std::vector<std::string> ids;
   std::unordered_set<std::string_view> seen;
+  const CardsById by_id(cards);
   for (const Column& column : board->columns) {
     for (const Placement& placement : column.placements) {
-      if (card_by_id(placement.card) != nullptr && seen.insert(placement.card).second) {
+      if (by_id.find(placement.card) != nullptr && seen.insert(placement.card).second) {
         ids.push_back(placement.card);
       }
     }

@@ -166,6 +166,26 @@ TEST(ProjectQueries, StoryBoardAndUnplacedCards) {
   EXPECT_EQ(project.unplaced_cards().size(), 4u);
 }
 
+TEST(CardsById, FindsWhatASearchFromTheFrontFinds) {
+  Project project = Project::create("P");
+  for (const char* id : {"a", "b", "a", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) {
+    Card card = Card::create(std::string("Card ") + id);
+    card.id = id;
+    project.cards.push_back(std::move(card));
+  }
+  project.cards[2].title = "Second a";
+  const CardsById by_id(project.cards);
+  // Past the first few look-ups, which are searches, every one is answered from the table.
+  for (int round = 0; round < 3; ++round) {
+    for (const char* id : {"a", "k", "c", "missing", "", "b", "j"}) {
+      EXPECT_EQ(by_id.find(id), project.card_by_id(id)) << id << " in round " << round;
+    }
+  }
+  const std::vector<Card> none;
+  const CardsById empty(none);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(empty.find("a"), nullptr);
+}
+
 TEST(PushCard, AppendsWithoutPlacing) {
   Project project;
   Card card = Card::create("New");
