@@ -18,13 +18,6 @@ using records::StructureChangeKind;
 constexpr std::size_t kHitContextBytes = 40;
 constexpr std::string_view kArrow = " \xE2\x86\x92 ";  // " → "
 
-const model::Card* find_card(const model::Project& project, std::string_view id) {
-  for (const auto& card : project.cards) {
-    if (card.id == id) return &card;
-  }
-  return nullptr;
-}
-
 HistoryEntryCard entry_card(const model::Card& card) {
   return HistoryEntryCard{card.id, card.title, history_excerpt(card.body)};
 }
@@ -242,13 +235,15 @@ std::string history_excerpt(std::string_view text) { return model::truncate_120(
 
 std::vector<HistoryEntryCard> compare_history_cards(const model::Project& left, const model::Project& right) {
   std::vector<HistoryEntryCard> out;
+  const model::CardsById left_cards(left.cards);
+  const model::CardsById right_cards(right.cards);
   for (const auto& card : right.cards) {
-    const model::Card* before = find_card(left, card.id);
+    const model::Card* before = left_cards.find(card.id);
     if (before != nullptr && before->body == card.body && before->title == card.title) continue;
     out.push_back(entry_card(card));
   }
   for (const auto& card : left.cards) {
-    if (find_card(right, card.id) == nullptr) out.push_back(entry_card(card));
+    if (right_cards.find(card.id) == nullptr) out.push_back(entry_card(card));
   }
   return out;
 }
