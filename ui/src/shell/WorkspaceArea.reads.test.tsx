@@ -6,7 +6,7 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Backend } from '../native/backend';
 import type { Project, ShellSelection } from '../native/types';
 import { BOARD_DISPLAY_MODES, defaultBoardSession, type BoardSession } from '../native/uiSession';
-import { withoutLayout } from '../test/noLayout';
+import { withoutLayout, withoutSizes } from '../test/noLayout';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { TooltipProvider } from '../kit/Tooltip';
 import { WORKSPACE_VIEWS, WorkspaceArea, type WorkspaceAreaProps, type WorkspaceView } from './WorkspaceArea';
@@ -15,11 +15,7 @@ import { CARDS_WITHOUT_BOARDS } from './selection';
 afterEach(cleanup);
 beforeAll(() => {
   withoutLayout();
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
+  withoutSizes();
   if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
 });
 
@@ -114,10 +110,10 @@ const ROOMS: Record<WorkspaceView, Room[] | string> = {
     { name: 'a saved filter', selection: { kind: 'filter', id: 'one' }, shows: shownIn('[data-workspace-view="filter"] [data-card-id]') },
   ],
   continuous: [
-    { name: 'continuous document', selection: board, session: { activeTab: 'continuous', continuousDocumentOpen: true }, shows: shownIn('[data-workspace-view="continuous"], [aria-label$="continuous document" i]') },
+    { name: 'continuous document', selection: board, session: { activeTab: 'continuous', continuousDocumentOpen: true }, shows: shownIn('[data-workspace-view="continuous"] [data-card-id]') },
   ],
   card: 'a card tab draws the one card',
-  home: [{ name: 'home', selection: { kind: 'home' }, shows: shownIn('[aria-label="Recent cards"], section') }],
+  home: [{ name: 'home', selection: { kind: 'home' }, shows: shownIn('section[aria-label="Home"] section[aria-label="Recently opened"] button') }],
   chat: 'the chat draws no list of cards',
   timeline: [{ name: 'timeline', selection: { kind: 'board', id: 'dates' }, shows: shownIn('[data-workspace-view="timeline"] [data-timeline-card-id]') }],
   board: BOARD_DISPLAY_MODES.map((mode) => ({
