@@ -196,6 +196,7 @@ describe('the workspace views of a long project', () => {
       // not grow with it); a search of every card for each card drawn reads 36 times as much.
       expect(large, `${room.name}: ${small} reads at ${SMALL} cards, ${large} at ${LARGE}`).toBeLessThan(small * (LARGE / SMALL) * 1.5);
       console.info(`${room.name}: ${small} reads at ${SMALL} cards, ${large} at ${LARGE}`);
-    });
+      // The timeline draws every item: a few seconds here, more on a small loaded machine.
+    }, 120_000);
   }
 });
