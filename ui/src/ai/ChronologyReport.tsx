@@ -1,8 +1,11 @@
 // The "Timeline issue report" group under the message that tells of a Timeline board's
 // chronology issues: the board to open, each issue with the cards it names, or that none were found.
 import { Button } from '../kit/Button';
+import { useCardLookup } from '../kit/cardLookup';
 import type { ChronologyReportAttachment as Report } from '../native/conversation';
 import type { Project } from '../native/types';
+
+const NO_CARDS: Project['cards'] = [];
 
 export function ChronologyReport({
   report,
@@ -14,6 +17,7 @@ export function ChronologyReport({
   onOpenTimelineEntity?: (boardId: string, cardId: string | null) => void;
 }) {
   const board = project?.boards.find((b) => b.id === report.boardId && b.kind === 'timeline');
+  const cards = useCardLookup(project?.cards ?? NO_CARDS, 'first');
   const open = (cardId: string | null) => onOpenTimelineEntity?.(report.boardId, cardId);
   const unavailable = (text: string) => <span className="text-[12px] italic text-ink-faint">{text}</span>;
   return (
@@ -38,7 +42,7 @@ export function ChronologyReport({
               {issue.cardIds.length > 0 && (
                 <span className="flex flex-wrap items-center gap-1.5">
                   {issue.cardIds.map((cardId, i) => {
-                    const card = project?.cards.find((c) => c.id === cardId);
+                    const card = cards.get(cardId);
                     return card ? (
                       <Button key={`${cardId}-${i}`} type="button" variant="ghost" size="sm" className="text-accent" onClick={() => open(cardId)}>
                         Open card {card.title}

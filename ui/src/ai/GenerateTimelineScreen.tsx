@@ -5,8 +5,9 @@
 import { CalendarClock, Square } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { STORY_DATE_LABEL } from '../boards/timeline';
-import { type ProjectRecord } from '../native/records';
+import { type CardRecord, type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
+import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 import type { WorkspaceState } from '../native/types';
 import { recordOrUndo } from './boardGeneration';
 import { ChatMarkdown } from './ChatMarkdown';
@@ -29,9 +30,9 @@ import { messageOf } from '../native/errors';
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
-function currentStoryDate(project: ProjectRecord, cardId: string): string {
+function currentStoryDate(project: ProjectRecord, cards: CardLookup<CardRecord>, cardId: string): string {
   const field = project.fields?.find((f) => f.label === STORY_DATE_LABEL);
-  const value = field ? project.cards.find((c) => c.id === cardId)?.fields?.[field.key] : undefined;
+  const value = field ? cards.get(cardId)?.fields?.[field.key] : undefined;
   return typeof value === 'string' ? value : '';
 }
 
@@ -58,7 +59,8 @@ export function TimelineDraftPreview({
   description = 'Preview of existing Story cards in proposed order. Nothing is written until you confirm.',
 }: TimelineDraftPreviewProps) {
   const cards = draft.items.filter((i) => i.kind === 'card').length;
-  const titleOf = (id: string) => project.cards.find((c) => c.id === id)?.title || 'Unavailable Story card';
+  const cardsById = useCardLookup(project.cards, 'first');
+  const titleOf = (id: string) => cardsById.get(id)?.title || 'Unavailable Story card';
   return (
     <section aria-label={heading} data-timeline-draft className="rounded-lg border border-line bg-surface/60 p-3 text-[13px]">
       <header className="mb-2 flex flex-wrap items-start gap-2">
@@ -82,7 +84,7 @@ export function TimelineDraftPreview({
               <span className="w-5 shrink-0 text-right text-[12px] tabular-nums text-ink-faint">{at + 1}</span>
               <span className="min-w-0">
                 <span className="block font-medium text-ink">{titleOf(item.sourceCardId)}</span>
-                <span className="block text-[12px] text-ink-muted">{storyDateLine(currentStoryDate(project, item.sourceCardId), item.storyDate)}</span>
+                <span className="block text-[12px] text-ink-muted">{storyDateLine(currentStoryDate(project, cardsById, item.sourceCardId), item.storyDate)}</span>
                 {item.summary && <span className="block text-[12px] text-ink-muted">{item.summary}</span>}
               </span>
             </li>

@@ -6,6 +6,7 @@ import { type ReactNode, useState } from 'react';
 import { boardTemplates } from '../boards/templates';
 import { type ProjectRecord } from '../native/records';
 import { Button } from '../kit/Button';
+import { cardLookupOf } from '../kit/cardLookup';
 import { fieldLabel } from './boardGeneration';
 import { APPLIED_CARDS_HEADING, type BoardProposalItem, readBoardProgress, readBoardProposal, tidiedGapLines } from './boardJobs';
 import { ChatMarkdown } from './ChatMarkdown';
@@ -77,9 +78,10 @@ function appliedEntries(item: BoardProposalItem, project: ProjectRecord | null):
   const stored = item.appliedCards ?? [];
   const board = project?.boards.find((b) => b.id === proposal.targetBoardId);
   const onBoard = (board?.columns ?? []).flatMap((c) => (c.placements ?? []).map((p) => p.card));
+  const cards = project && !stored.length ? cardLookupOf(project.cards, 'first') : null;
   const idOf = (title: string) => {
     if (stored.length) return stored.find((c) => c.title === title)?.cardId ?? null;
-    return project ? (onBoard.find((id) => project.cards.find((c) => c.id === id)?.title === title) ?? null) : null;
+    return cards ? (onBoard.find((id) => cards.get(id)?.title === title) ?? null) : null;
   };
   const entries: AppliedEntry[] = proposal.cards.map((card, at) => ({
     key: `${card.title}-${at}`,

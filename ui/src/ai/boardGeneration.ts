@@ -7,6 +7,7 @@ import type { AppliedCard } from '../native/generated/nativeCommands';
 import type { BoardRecord, ProjectRecord } from '../native/records';
 import { type AiProviderConfig, isProviderUsable } from '../native/aiProviders';
 import type { WorkspaceState } from '../native/types';
+import { cardLookupOf } from '../kit/cardLookup';
 import { completeWithOneRetry, type GeneratedBoardProposal, parseProposalReply, type ProposedCard } from './modelReply';
 
 export interface GenerateBoardRequest {
@@ -379,8 +380,9 @@ export async function runBoardGeneration(
 
 /** The full bodies of the source cards whose body the window's state does not hold. */
 async function missingBodies(backend: BoardGenerationBackend, project: ProjectRecord, sourceBoardIds: readonly string[]): Promise<Record<string, string>> {
+  const cards = cardLookupOf(project.cards, 'first');
   const ids = sourceEntries(project, sourceBoardIds, {})
-    .map((entry) => project.cards.find((c) => c.id === entry.id))
+    .map((entry) => cards.get(entry.id))
     .filter((card) => card && typeof card.body !== 'string')
     .map((card) => card!.id);
   const bodies: Record<string, string> = {};

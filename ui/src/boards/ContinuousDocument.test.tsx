@@ -3,7 +3,7 @@ import { act, cleanup, configure, fireEvent, render, waitFor } from '@testing-li
 import { ContinuousDocument } from './ContinuousDocument';
 import type { Backend } from '../native/backend';
 import type { EditorSession } from '../editor/CardEditor';
-import { withoutLayout } from '../test/noLayout';
+import { withoutLayout, withoutSizes } from '../test/noLayout';
 import { SCROLL_SETTLE_MS, SWITCH_HOLD_MS } from './currentCardSchedule';
 import { emptyBoardSettings, type BoardRecord, type ProjectRecord } from '../native/records';
 
@@ -12,11 +12,7 @@ afterEach(cleanup);
 // jsdom lays out nothing and observes no sizes.
 beforeAll(() => {
   withoutLayout();
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
+  withoutSizes();
 });
 
 const ids = Array.from({ length: 17 }, (_, i) => `c${i}`);

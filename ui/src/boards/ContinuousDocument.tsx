@@ -23,7 +23,7 @@ import { faceStyle } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
-import { useCardLookup, type CardLookup } from './cardLookup';
+import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 
 export { pageHtml } from './pagePreview';
 

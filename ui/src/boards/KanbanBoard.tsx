@@ -21,7 +21,7 @@ import { faceFieldLines, shownImage } from './tileText';
 import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from '../native/records';
 import { clampZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
-import { useCardLookup, type CardLookup } from './cardLookup';
+import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 
 /** The padding around the board's columns (p-4) and the least height of a column, in pixels. */
 const BOARD_PADDING = 16;

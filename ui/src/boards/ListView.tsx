@@ -11,6 +11,7 @@ import type { KanbanBoardProps } from './boardController';
 import { hasRealSectionTree, sectionDisplayName, topLevelSections } from './sections';
 import { bodyText, displayTitle, shownImage } from './tileText';
 import { valueText } from '../editor/fieldValues';
+import { useCardLookup } from '../kit/cardLookup';
 import type { BoardRecord, CardRecord, FieldSchema, FieldValue, SectionNode } from '../native/records';
 
 const indent = (depth: number) => `${0.75 + 0.75 * depth}rem`;
@@ -66,6 +67,7 @@ function TextCell({ card, field, label, onCommit }: { card: CardRecord; field: F
 export function ListView(props: KanbanBoardProps & { controller: BoardController; board: BoardRecord }) {
   const { controller, board, project, session } = props;
   const fields = shownListFields(board, project.fields ?? []);
+  const cardsById = useCardLookup(project.cards, 'first');
   const justDragged = useRef(0);
   const collapsedColumns = session.collapsedListColumnIds;
   const collapsedSections = session.collapsedSectionIds;
@@ -94,7 +96,7 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
   const columnGroup = (columnId: string, depth: number) => {
     const column = board.columns.find((c) => c.id === columnId);
     if (!column) return null;
-    const cards = (column.placements ?? []).map((p) => project.cards.find((c) => c.id === p.card)).filter((c): c is CardRecord => !!c);
+    const cards = (column.placements ?? []).map((p) => cardsById.get(p.card)).filter((c): c is CardRecord => !!c);
     const collapsed = collapsedColumns.includes(column.id);
     return (
       <tbody

@@ -1,10 +1,11 @@
 // The section rail: an outline of the board's sections, columns and cards beside the board.
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 import { Button } from '../kit/Button';
 import { pathToColumn, sectionDisplayName, topLevelSections } from './sections';
 import { cardDisplayTitle } from './tileText';
-import type { BoardRecord, ProjectRecord, SectionNode } from '../native/records';
+import type { BoardRecord, CardRecord, ProjectRecord, SectionNode } from '../native/records';
 
 interface RailItem {
   key: string;
@@ -15,7 +16,7 @@ interface RailItem {
   children: RailItem[];
 }
 
-export function railItems(project: ProjectRecord, board: BoardRecord): RailItem[] {
+export function railItems(cardsById: CardLookup<CardRecord>, board: BoardRecord): RailItem[] {
   const section = (node: SectionNode): RailItem => ({
     key: `s:${node.id}`,
     kind: 'section',
@@ -28,7 +29,7 @@ export function railItems(project: ProjectRecord, board: BoardRecord): RailItem[
             const column = board.columns.find((c) => c.id === id);
             if (!column) return [];
             const cards = (column.placements ?? []).flatMap((p) => {
-              const card = project.cards.find((c) => c.id === p.card);
+              const card = cardsById.get(p.card);
               return card ? [{ key: `k:${card.id}`, kind: 'card' as const, id: card.id, name: cardDisplayTitle(card).text, columnId: id, children: [] }] : [];
             });
             return [{ key: `c:${id}`, kind: 'column' as const, id, name: column.name, columnId: id, children: cards }];
@@ -54,6 +55,7 @@ export function SectionRail({
   onExpandPath: (sectionIds: string[]) => void;
   onSelectCard: (cardId: string) => void;
 }) {
+  const cards = useCardLookup(project.cards, 'first');
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   useEffect(() => setExpanded(new Set()), [board.id]);
   const navigate = (item: RailItem) => {
@@ -101,7 +103,7 @@ export function SectionRail({
   };
   return (
     <nav aria-label="Section rail" className="w-[13rem] shrink-0 [[data-no-rail-room]>&]:hidden overflow-y-auto border-r border-line/70 bg-panel/70 p-2 backdrop-blur-sm">
-      <ul>{railItems(project, board).map((item) => row(item, 0))}</ul>
+      <ul>{railItems(cards, board).map((item) => row(item, 0))}</ul>
     </nav>
   );
 }

@@ -51,7 +51,7 @@ import { cardImageUrl } from './CardTile';
 import { NamePrompt } from './dialogs';
 import {
   beforeIdOfSlot,
-  buttonMove,
+  buttonMoves,
   filterValues,
   filterableFields,
   greyedByFilter,
@@ -67,6 +67,7 @@ import type { BoardRecord, CardRecord, ProjectRecord, TimelineFieldFilter, Timel
 import { DEFAULT_ZOOM, clampZoom, fitZoom, stepZoom, wheelZoomStep, zoomReadout } from './zoom';
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
+import { useCardLookup } from '../kit/cardLookup';
 
 export interface TimelineViewProps {
   backend: Backend;
@@ -175,8 +176,10 @@ export function TimelineView(props: TimelineViewProps) {
     useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
-  const cardOf = (id: string) => project.cards.find((c) => c.id === id);
+  const cardsById = useCardLookup(project.cards, 'first');
+  const cardOf = (id: string) => cardsById.get(id);
   const cardItems = items.filter((i): i is { kind: 'card'; cardId: string } => i.kind === 'card');
+  const buttonMove = useMemo(() => buttonMoves(items), [items]);
 
   const run = (call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, setWorkspace, props.onError);
   const sendView = (change: { orientation?: 'vertical' | 'horizontal'; zoom?: number; fieldFilter?: TimelineFieldFilter | null }) =>
@@ -271,6 +274,10 @@ export function TimelineView(props: TimelineViewProps) {
   // the way back), or the previous and next card of the timeline after the open one has saved.
   const order = useMemo(() => cardItems.map((i) => i.cardId), [cardItems]);
   const around = openCard ? neighbours(order, openCard) : null;
+  const cardsOffTimeline = () => {
+    const placed = new Set(order);
+    return project.cards.filter((c) => !placed.has(c.id));
+  };
   const scrollTileIntoView = (id: string) =>
     requestAnimationFrame(() => document.querySelector(`[data-timeline-card-id="${CSS.escape(id)}"]`)?.scrollIntoView({ block: 'nearest', inline: 'nearest' }));
   const closePanel = () => {
@@ -329,7 +336,7 @@ export function TimelineView(props: TimelineViewProps) {
   const [quietCard, setQuietCard] = useState<string | null>(null);
   const requestLive = useRef({ onHandled: props.onRequestedCardHandled, openCardIds: props.openCardIds, onActivateTab: props.onActivateTab });
   requestLive.current = { onHandled: props.onRequestedCardHandled, openCardIds: props.openCardIds, onActivateTab: props.onActivateTab };
-  const requestedExists = !!requested && project.cards.some((c) => c.id === requested);
+  const requestedExists = !!requested && cardsById.has(requested);
   useEffect(() => {
     if (!requested || !requestedExists) return;
     const { openCardIds, onActivateTab } = requestLive.current;
@@ -381,8 +388,8 @@ export function TimelineView(props: TimelineViewProps) {
     const title = cardDisplayTitle(card);
     const greyed = greyedByFilter(card, filter);
     const image = shownImage(card, board);
-    const earlier = buttonMove(items, at, -1);
-    const later = buttonMove(items, at, 1);
+    const earlier = buttonMove(at, -1);
+    const later = buttonMove(at, 1);
     const open = () => openFromTile(card.id);
     return (
       <div
@@ -452,8 +459,8 @@ export function TimelineView(props: TimelineViewProps) {
   };
 
   const heading = (item: { kind: 'label'; id: string; text: string }, at: number) => {
-    const earlier = buttonMove(items, at, -1);
-    const later = buttonMove(items, at, 1);
+    const earlier = buttonMove(at, -1);
+    const later = buttonMove(at, 1);
     const count = (() => {
       let n = 0;
       for (let i = at + 1; i < items.length && items[i].kind === 'card'; i += 1) n += 1;
@@ -667,7 +674,7 @@ export function TimelineView(props: TimelineViewProps) {
       )}
       {dialog?.kind === 'add-existing' && (
         <AddExistingDialog
-          cards={project.cards.filter((c) => !cardItems.some((i) => i.cardId === c.id))}
+          cards={cardsOffTimeline()}
           onCancel={() => setDialog(null)}
           onAdd={async (ids) => {
             setDialog(null);

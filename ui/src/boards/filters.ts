@@ -1,13 +1,11 @@
 // Saved filters are matched here, over the window's state.
-import { boardHoldsCard } from '../native/types';
+import { cardIdsOnBoards, heldCardIds } from '../native/types';
 import type { CardRecord, FilterCriterion, ProjectRecord } from '../native/records';
 import { valueText } from '../editor/fieldValues';
 import type { FieldValue } from '../native/records';
 
 export const ALL_CARDS = 'allCards';
 export const CARDS_WITHOUT_BOARDS = 'cardsWithoutBoards';
-
-const onAnyBoard = (project: ProjectRecord, cardId: string) => project.boards.some((b) => boardHoldsCard(b, cardId));
 
 /** The text a field match compares against, or nothing when the card has no value. */
 export function matchText(project: ProjectRecord, card: CardRecord, field: string): string | null {
@@ -20,34 +18,45 @@ export function matchText(project: ProjectRecord, card: CardRecord, field: strin
   return value === undefined || value === null ? null : valueText(value, ', ');
 }
 
-export function criterionHolds(project: ProjectRecord, card: CardRecord, criterion: FilterCriterion): boolean {
+/** The test of one criterion, made once for every card it is asked about: the ids a board holds are gathered once. */
+function criterionTest(project: ProjectRecord, criterion: FilterCriterion): (card: CardRecord) => boolean {
   switch (criterion.type) {
     case 'fieldMatch': {
-      const text = matchText(project, card, criterion.field);
-      if (text === null) return false;
-      const have = text.toLowerCase();
       const want = criterion.value.toLowerCase();
-      if (criterion.kind === 'exact') return have === want;
-      if (criterion.kind === 'startsWith') return have.startsWith(want);
-      return have.includes(want);
+      return (card) => {
+        const text = matchText(project, card, criterion.field);
+        if (text === null) return false;
+        const have = text.toLowerCase();
+        if (criterion.kind === 'exact') return have === want;
+        if (criterion.kind === 'startsWith') return have.startsWith(want);
+        return have.includes(want);
+      };
     }
     case 'onBoard': {
       const board = project.boards.find((b) => b.id === criterion.boardId);
-      return !!board && boardHoldsCard(board, card.id);
+      const held = new Set(board ? heldCardIds(board) : []);
+      return (card) => held.has(card.id);
     }
-    case 'notOnAnyBoard':
-      return !onAnyBoard(project, card.id);
+    case 'notOnAnyBoard': {
+      const held = cardIdsOnBoards(project.boards);
+      return (card) => !held.has(card.id);
+    }
     default:
-      return false;
+      return () => false;
   }
+}
+
+export function criterionHolds(project: ProjectRecord, card: CardRecord, criterion: FilterCriterion): boolean {
+  return criterionTest(project, criterion)(card);
 }
 
 export function filterCards(project: ProjectRecord, filterId: string): CardRecord[] {
   if (filterId === ALL_CARDS) return project.cards;
-  if (filterId === CARDS_WITHOUT_BOARDS) return project.cards.filter((card) => !onAnyBoard(project, card.id));
+  if (filterId === CARDS_WITHOUT_BOARDS) return project.cards.filter(criterionTest(project, { type: 'notOnAnyBoard' }));
   const filter = project.filters?.find((f) => f.id === filterId);
   if (!filter) return [];
-  return project.cards.filter((card) => filter.criteria.every((criterion) => criterionHolds(project, card, criterion)));
+  const tests = filter.criteria.map((criterion) => criterionTest(project, criterion));
+  return project.cards.filter((card) => tests.every((holds) => holds(card)));
 }
 
 export const filterCardIds = (project: ProjectRecord, filterId: string) => filterCards(project, filterId).map((c) => c.id);

@@ -13,15 +13,12 @@ import { boardWithMove } from './boardController';
 import { CARD_MENU_ACTIONS, type CardMenuAction } from './CardMenu';
 import { CardOpeningProvider } from './cardOpening';
 import { KanbanBoard } from './KanbanBoard';
+import { withoutSizes } from '../test/noLayout';
 
 beforeAll(() => {
   if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
   Element.prototype.scrollIntoView = () => {};
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
+  withoutSizes();
 });
 afterEach(cleanup);
 

@@ -31,24 +31,39 @@ export function periodGroups(items: readonly TimelineItem[]): Period[] {
 
 export type Move = { kind: 'card' | 'label'; id: string; before: string | null } | null;
 
-/** Where "Move earlier" / "Move later" sends the item at an index, or nothing when it may not move. */
-export function buttonMove(items: readonly TimelineItem[], at: number, direction: -1 | 1): Move {
-  const item = items[at];
-  if (!item) return null;
-  if (item.kind === 'card') {
-    const cardIndexes = items.flatMap((it, i) => (it.kind === 'card' ? [i] : []));
-    const position = cardIndexes.indexOf(at);
-    if (direction < 0 ? position === 0 : position === cardIndexes.length - 1) return null;
-    if (direction < 0) return { kind: 'card', id: item.cardId, before: itemId(items[at - 1]) };
-    return { kind: 'card', id: item.cardId, before: at + 2 < items.length ? itemId(items[at + 2]) : null };
-  }
-  const labels = items.flatMap((it, i) => (it.kind === 'label' ? [i] : []));
-  const position = labels.indexOf(at);
-  if (direction < 0 ? position === 0 : position === labels.length - 1) return null;
-  if (direction < 0) return { kind: 'label', id: item.id, before: itemId(items[labels[position - 1]]) };
-  const twoOn = labels[position + 2];
-  return { kind: 'label', id: item.id, before: twoOn === undefined ? null : itemId(items[twoOn]) };
+/**
+ * Where "Move earlier" / "Move later" sends the item at an index, or nothing when it may not move;
+ * the places of the cards and of the labels among the items are found once for every item asked about.
+ */
+export function buttonMoves(items: readonly TimelineItem[]): (at: number, direction: -1 | 1) => Move {
+  const cards: number[] = [];
+  const labels: number[] = [];
+  /** The place of each card among the cards and of each label among the labels. */
+  const places = new Map<number, number>();
+  items.forEach((item, at) => {
+    const own = item.kind === 'card' ? cards : item.kind === 'label' ? labels : null;
+    if (!own) return;
+    places.set(at, own.length);
+    own.push(at);
+  });
+  return (at, direction) => {
+    const item = items[at];
+    if (!item) return null;
+    const place = places.get(at) ?? -1;
+    if (item.kind === 'card') {
+      if (direction < 0 ? place === 0 : place === cards.length - 1) return null;
+      if (direction < 0) return { kind: 'card', id: item.cardId, before: itemId(items[at - 1]) };
+      return { kind: 'card', id: item.cardId, before: at + 2 < items.length ? itemId(items[at + 2]) : null };
+    }
+    if (direction < 0 ? place === 0 : place === labels.length - 1) return null;
+    if (direction < 0) return { kind: 'label', id: item.id, before: itemId(items[labels[place - 1]]) };
+    const twoOn = labels[place + 2];
+    return { kind: 'label', id: item.id, before: twoOn === undefined ? null : itemId(items[twoOn]) };
+  };
 }
+
+/** The button move of one item. */
+export const buttonMove = (items: readonly TimelineItem[], at: number, direction: -1 | 1): Move => buttonMoves(items)(at, direction);
 
 /** A drop of the item at `from` on slot i; dropping in front of itself moves nothing. */
 export function slotMove(items: readonly TimelineItem[], from: number, slot: number): Move {

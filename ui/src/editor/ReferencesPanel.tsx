@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { X } from 'lucide-react';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
+import { useCardLookup } from '../kit/cardLookup';
 import type { Project } from '../native/types';
 import { COMMENT_TAGS, type CommentTag, type InlineComment, isOrphaned, listedComments, stepComment, tagLabel } from './comments';
 import { closeReferences, commentChanged, dismissMention, selectComment, selectMention, setShowResolved, useCommentsHub } from './commentsHub';
@@ -31,10 +32,11 @@ export function ReferencesPanel({ backend, project, onOpenCard, onError }: Refer
   const [scope, setScope] = useState<Scope>('card');
   const [editing, setEditing] = useState<string | null>(null);
   const cardId = hub.currentCardId;
+  const cardsById = useCardLookup(project.cards, 'first');
 
   const bodyOf = (id: string): string | undefined => {
     if (hub.drafts[id] !== undefined) return hub.drafts[id];
-    const body = project.cards.find((card) => card.id === id)?.body;
+    const body = cardsById.get(id)?.body;
     return body ? body : undefined;
   };
   const pool = scope === 'card' ? (cardId ? (hub.byCard[cardId] ?? []) : []) : Object.values(hub.byCard).flat();
@@ -146,7 +148,7 @@ export function ReferencesPanel({ backend, project, onOpenCard, onError }: Refer
           <ul aria-label="Mentions" className="space-y-2">
             {mentions.map((mention) => {
               const key = mentionItemKey(mention);
-              const mentioned = project.cards.find((card) => card.id === mention.trackableCard);
+              const mentioned = cardsById.get(mention.trackableCard);
               const selectedItem = key === hub.selectedMentionKey;
               return (
                 <li

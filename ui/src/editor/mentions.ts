@@ -5,6 +5,7 @@ import type { MentionPosting } from '../native/generated/nativeCommands';
 import type { Board, Card, Project } from '../native/types';
 import { boardHoldsCard } from '../native/types';
 import { cardLinkRanges } from './references';
+import { cardLookupOf } from '../kit/cardLookup';
 
 export type { MentionPosting };
 
@@ -157,8 +158,9 @@ export function appearsInGroups(project: Project, cardId: string, postings: Ment
     else groups.set(posting.sourceCard, { count: 1, excerpt: posting.excerpt });
   }
   const result: AppearsInGroup[] = [];
+  const cards = groups.size > 0 ? cardLookupOf(project.cards, 'first') : null;
   for (const [source, group] of groups) {
-    const card = project.cards.find((candidate) => candidate.id === source);
+    const card = cards?.get(source);
     if (card) result.push({ card, ...group });
   }
   return result;

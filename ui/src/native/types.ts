@@ -70,6 +70,27 @@ export function timelineCardIds(board: Pick<HoldingBoard, 'timeline'>): string[]
   return items.flatMap((item) => (item.kind === 'card' && typeof item.cardId === 'string' ? [item.cardId] : []));
 }
 
+/** The ids of the cards a board holds: its columns' placements, or its timeline's card items. */
+export function heldCardIds(board: HoldingBoard): string[] {
+  if (board.kind === 'timeline') return timelineCardIds(board);
+  return (board.columns ?? []).flatMap((column) => (column.placements ?? []).map((p) => p.card));
+}
+
+// The states a window takes keep the boards list of the state before while no board changed
+// (keptObjects.ts), and no list of a state is changed in place, so the ids a list holds are
+// gathered once per list.
+const heldByBoards = new WeakMap<readonly HoldingBoard[], ReadonlySet<string>>();
+
+/** The ids of every card that some board holds, gathered in one pass over the boards. */
+export function cardIdsOnBoards(boards: readonly HoldingBoard[]): ReadonlySet<string> {
+  const known = heldByBoards.get(boards);
+  if (known !== undefined) return known;
+  const held = new Set<string>();
+  for (const board of boards) for (const id of heldCardIds(board)) held.add(id);
+  heldByBoards.set(boards, held);
+  return held;
+}
+
 /** Whether a board holds the card: a placement in a column, or a card item on its timeline. */
 export function boardHoldsCard(board: HoldingBoard, cardId: string): boolean {
   if (board.kind === 'timeline') return timelineCardIds(board).includes(cardId);

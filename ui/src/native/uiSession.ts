@@ -5,11 +5,15 @@ import type { ShellSelection } from './types';
 
 export type ActiveTab = 'board' | 'continuous' | string;
 
+/** How a kanban board is shown: its columns of tiles (with the section rail beside a board of sections), or as one list. */
+export const BOARD_DISPLAY_MODES = ['board', 'list'] as const;
+export type BoardDisplayMode = (typeof BOARD_DISPLAY_MODES)[number];
+
 export interface BoardSession {
   openCardIds: string[];
   activeTab: ActiveTab;
   layout: { scrollLeft: number; scrollTop: number };
-  boardDisplayMode: 'board' | 'list';
+  boardDisplayMode: BoardDisplayMode;
   collapsedListColumnIds: string[];
   boardZoom: number;
   collapsedSectionIds: string[];

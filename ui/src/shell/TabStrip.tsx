@@ -10,10 +10,13 @@ import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
-import type { BoardSession } from '../native/uiSession';
+import { BOARD_DISPLAY_MODES, type BoardDisplayMode, type BoardSession } from '../native/uiSession';
 import { listenForAcceptedDrops, tabDragEnd, tabDragStart } from './tabDrag';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
 import type { Card } from '../native/types';
+
+/** The name and icon of the button of each way a board is shown. */
+const DISPLAY_MODE_BUTTONS: Record<BoardDisplayMode, readonly [string, LucideIcon]> = { board: ['Board', Columns3], list: ['List', List] };
 
 export interface TabStripProps {
   workspaceName: string;
@@ -35,7 +38,7 @@ export interface TabStripProps {
   onPopOutWorkspace: () => void;
   onOpenInPopup: (cardId: string) => void;
   onCopyCardPath: (cardId: string) => void;
-  onBoardDisplayModeChange: (mode: 'board' | 'list') => void;
+  onBoardDisplayModeChange: (mode: BoardDisplayMode) => void;
   onCloseAllCardWindows: () => void;
   /** The board of the workspace; card tabs of a board carry their card when dragged. */
   boardId?: string | null;
@@ -291,12 +294,7 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
         {props.onEditFilter && <ToolButton label="Edit filter" icon={PenLine} onClick={props.onEditFilter} />}
         {props.showDisplayMode && (
           <div role="group" aria-label="Board display" className="flex items-center gap-0.5">
-            {(
-              [
-                ['board', 'Board', Columns3],
-                ['list', 'List', List],
-              ] as const
-            ).map(([mode, label, Icon]) => (
+            {BOARD_DISPLAY_MODES.map((mode) => [mode, ...DISPLAY_MODE_BUTTONS[mode]] as const).map(([mode, label, Icon]) => (
               <WithTooltip key={mode} text={label}>
                 <Button
                   type="button"

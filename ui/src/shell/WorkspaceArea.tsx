@@ -70,6 +70,28 @@ export interface WorkspaceAreaProps {
   onRequestedCardHandled: () => void;
 }
 
+/** The views the workspace area shows, in the order in which it looks for the one to show. */
+export const WORKSPACE_VIEWS = ['filter', 'continuous', 'card', 'home', 'chat', 'timeline', 'board', 'none'] as const;
+export type WorkspaceView = (typeof WORKSPACE_VIEWS)[number];
+
+/** Which view the area shows: a filter's cards, a board's continuous document, a card's tab, home, the chat, or the board. */
+export function workspaceViewOf(shown: {
+  selection: ShellSelection | null;
+  session: BoardSession;
+  board: { kind?: string } | undefined;
+  tabCard: boolean;
+  continuousShown: boolean;
+}): WorkspaceView {
+  const { selection, session, board } = shown;
+  if (selection?.kind === 'filter' && selection.id && session.activeTab === 'board') return 'filter';
+  if (shown.continuousShown) return 'continuous';
+  if (shown.tabCard) return 'card';
+  if (selection?.kind === 'home') return 'home';
+  if (selection?.kind === 'chat') return 'chat';
+  if (board?.kind === 'timeline') return 'timeline';
+  return board ? 'board' : 'none';
+}
+
 export function WorkspaceArea(props: WorkspaceAreaProps) {
   const { project, projectRoot, selection, boardSession: session } = props;
   if (!project || !projectRoot) {
@@ -104,11 +126,12 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
   const update = props.onUpdateSession;
   const toggleContinuous = () =>
     board && toggleContinuousDocument({ backend: props.backend, boardId: board.id, session, tabCardId: tabCard?.id ?? null, update, record: props.onRecordEvent });
-  let view;
   const records = { backend: props.backend, project: project, projectRoot, onError: props.onError };
-  if (filterId && session.activeTab === 'board')
+  const shown = workspaceViewOf({ selection, session, board, tabCard: !!tabCard, continuousShown });
+  let view;
+  if (shown === 'filter' && filterId)
     view = <FilterView {...records} filterId={filterId} onCardTrashed={(card) => update((s) => closeCardTab(s, card))} />;
-  else if (continuousShown)
+  else if (shown === 'continuous')
     view = (
       <ContinuousDocument
         key={board!.id}
@@ -120,7 +143,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onCurrentCardChange={(card) => update((s) => (s.continuousAnchorCardId === card ? s : { ...s, continuousAnchorCardId: card }))}
       />
     );
-  else if (tabCard)
+  else if (shown === 'card' && tabCard)
     view = (
       <CardEditor
         key={`${workspaceName}:${tabCard.id}`}
@@ -133,7 +156,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onClose={() => props.onUpdateSession((s) => closeCardTab(s, tabCard.id))}
       />
     );
-  else if (selection?.kind === 'home')
+  else if (shown === 'home')
     view = (
       <HomePage
         backend={props.backend}
@@ -148,7 +171,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onError={props.onError}
       />
     );
-  else if (selection?.kind === 'chat')
+  else if (shown === 'chat')
     view = (
       <ChatScreen
         {...viewProps}
@@ -161,7 +184,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onOpenTimelineEntity={props.onOpenTimelineEntity}
       />
     );
-  else if (board?.kind === 'timeline')
+  else if (shown === 'timeline' && board)
     view = (
       <TimelineView
         key={board.id}
@@ -177,7 +200,7 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         onRequestedCardHandled={props.onRequestedCardHandled}
       />
     );
-  else if (board)
+  else if (shown === 'board' && board)
     view = (
       <KanbanBoard
         backend={props.backend}

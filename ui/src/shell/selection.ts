@@ -1,27 +1,9 @@
 // Which part of a project a window shows, and the rules that keep that choice valid.
-import { type Board, type Project, type ShellSelection, boardById, timelineCardIds } from '../native/types';
+import { type Board, type Project, type ShellSelection, boardById, cardIdsOnBoards } from '../native/types';
 import { type BoardSession, boardSessionKey, defaultBoardSession } from '../native/uiSession';
 
 export const ALL_CARDS = 'allCards';
 export const CARDS_WITHOUT_BOARDS = 'cardsWithoutBoards';
-
-// The states a window takes keep the boards list of the state before while no board changed
-// (keptObjects.ts), and no list of a state is changed in place, so the ids a list holds are
-// gathered once per list.
-const heldByBoards = new WeakMap<readonly Board[], ReadonlySet<string>>();
-
-/** The ids of every card that some board holds, gathered in one pass over the boards. */
-export function cardIdsOnBoards(boards: readonly Board[]): ReadonlySet<string> {
-  const known = heldByBoards.get(boards);
-  if (known !== undefined) return known;
-  const held = new Set<string>();
-  for (const board of boards) {
-    if (board.kind === 'timeline') for (const id of timelineCardIds(board)) held.add(id);
-    else for (const column of board.columns ?? []) for (const placement of column.placements ?? []) held.add(placement.card);
-  }
-  heldByBoards.set(boards, held);
-  return held;
-}
 
 export function cardsWithoutBoards(project: Project): string[] {
   const held = cardIdsOnBoards(project.boards);

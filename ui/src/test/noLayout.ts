@@ -6,3 +6,12 @@ export function withoutLayout() {
   Range.prototype.getBoundingClientRect = () => new DOMRect();
   Element.prototype.scrollIntoView = () => {};
 }
+
+/** Element sizes, which jsdom never observes: an observer that reports nothing, where none is. */
+export function withoutSizes() {
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+}

@@ -1,6 +1,7 @@
 // The read-only preview of an outline: how many Story cards it places, one tile per beat of the
 // style with the cards assigned to it, and the gaps it found.
 import type { Project } from '../../native/types';
+import { useCardLookup } from '../../kit/cardLookup';
 import type { OutlineAssignment, OutlineGap } from './outlineItems';
 import { outlineStyleBeats } from './outlineStyles';
 
@@ -18,7 +19,8 @@ export function OutlinePlacementPreview(props: OutlinePlacementPreviewProps) {
   const { project, assignments } = props;
   const board = project.boards.find((b) => b.id === props.sourceBoardId);
   const total = board ? (board.columns ?? []).reduce((sum, column) => sum + (column.placements ?? []).length, 0) : assignments.length;
-  const titleOf = (id: string) => project.cards.find((card) => card.id === id)?.title || 'Untitled';
+  const cards = useCardLookup(project.cards, 'first');
+  const titleOf = (id: string) => cards.get(id)?.title || 'Untitled';
   return (
     <section aria-label="Outline placement preview" className="flex flex-col gap-2">
       <header>

@@ -2,7 +2,7 @@
 // list's objects, whether the places of the ids were kept from the list before or made again.
 import { renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { useCardLookup } from './cardLookup';
+import { cardLookupOf, useCardLookup } from './cardLookup';
 
 type Card = { id: string; title: string };
 const card = (id: string, title = id): Card => ({ id, title });
@@ -40,6 +40,26 @@ describe('useCardLookup', () => {
       const changedAgain = c2.after.map((x, at) => (at === 0 ? { ...x, title: 'first again' } : x));
       rerender({ cards: changedAgain });
       expect(result.current.get(changedAgain[0].id)?.title).toBe(changedAgain.filter((x) => x.id === changedAgain[0].id).pop()!.title);
+    });
+  }
+});
+
+describe('a lookup of a list with an id repeated', () => {
+  const first = { id: 'a', title: 'first' };
+  const later = { id: 'a', title: 'later' };
+  const cases: { repeated: 'first' | 'later' | undefined; title: string }[] = [
+    { repeated: undefined, title: 'later' },
+    { repeated: 'later', title: 'later' },
+    { repeated: 'first', title: 'first' },
+  ];
+  for (const { repeated, title } of cases) {
+    it(`finds the ${title} one when asked for ${repeated ?? 'nothing'}`, () => {
+      expect(cardLookupOf([first, { id: 'b', title: 'b' }, later], repeated).get('a')?.title).toBe(title);
+      const { result, rerender } = renderHook(({ cards }) => useCardLookup(cards, repeated), { initialProps: { cards: [first, later] } });
+      expect(result.current.get('a')?.title).toBe(title);
+      // The places kept for the same ids in the same places answer the same one.
+      rerender({ cards: [{ ...first }, { ...later }] });
+      expect(result.current.get('a')?.title).toBe(title);
     });
   }
 });
