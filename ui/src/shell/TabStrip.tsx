@@ -7,7 +7,7 @@ import { Check, ChevronsDownUp, ChevronsUpDown, Columns3, CopyX, List, ListCheck
 import { memo, type ReactNode, useEffect, useMemo, useRef } from 'react';
 import { ContextMenuCheckMark, ContextMenuCheckRow, ContextMenuDivider, ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
-import { WithTooltip } from '../kit/Tooltip';
+import { TooltipProvider, WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 import type { BoardSession } from '../native/uiSession';
@@ -218,112 +218,114 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
   }, [session.activeTab, session.openCardIds]);
 
   return (
-    <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
-      {/* A strip narrower than its tabs cuts them off rather than running them under the toolbar. */}
-      <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
-        <Tab
-          active={session.activeTab === 'board'}
-          minWidth="min-w-[7rem]"
-          label={props.workspaceName}
-          icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
-          onActivate={() => props.onActivateTab('board')}
-          onTear={props.onPopOutWorkspace}
-          dropHandlers={props.boardId && props.onCardDropOnBoard ? boardDropHandlers(props.boardId, props.onCardDropOnBoard) : undefined}
-          menu={
-            <>
-              <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
-              <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
-                Close Others
-              </ContextMenuRow>
-              <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
-                Close All Tabs
-              </ContextMenuRow>
-            </>
-          }
-        />
-        <div ref={scroller} data-editor-tab-scroll className="flex min-w-0 items-end gap-0.5 overflow-x-auto">
-          {session.continuousDocumentOpen ? (
-            <Tab
-              active={session.activeTab === 'continuous'}
-              minWidth="min-w-[10rem]"
-              label="Continuous document"
-              onActivate={() => props.onActivateTab('continuous')}
-              onClose={props.onCloseContinuous}
-              onTear={props.onTearContinuous}
-              menu={
-                <>
-                  <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
-                  <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
-                </>
-              }
-            />
-          ) : (
-            openCards.map((card) => (
+    <TooltipProvider>
+      <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
+        {/* A strip narrower than its tabs cuts them off rather than running them under the toolbar. */}
+        <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
+          <Tab
+            active={session.activeTab === 'board'}
+            minWidth="min-w-[7rem]"
+            label={props.workspaceName}
+            icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
+            onActivate={() => props.onActivateTab('board')}
+            onTear={props.onPopOutWorkspace}
+            dropHandlers={props.boardId && props.onCardDropOnBoard ? boardDropHandlers(props.boardId, props.onCardDropOnBoard) : undefined}
+            menu={
+              <>
+                <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
+                <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
+                  Close Others
+                </ContextMenuRow>
+                <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
+                  Close All Tabs
+                </ContextMenuRow>
+              </>
+            }
+          />
+          <div ref={scroller} data-editor-tab-scroll className="flex min-w-0 items-end gap-0.5 overflow-x-auto">
+            {session.continuousDocumentOpen ? (
               <Tab
-                key={card.id}
-                active={session.activeTab === card.id}
-                minWidth="min-w-[8rem]"
-                label={card.title || 'Untitled'}
-                onActivate={() => props.onActivateTab(card.id)}
-                onClose={() => props.onCloseTab(card.id)}
-                payload={props.boardId ? { card: card.id, fromBoard: props.boardId } : null}
-                onTear={() => props.onOpenInPopup(card.id)}
+                active={session.activeTab === 'continuous'}
+                minWidth="min-w-[10rem]"
+                label="Continuous document"
+                onActivate={() => props.onActivateTab('continuous')}
+                onClose={props.onCloseContinuous}
+                onTear={props.onTearContinuous}
                 menu={
                   <>
-                    <ContextMenuRow onSelect={() => props.onOpenInPopup(card.id)}>Open in Pop-up</ContextMenuRow>
-                    <ContextMenuDivider />
-                    <ContextMenuRow onSelect={() => props.onCloseTab(card.id)}>Close</ContextMenuRow>
-                    <ContextMenuRow disabled={openCards.length <= 1} onSelect={() => props.onCloseOtherTabs(card.id)}>
-                      Close Others
-                    </ContextMenuRow>
-                    <ContextMenuRow onSelect={props.onCloseAllEditorTabs}>Close All Tabs</ContextMenuRow>
-                    <ContextMenuDivider />
-                    <ContextMenuRow onSelect={() => props.onCopyCardPath(card.id)}>Copy Path on Disk</ContextMenuRow>
+                    <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
                     <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
                   </>
                 }
               />
-            ))
-          )}
-        </div>
-      </div>
-      <div role="toolbar" aria-label={props.toolbarLabel} className="flex items-center gap-0.5 pb-1">
-        {props.onEditFilter && <ToolButton label="Edit filter" icon={PenLine} onClick={props.onEditFilter} />}
-        {props.showDisplayMode && (
-          <div role="group" aria-label="Board display" className="flex items-center gap-0.5">
-            {(
-              [
-                ['board', 'Board', Columns3],
-                ['list', 'List', List],
-              ] as const
-            ).map(([mode, label, Icon]) => (
-              <WithTooltip key={mode} text={label}>
-                <Button
-                  type="button"
-                  size="icon"
-                  aria-label={label}
-                  aria-pressed={session.boardDisplayMode === mode}
-                  className={session.boardDisplayMode === mode ? 'bg-accent/15 text-accent' : undefined}
-                  onClick={() => props.onBoardDisplayModeChange(mode)}
-                >
-                  <Icon />
-                </Button>
-              </WithTooltip>
-            ))}
-            {props.listTools && session.boardDisplayMode === 'list' && <ListTools {...props.listTools} />}
-            {props.onOpenBoardSettings && <ToolButton label="Board settings" icon={Settings2} onClick={props.onOpenBoardSettings} />}
-            {props.onToggleContinuous && (
-              <WithTooltip text="Continuous document">
-                <Button type="button" size="icon" aria-label="Continuous document" aria-pressed={session.continuousDocumentOpen} onClick={props.onToggleContinuous}>
-                  <ScrollText />
-                </Button>
-              </WithTooltip>
+            ) : (
+              openCards.map((card) => (
+                <Tab
+                  key={card.id}
+                  active={session.activeTab === card.id}
+                  minWidth="min-w-[8rem]"
+                  label={card.title || 'Untitled'}
+                  onActivate={() => props.onActivateTab(card.id)}
+                  onClose={() => props.onCloseTab(card.id)}
+                  payload={props.boardId ? { card: card.id, fromBoard: props.boardId } : null}
+                  onTear={() => props.onOpenInPopup(card.id)}
+                  menu={
+                    <>
+                      <ContextMenuRow onSelect={() => props.onOpenInPopup(card.id)}>Open in Pop-up</ContextMenuRow>
+                      <ContextMenuDivider />
+                      <ContextMenuRow onSelect={() => props.onCloseTab(card.id)}>Close</ContextMenuRow>
+                      <ContextMenuRow disabled={openCards.length <= 1} onSelect={() => props.onCloseOtherTabs(card.id)}>
+                        Close Others
+                      </ContextMenuRow>
+                      <ContextMenuRow onSelect={props.onCloseAllEditorTabs}>Close All Tabs</ContextMenuRow>
+                      <ContextMenuDivider />
+                      <ContextMenuRow onSelect={() => props.onCopyCardPath(card.id)}>Copy Path on Disk</ContextMenuRow>
+                      <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
+                    </>
+                  }
+                />
+              ))
             )}
           </div>
-        )}
-        <ToolButton label="Close all cards" icon={CopyX} onClick={props.onCloseAllCardWindows} />
-        <ToolButton label="Pop out" icon={PanelRightOpen} onClick={props.onPopOutWorkspace} />
+        </div>
+        <div role="toolbar" aria-label={props.toolbarLabel} className="flex items-center gap-0.5 pb-1">
+          {props.onEditFilter && <ToolButton label="Edit filter" icon={PenLine} onClick={props.onEditFilter} />}
+          {props.showDisplayMode && (
+            <div role="group" aria-label="Board display" className="flex items-center gap-0.5">
+              {(
+                [
+                  ['board', 'Board', Columns3],
+                  ['list', 'List', List],
+                ] as const
+              ).map(([mode, label, Icon]) => (
+                <WithTooltip key={mode} text={label}>
+                  <Button
+                    type="button"
+                    size="icon"
+                    aria-label={label}
+                    aria-pressed={session.boardDisplayMode === mode}
+                    className={session.boardDisplayMode === mode ? 'bg-accent/15 text-accent' : undefined}
+                    onClick={() => props.onBoardDisplayModeChange(mode)}
+                  >
+                    <Icon />
+                  </Button>
+                </WithTooltip>
+              ))}
+              {props.listTools && session.boardDisplayMode === 'list' && <ListTools {...props.listTools} />}
+              {props.onOpenBoardSettings && <ToolButton label="Board settings" icon={Settings2} onClick={props.onOpenBoardSettings} />}
+              {props.onToggleContinuous && (
+                <WithTooltip text="Continuous document">
+                  <Button type="button" size="icon" aria-label="Continuous document" aria-pressed={session.continuousDocumentOpen} onClick={props.onToggleContinuous}>
+                    <ScrollText />
+                  </Button>
+                </WithTooltip>
+              )}
+            </div>
+          )}
+          <ToolButton label="Close all cards" icon={CopyX} onClick={props.onCloseAllCardWindows} />
+          <ToolButton label="Pop out" icon={PanelRightOpen} onClick={props.onPopOutWorkspace} />
+        </div>
       </div>
-    </div>
+    </TooltipProvider>
   );
 });
