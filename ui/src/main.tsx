@@ -12,7 +12,6 @@ import { leaveOutMissingFonts } from './kit/fontStack';
 import './styles/app.css';
 
 exposeForTests();
-leaveOutMissingFonts();
 if (inHost()) {
   registerUsageListeners();
   void answerDraftFlushRequests();
@@ -31,7 +30,10 @@ const startReads = inHost()
       ...(mainWindow ? [readOpeningAtStart(backend)] : []),
     ]
   : [];
-void Promise.all([loadWindowBody(), ...startReads]).then(() =>
+const bodyRead = loadWindowBody();
+// While the body's code and the answers are on their way.
+leaveOutMissingFonts();
+void Promise.all([bodyRead, ...startReads]).then(() =>
   createRoot(element).render(
     <StrictMode>
       <AppRoot />
