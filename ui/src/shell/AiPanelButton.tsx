@@ -2,13 +2,11 @@
 import { Sparkles } from 'lucide-react';
 import { Button } from '../kit/Button';
 import { WithTooltip } from '../kit/Tooltip';
-import { actionRow, runAction } from './actions';
-import type { ActionContext } from './actionContext';
 
-export function AiPanelButton({ context }: { context: ActionContext }) {
+export function AiPanelButton({ open, onToggle }: { open: boolean | undefined; onToggle: () => void }) {
   return (
     <WithTooltip text="AI panel">
-      <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={actionRow('ai-panel').checked?.(context)} onClick={() => runAction('ai-panel', context)}>
+      <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={open} onClick={onToggle}>
         <Sparkles />
       </Button>
     </WithTooltip>

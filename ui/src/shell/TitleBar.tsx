@@ -8,7 +8,7 @@ import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { type AppMenu, buildAppMenus, menuInputs, sameMenuInputs } from './menuModel';
-import { paletteCommands } from './actions';
+import { actionRow, paletteCommands, runAction } from './actions';
 import { type ActionContext, aiPanelAvailable, omitFile, projectOpen } from './actionContext';
 import { useWindowValue } from './windowStore';
 import type { CardSearchBackend } from './palette';
@@ -133,7 +133,7 @@ export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchRe
             onSelectCard={onSelectSearchResult}
           />
         )}
-        {aiOffered && <AiPanelButton context={context} />}
+        {aiOffered && <AiPanelButton open={actionRow('ai-panel').checked?.(context)} onToggle={() => runAction('ai-panel', context)} />}
         {updateAvailableChip}
         <span className="text-[11px] text-ink-faint">{appInfo ? `v${appInfo.version}` : '…'}</span>
       </div>
