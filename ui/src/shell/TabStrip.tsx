@@ -161,7 +161,16 @@ function ListTools({ fields, onToggleField, onCollapseAll, onExpandAll }: NonNul
 type ListField = NonNullable<TabStripProps['listTools']>['fields'][number];
 const sameField = (a: ListField, b: ListField) => a.key === b.key && a.label === b.label && a.shown === b.shown;
 
-export function TabStrip({ cards, listTools, ...props }: TabStripProps) {
+/** The strip, whose buttons' tooltips share their delays. */
+export function TabStrip(props: TabStripProps) {
+  return (
+    <TooltipProvider>
+      <LatestStrip {...props} />
+    </TooltipProvider>
+  );
+}
+
+function LatestStrip({ cards, listTools, ...props }: TabStripProps) {
   const session = props.boardSession;
   // Only the open tabs' cards are looked up: a long project's cards are not mapped on every state.
   const open = new Set(session.openCardIds);
@@ -218,114 +227,112 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
   }, [session.activeTab, session.openCardIds]);
 
   return (
-    <TooltipProvider>
-      <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
-        {/* A strip narrower than its tabs cuts them off rather than running them under the toolbar. */}
-        <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
-          <Tab
-            active={session.activeTab === 'board'}
-            minWidth="min-w-[7rem]"
-            label={props.workspaceName}
-            icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
-            onActivate={() => props.onActivateTab('board')}
-            onTear={props.onPopOutWorkspace}
-            dropHandlers={props.boardId && props.onCardDropOnBoard ? boardDropHandlers(props.boardId, props.onCardDropOnBoard) : undefined}
-            menu={
-              <>
-                <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
-                <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
-                  Close Others
-                </ContextMenuRow>
-                <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
-                  Close All Tabs
-                </ContextMenuRow>
-              </>
-            }
-          />
-          <div ref={scroller} data-editor-tab-scroll className="flex min-w-0 items-end gap-0.5 overflow-x-auto">
-            {session.continuousDocumentOpen ? (
+    <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
+      {/* A strip narrower than its tabs cuts them off rather than running them under the toolbar. */}
+      <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
+        <Tab
+          active={session.activeTab === 'board'}
+          minWidth="min-w-[7rem]"
+          label={props.workspaceName}
+          icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
+          onActivate={() => props.onActivateTab('board')}
+          onTear={props.onPopOutWorkspace}
+          dropHandlers={props.boardId && props.onCardDropOnBoard ? boardDropHandlers(props.boardId, props.onCardDropOnBoard) : undefined}
+          menu={
+            <>
+              <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
+              <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
+                Close Others
+              </ContextMenuRow>
+              <ContextMenuRow disabled={openCards.length === 0} onSelect={props.onCloseAllEditorTabs}>
+                Close All Tabs
+              </ContextMenuRow>
+            </>
+          }
+        />
+        <div ref={scroller} data-editor-tab-scroll className="flex min-w-0 items-end gap-0.5 overflow-x-auto">
+          {session.continuousDocumentOpen ? (
+            <Tab
+              active={session.activeTab === 'continuous'}
+              minWidth="min-w-[10rem]"
+              label="Continuous document"
+              onActivate={() => props.onActivateTab('continuous')}
+              onClose={props.onCloseContinuous}
+              onTear={props.onTearContinuous}
+              menu={
+                <>
+                  <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
+                  <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
+                </>
+              }
+            />
+          ) : (
+            openCards.map((card) => (
               <Tab
-                active={session.activeTab === 'continuous'}
-                minWidth="min-w-[10rem]"
-                label="Continuous document"
-                onActivate={() => props.onActivateTab('continuous')}
-                onClose={props.onCloseContinuous}
-                onTear={props.onTearContinuous}
+                key={card.id}
+                active={session.activeTab === card.id}
+                minWidth="min-w-[8rem]"
+                label={card.title || 'Untitled'}
+                onActivate={() => props.onActivateTab(card.id)}
+                onClose={() => props.onCloseTab(card.id)}
+                payload={props.boardId ? { card: card.id, fromBoard: props.boardId } : null}
+                onTear={() => props.onOpenInPopup(card.id)}
                 menu={
                   <>
-                    <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
+                    <ContextMenuRow onSelect={() => props.onOpenInPopup(card.id)}>Open in Pop-up</ContextMenuRow>
+                    <ContextMenuDivider />
+                    <ContextMenuRow onSelect={() => props.onCloseTab(card.id)}>Close</ContextMenuRow>
+                    <ContextMenuRow disabled={openCards.length <= 1} onSelect={() => props.onCloseOtherTabs(card.id)}>
+                      Close Others
+                    </ContextMenuRow>
+                    <ContextMenuRow onSelect={props.onCloseAllEditorTabs}>Close All Tabs</ContextMenuRow>
+                    <ContextMenuDivider />
+                    <ContextMenuRow onSelect={() => props.onCopyCardPath(card.id)}>Copy Path on Disk</ContextMenuRow>
                     <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
                   </>
                 }
               />
-            ) : (
-              openCards.map((card) => (
-                <Tab
-                  key={card.id}
-                  active={session.activeTab === card.id}
-                  minWidth="min-w-[8rem]"
-                  label={card.title || 'Untitled'}
-                  onActivate={() => props.onActivateTab(card.id)}
-                  onClose={() => props.onCloseTab(card.id)}
-                  payload={props.boardId ? { card: card.id, fromBoard: props.boardId } : null}
-                  onTear={() => props.onOpenInPopup(card.id)}
-                  menu={
-                    <>
-                      <ContextMenuRow onSelect={() => props.onOpenInPopup(card.id)}>Open in Pop-up</ContextMenuRow>
-                      <ContextMenuDivider />
-                      <ContextMenuRow onSelect={() => props.onCloseTab(card.id)}>Close</ContextMenuRow>
-                      <ContextMenuRow disabled={openCards.length <= 1} onSelect={() => props.onCloseOtherTabs(card.id)}>
-                        Close Others
-                      </ContextMenuRow>
-                      <ContextMenuRow onSelect={props.onCloseAllEditorTabs}>Close All Tabs</ContextMenuRow>
-                      <ContextMenuDivider />
-                      <ContextMenuRow onSelect={() => props.onCopyCardPath(card.id)}>Copy Path on Disk</ContextMenuRow>
-                      <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
-                    </>
-                  }
-                />
-              ))
-            )}
-          </div>
-        </div>
-        <div role="toolbar" aria-label={props.toolbarLabel} className="flex items-center gap-0.5 pb-1">
-          {props.onEditFilter && <ToolButton label="Edit filter" icon={PenLine} onClick={props.onEditFilter} />}
-          {props.showDisplayMode && (
-            <div role="group" aria-label="Board display" className="flex items-center gap-0.5">
-              {(
-                [
-                  ['board', 'Board', Columns3],
-                  ['list', 'List', List],
-                ] as const
-              ).map(([mode, label, Icon]) => (
-                <WithTooltip key={mode} text={label}>
-                  <Button
-                    type="button"
-                    size="icon"
-                    aria-label={label}
-                    aria-pressed={session.boardDisplayMode === mode}
-                    className={session.boardDisplayMode === mode ? 'bg-accent/15 text-accent' : undefined}
-                    onClick={() => props.onBoardDisplayModeChange(mode)}
-                  >
-                    <Icon />
-                  </Button>
-                </WithTooltip>
-              ))}
-              {props.listTools && session.boardDisplayMode === 'list' && <ListTools {...props.listTools} />}
-              {props.onOpenBoardSettings && <ToolButton label="Board settings" icon={Settings2} onClick={props.onOpenBoardSettings} />}
-              {props.onToggleContinuous && (
-                <WithTooltip text="Continuous document">
-                  <Button type="button" size="icon" aria-label="Continuous document" aria-pressed={session.continuousDocumentOpen} onClick={props.onToggleContinuous}>
-                    <ScrollText />
-                  </Button>
-                </WithTooltip>
-              )}
-            </div>
+            ))
           )}
-          <ToolButton label="Close all cards" icon={CopyX} onClick={props.onCloseAllCardWindows} />
-          <ToolButton label="Pop out" icon={PanelRightOpen} onClick={props.onPopOutWorkspace} />
         </div>
       </div>
-    </TooltipProvider>
+      <div role="toolbar" aria-label={props.toolbarLabel} className="flex items-center gap-0.5 pb-1">
+        {props.onEditFilter && <ToolButton label="Edit filter" icon={PenLine} onClick={props.onEditFilter} />}
+        {props.showDisplayMode && (
+          <div role="group" aria-label="Board display" className="flex items-center gap-0.5">
+            {(
+              [
+                ['board', 'Board', Columns3],
+                ['list', 'List', List],
+              ] as const
+            ).map(([mode, label, Icon]) => (
+              <WithTooltip key={mode} text={label}>
+                <Button
+                  type="button"
+                  size="icon"
+                  aria-label={label}
+                  aria-pressed={session.boardDisplayMode === mode}
+                  className={session.boardDisplayMode === mode ? 'bg-accent/15 text-accent' : undefined}
+                  onClick={() => props.onBoardDisplayModeChange(mode)}
+                >
+                  <Icon />
+                </Button>
+              </WithTooltip>
+            ))}
+            {props.listTools && session.boardDisplayMode === 'list' && <ListTools {...props.listTools} />}
+            {props.onOpenBoardSettings && <ToolButton label="Board settings" icon={Settings2} onClick={props.onOpenBoardSettings} />}
+            {props.onToggleContinuous && (
+              <WithTooltip text="Continuous document">
+                <Button type="button" size="icon" aria-label="Continuous document" aria-pressed={session.continuousDocumentOpen} onClick={props.onToggleContinuous}>
+                  <ScrollText />
+                </Button>
+              </WithTooltip>
+            )}
+          </div>
+        )}
+        <ToolButton label="Close all cards" icon={CopyX} onClick={props.onCloseAllCardWindows} />
+        <ToolButton label="Pop out" icon={PanelRightOpen} onClick={props.onPopOutWorkspace} />
+      </div>
+    </div>
   );
 });
