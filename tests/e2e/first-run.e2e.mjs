@@ -34,6 +34,8 @@ export function register(test, { binary, artifacts }) {
     try {
       const page = await appPage(app.browser);
       await ready(page, 'welcome');
+      // The keyboard starts on the prompt's first action.
+      await page.waitForFunction(() => document.activeElement?.closest('[role="dialog"][aria-label="Getting started"]') && document.activeElement.textContent.trim() === 'Open the Tutorial', { timeout: 15000 });
       // The prompt in both looks, set as the author would; the questions stay unanswered.
       for (const appearance of ['light', 'dark']) {
         const preferences = await page.evaluate(() => window.__norvi.invoke('get_app_preferences'));

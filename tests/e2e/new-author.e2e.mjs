@@ -108,6 +108,35 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
+  test('the title bar\'s and the tab strip\'s buttons show what they do, under the pointer and in the keyboard\'s focus', async () => {
+    const run = await openProject(binary, 'Tips');
+    const { page } = run;
+    const tooltip = (text) =>
+      page.waitForFunction((t) => [...document.querySelectorAll('[role="tooltip"]')].some((e) => e.textContent.trim() === t), { timeout: 10000 }, text);
+    try {
+      // The pointer resting on the AI panel button.
+      const ai = await page.waitForSelector('header button[aria-label="AI panel"]', { timeout: 15000 });
+      const box = await ai.boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await tooltip('AI panel');
+      // Away from it, the tooltip goes once the pointer has moved past the way to the tooltip.
+      await page.mouse.move(5, 600, { steps: 4 });
+      await page.mouse.move(8, 610);
+      await page.waitForFunction(() => !document.querySelector('[role="tooltip"]'), { timeout: 10000 });
+      // Tab reaching the tab strip's Pop out button.
+      await page.evaluate(() => document.activeElement?.blur());
+      let tabs = 0;
+      while ((await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))) !== 'Pop out' && tabs < 60) {
+        await page.keyboard.press('Tab');
+        tabs++;
+      }
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Pop out', `Tab reached Pop out within 60 presses (${tabs})`);
+      await tooltip('Pop out');
+    } finally {
+      await closeProject(run);
+    }
+  });
+
   test('a horizontal timeline lays its labels and cards in one row of one height that scrolls sideways', async () => {
     const run = await openProject(binary, 'Years', async (r) => {
       const made = await ok(r.page, 'create_timeline', { name: 'Years' });

@@ -2,7 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { exposeForTests, inHost } from './native/bridge';
 import { AppRoot } from './shell/AppRoot';
-import { loadWindowBody, readers, windowBody } from './shell/windowBodies';
+import { loadFirstPageViews, loadWindowBody, readers, windowBody } from './shell/windowBodies';
 import { readOpeningAtStart } from './shell/openingAtStart';
 import { backend, registerUsageListeners } from './native/backend';
 import { readPreferencesAtStart } from './native/preferences';
@@ -12,7 +12,6 @@ import { leaveOutMissingFonts } from './kit/fontStack';
 import './styles/app.css';
 
 exposeForTests();
-leaveOutMissingFonts();
 if (inHost()) {
   registerUsageListeners();
   void answerDraftFlushRequests();
@@ -31,7 +30,10 @@ const startReads = inHost()
       ...(mainWindow ? [readOpeningAtStart(backend)] : []),
     ]
   : [];
-void Promise.all([loadWindowBody(), ...startReads]).then(() =>
+const bodyRead = loadWindowBody();
+// While the body's code and the answers are on their way.
+leaveOutMissingFonts();
+void Promise.all([bodyRead, ...startReads]).then(loadFirstPageViews).then(() =>
   createRoot(element).render(
     <StrictMode>
       <AppRoot />

@@ -2,7 +2,8 @@ import { X } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { Button } from './Button';
 import { mergeClassNames, withClassNames } from './classNames';
-import { useFocusReturn } from './focusReturn';
+import { afterNextPaint } from './deferred';
+import { focusIsLost, useFocusReturn } from './focusReturn';
 
 /** The layers a modal dialog stands on and the dimming of its backdrop. */
 export const dialogLayers = { 30: 'z-30', 40: 'z-40', 50: 'z-50' } as const;
@@ -69,6 +70,22 @@ export function useInitialFocus<T extends HTMLElement>() {
     ref.current?.focus();
     const frame = requestAnimationFrame(() => ref.current?.focus());
     return () => cancelAnimationFrame(frame);
+  }, []);
+  return ref;
+}
+
+/**
+ * The button a dialog shown with the window's first page focuses, once that page is on the
+ * screen: focused as it mounts, the page would lay itself out before its first frame only to
+ * know where the button is. The focus stays where the author put it meanwhile.
+ */
+export function useFocusAfterPaint<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  useEffect(() => {
+    const held = document.activeElement;
+    return afterNextPaint(() => {
+      if (document.activeElement === held || focusIsLost()) ref.current?.focus();
+    });
   }, []);
   return ref;
 }

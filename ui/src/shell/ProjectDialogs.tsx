@@ -2,7 +2,7 @@
 import { BookOpen, FileText, Film, Library, type LucideIcon, Square, X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
 import { Button } from '../kit/Button';
-import { DialogHeader, ModalDialog } from '../kit/Dialog';
+import { DialogHeader, ModalDialog, useFocusAfterPaint } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { FolderField } from '../kit/FolderField';
 import type { TemplateSummary } from '../native/types';
@@ -32,6 +32,7 @@ export function GettingStartedPrompt({
   onCreateProject: () => void;
   onDismiss: () => void;
 }) {
+  const tutorial = useFocusAfterPaint<HTMLButtonElement>();
   return (
     <ModalDialog label="Getting started" level={40}>
       <header className="flex items-start gap-3 px-5 pt-4">
@@ -45,7 +46,7 @@ export function GettingStartedPrompt({
         </Button>
       </header>
       <div className="flex flex-col gap-2 p-5">
-        <Button type="button" variant="primary" size="md" onClick={onOpenTutorial} autoFocus>
+        <Button ref={tutorial} type="button" variant="primary" size="md" onClick={onOpenTutorial}>
           Open the Tutorial
         </Button>
         <Button type="button" variant="outline" size="md" onClick={onCreateProject}>

@@ -5,13 +5,24 @@
 import { memo, useCallback, useMemo, useRef } from 'react';
 import { sameIdsInPlace, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 import { ProjectNavigation, type ProjectNavigationProps } from './ProjectNavigation';
-import type { useShellDialogs } from './ShellDialogs';
 import { hasCardsWithoutBoards } from './selection';
 import type { Project } from '../native/types';
 
 type Wired = 'onNewBoard' | 'onNewTimeline' | 'onNewFilter' | 'savedFilterActions' | 'boardActions' | 'project' | 'cardsWithoutBoards';
 
 const MemoNavigation = memo(ProjectNavigation);
+
+/** The window's board and filter dialogs that the navigation's entries open. */
+export interface NavigationDialogs {
+  newBoard: () => void;
+  newTimeline: () => void;
+  newFilter: () => void;
+  renameBoard: (id: string) => void;
+  deleteBoard: (id: string) => void;
+  renameFilter: (id: string) => void;
+  editFilter: (id: string) => void;
+  deleteFilter: (id: string) => void;
+}
 
 /** Whether both projects (or neither) hold the same boards and the same card ids in the same places. */
 const samePlacing = (a: Project | null, b: Project | null) =>
@@ -21,7 +32,7 @@ export function ShellNavigation({
   shellDialogs,
   project,
   ...props
-}: Omit<ProjectNavigationProps, Wired> & { project: Project | null; shellDialogs: ReturnType<typeof useShellDialogs> }) {
+}: Omit<ProjectNavigationProps, Wired> & { project: Project | null; shellDialogs: NavigationDialogs }) {
   // The menus' entries run the dialogs of the latest draw, however long ago the navigation was drawn.
   const dialogs = useRef(shellDialogs);
   dialogs.current = shellDialogs;

@@ -7,7 +7,7 @@ import { Check, ChevronsDownUp, ChevronsUpDown, Columns3, CopyX, List, ListCheck
 import { memo, type ReactNode, useEffect, useMemo, useRef } from 'react';
 import { ContextMenuCheckMark, ContextMenuCheckRow, ContextMenuDivider, ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
-import { WithTooltip } from '../kit/Tooltip';
+import { TooltipProvider, WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 import { BOARD_DISPLAY_MODES, type BoardDisplayMode, type BoardSession } from '../native/uiSession';
@@ -164,7 +164,16 @@ function ListTools({ fields, onToggleField, onCollapseAll, onExpandAll }: NonNul
 type ListField = NonNullable<TabStripProps['listTools']>['fields'][number];
 const sameField = (a: ListField, b: ListField) => a.key === b.key && a.label === b.label && a.shown === b.shown;
 
-export function TabStrip({ cards, listTools, ...props }: TabStripProps) {
+/** The strip, whose buttons' tooltips share their delays. */
+export function TabStrip(props: TabStripProps) {
+  return (
+    <TooltipProvider>
+      <LatestStrip {...props} />
+    </TooltipProvider>
+  );
+}
+
+function LatestStrip({ cards, listTools, ...props }: TabStripProps) {
   const session = props.boardSession;
   // Only the open tabs' cards are looked up: a long project's cards are not mapped on every state.
   const open = new Set(session.openCardIds);

@@ -92,6 +92,9 @@ describe('the title bar while typing', () => {
 
   it('does not build the menus again for keys that change nothing they read', () => {
     const { stores, builds, typeKeys } = typingWindow();
+    // The first drawing lays out no menu's entries; a menu open lays out its own on each build.
+    expect(builds()).toBe(0);
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
     expect(builds()).toBeGreaterThan(0);
     const before = builds();
     typeKeys('bcdefghijklmnopqrstuvwxyz'.repeat(4));

@@ -2,7 +2,7 @@
 // the window title, the command palette, the AI panel button, the version and the window's
 // minimise, maximise and close buttons. The palette's commands are built here on every render
 // from what the window passes; the menus when what they read changed, or as a menu opens.
-import { Minus, Sparkles, Square, X } from 'lucide-react';
+import { Minus, Square, X } from 'lucide-react';
 import { type MouseEvent as ReactMouseEvent, type ReactNode, useRef, useState } from 'react';
 import { shellOp } from '../native/bridge';
 import { CommandPalette } from './CommandPalette';
@@ -12,8 +12,7 @@ import { actionRow, paletteCommands, runAction } from './actions';
 import { type ActionContext, aiPanelAvailable, omitFile, projectOpen } from './actionContext';
 import { useWindowValue } from './windowStore';
 import type { CardSearchBackend } from './palette';
-import { Button } from '../kit/Button';
-import { WithTooltip } from '../kit/Tooltip';
+import { AiPanelButton } from './deferred';
 import type { AppInfo } from '../native/types';
 
 const windowOp = (name: string) => () => void shellOp(`plugin:window|${name}`).catch(() => {});
@@ -134,13 +133,7 @@ export function AppTitleBar({ title, appInfo, backend, context, onSelectSearchRe
             onSelectCard={onSelectSearchResult}
           />
         )}
-        {aiOffered && (
-          <WithTooltip text="AI panel">
-            <Button type="button" variant="ghost" size="icon" aria-label="AI panel" aria-pressed={actionRow('ai-panel').checked?.(context)} onClick={() => runAction('ai-panel', context)}>
-              <Sparkles />
-            </Button>
-          </WithTooltip>
-        )}
+        {aiOffered && <AiPanelButton open={actionRow('ai-panel').checked?.(context)} onToggle={() => runAction('ai-panel', context)} />}
         {updateAvailableChip}
         <span className="text-[11px] text-ink-faint">{appInfo ? `v${appInfo.version}` : '…'}</span>
       </div>

@@ -3,9 +3,8 @@
 import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
 import type { Backend } from '../native/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
-import { TabStrip } from './TabStrip';
 import { ChatScreen } from './views';
-import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TimelineView } from './deferred';
+import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TabStrip, TimelineView } from './deferred';
 import type { CardEditorHost } from '../editor/CardEditor';
 import { toggled } from '../kit/SectionedSettingsDialog';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';

@@ -21,6 +21,16 @@ export const KanbanBoard = deferred(
     }),
   'KanbanBoard',
 );
+// What a window draws only with a project open: the project's navigation, a workspace's tab
+// strip, the title bar's AI panel button, and their menus and tooltips with them.
+export const ShellNavigation = deferred(() => import('./ShellNavigation').then((m) => m.ShellNavigation), 'ShellNavigation');
+export const TabStrip = deferred(() => import('./TabStrip').then((m) => m.TabStrip), 'TabStrip');
+export const AiPanelButton = deferred(() => import('./AiPanelButton').then((m) => m.AiPanelButton), 'AiPanelButton');
+/** Fetches the code of what a window draws only with a project open. */
+export const loadProjectChrome = () => Promise.all([ShellNavigation.load(), TabStrip.load(), AiPanelButton.load()]).then(() => {});
+// The tutorial's dialogs, drawn once the author asks for them.
+export const TutorialTipDialog = deferred(() => import('./TutorialDialogs').then((m) => m.TutorialTipDialog), 'TutorialTipDialog');
+export const NewTutorialProjectDialog = deferred(() => import('./TutorialDialogs').then((m) => m.NewTutorialProjectDialog), 'NewTutorialProjectDialog');
 export const TimelineView = deferred(() => import('../boards/TimelineView').then((m) => m.TimelineView), 'TimelineView');
 export const FilterView = deferred(() => import('../boards/FilterView').then((m) => m.FilterView), 'FilterView');
 export const ContinuousDocument = deferred(() => import('../boards/ContinuousDocument').then((m) => m.ContinuousDocument), 'ContinuousDocument');

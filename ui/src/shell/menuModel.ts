@@ -52,8 +52,22 @@ function entriesOf(path: string, c: ActionContext): AppMenuEntry[] {
   return out;
 }
 
+/**
+ * The menus; the entries of each are laid out the first time they are read (as the menu opens),
+ * so that a window's first page lays out none of the menus it does not open.
+ */
 export function buildAppMenus(c: ActionContext): AppMenu[] {
-  const menus = MENUS.map(({ id, label, disabled }): AppMenu => ({ id, label, ...(disabled ? { disabled: disabled(c) } : {}), items: entriesOf(id, c) }));
+  const menus = MENUS.map(({ id, label, disabled }): AppMenu => {
+    let items: AppMenuEntry[] | null = null;
+    return {
+      id,
+      label,
+      ...(disabled ? { disabled: disabled(c) } : {}),
+      get items() {
+        return (items ??= entriesOf(id, c));
+      },
+    };
+  });
   return omitFile(c) ? menus.slice(1) : menus;
 }
 

@@ -10,7 +10,7 @@ import { setWorkspace, workspaceStore } from '../workspace/workspaceStore';
 import { fillPreferenceDefaults } from './settings/preferences';
 import { defaultSelection } from './selection';
 import { GettingStartedPrompt, NewProjectDialog, newProjectErrorText } from './ProjectDialogs';
-import { NewTutorialProjectDialog, TutorialTipDialog } from './TutorialDialogs';
+import { NewTutorialProjectDialog, TutorialTipDialog, loadProjectChrome } from './deferred';
 import { UsageReportsDialog } from './PrivacyDialogs';
 import { type NewProjectValues, type WindowStore, closedNewProject, setDialog, setWindow, useWindowValue } from './windowStore';
 import { type WindowStores, runInWindow, showError } from './actionContext';
@@ -150,7 +150,8 @@ export function useProjectOpening(input: ProjectOpeningInput) {
           setRestoring(false);
           return;
         }
-        const state: WorkspaceState = await backend.openProject(lastPath);
+        // The project is drawn with its navigation and tab strip at once, not without them first.
+        const [state]: [WorkspaceState, void] = await Promise.all([backend.openProject(lastPath), loadProjectChrome()]);
         if (!current) return;
         setWorkspace(state);
         rereadRecentProjects();

@@ -33,7 +33,16 @@ export function windowBody(): WindowBody {
 
 // A window's body is read by its own window only.
 const BODY = { ahead: false };
-export const MainShell = deferred(() => import('./MainShell').then((m) => m.MainShell), 'MainShell', BODY);
+let mainFirstPage: (() => Promise<void>) | null = null;
+export const MainShell = deferred(
+  () =>
+    import('./MainShell').then((m) => {
+      mainFirstPage = m.loadFirstPage;
+      return m.MainShell;
+    }),
+  'MainShell',
+  BODY,
+);
 export const DocumentationWindow = deferred(() => import('./DocumentationWindow').then((m) => m.DocumentationWindow), 'DocumentationWindow', BODY);
 export const CardWindow = deferred(() => import('./CardWindow').then((m) => m.CardWindow), 'CardWindow', BODY);
 export const ContinuousWindow = deferred(() => import('./ContinuousWindow').then((m) => m.ContinuousWindow), 'ContinuousWindow', BODY);
@@ -50,3 +59,9 @@ const bodies: Record<WindowBody, Pick<DeferredView<object>, 'load'> | null> = {
 
 /** Fetches the code of this window's body; settles once it has arrived (or could not be read). */
 export const loadWindowBody = (): Promise<void> => bodies[windowBody()]?.load() ?? Promise.resolve();
+
+/**
+ * Once the body's code and the window's first answers are here: fetches the code of the views
+ * the body's first page draws that are not the body's own (settles at once when there are none).
+ */
+export const loadFirstPageViews = (): Promise<void> => (windowBody() === 'main' && mainFirstPage ? mainFirstPage() : Promise.resolve());
