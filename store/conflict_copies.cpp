@@ -5,6 +5,8 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "aids/text/file_stems.hpp"
@@ -95,13 +97,14 @@ void place_beside(model::Project& project, std::string_view kept, const std::vec
 
 StoreStatus settle_shared_card_ids(const fs::path& root, const std::vector<std::string>& stems,
                                    model::Project& project, const StoreLog& log) {
-  // Most folders hold each id once, which the sorted ids tell without grouping the cards.
+  // Most folders hold each id once, which a table of the ids tells without grouping the cards
+  // (each id is looked at once, where sorting them compared each many times, far apart in memory).
   {
-    std::vector<std::string_view> ids;
+    std::unordered_set<std::string_view> ids;
     ids.reserve(project.cards.size());
-    for (const model::Card& card : project.cards) ids.push_back(card.id.str());
-    std::sort(ids.begin(), ids.end());
-    if (std::adjacent_find(ids.begin(), ids.end()) == ids.end()) return {};
+    const bool each_once = std::all_of(project.cards.begin(), project.cards.end(),
+                                       [&](const model::Card& card) { return ids.insert(card.id.str()).second; });
+    if (each_once) return {};
   }
   std::map<std::string_view, std::vector<std::size_t>> holders;  // id -> places of its cards
   for (std::size_t at = 0; at < project.cards.size(); ++at) holders[project.cards[at].id.str()].push_back(at);

@@ -174,13 +174,25 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   listed_ = true;
   stems_shared_ = false;
   const std::uint64_t listing = ++listing_;
-  std::vector<std::string> renamed;  // the stems new to the entries, gone from them or listed under another name
+  // The stems new to the entries, gone from them or listed under another name: how many, and
+  // the first of them, past which they are too many to be kept as touched one by one.
+  std::size_t renamed_count = 0;
+  std::vector<std::string> renamed;
+  const auto note_renamed = [&](std::string_view stem) {
+    if (++renamed_count <= kTouchedKept) renamed.emplace_back(stem);
+  };
+  // The names come in byte order, so a stem mostly comes right after the one before: its place
+  // is looked for from there first.
+  auto before = files_.end();
   StoreStatus listed = each_entity_file_at(folder, extension, [&](int folder_fd, std::string_view stem,
                                                                   std::string_view name, bool linked) {
-    auto found = files_.lower_bound(stem);
+    auto found = before;
+    if (found != files_.end() && std::string_view(found->first) < stem) ++found;
+    const bool placed = found != before && (found == files_.end() || !(std::string_view(found->first) < stem));
+    if (!placed) found = files_.lower_bound(stem);
     if (found == files_.end() || found->first != stem) {
       found = files_.emplace_hint(found, std::string(stem), CachedFile<Content>{});
-      renamed.emplace_back(stem);
+      note_renamed(stem);
     }
     CachedFile<Content>& file = found->second;
     if (file.listing == listing) stems_shared_ = true;
@@ -199,52 +211,58 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
     }
     if (file.name != name) {
       // A new entry is named once.
-      if (!file.name.empty()) renamed.emplace_back(stem);
+      if (!file.name.empty()) note_renamed(stem);
       file.name = std::string(name);
       // Made on the reading thread below, which reads every entry listed under a new name.
       file.path.clear();
     }
     file.linked = linked;
     file.listing = listing;
+    before = found;
   });
   unwatched_.clear();
   if (!listed) {
     files_.clear();
     return listed;
   }
-  for (auto it = files_.begin(); it != files_.end();) {
-    if (it->second.listing != listing) {
-      renamed.push_back(it->first);
-      it = files_.erase(it);
-      continue;
-    }
-    ++it;
-  }
   // The files to read again are read first, many of them on a few threads at once (each read
   // is its file's own), and taken in the entries' order.
   std::vector<std::pair<std::string_view, CachedFile<Content>*>> stale;
-  for (auto& [stem, file] : files_) {
-    if (!file.watched && !file.trusted) stale.emplace_back(stem, &file);
+  for (auto it = files_.begin(); it != files_.end();) {
+    if (it->second.listing != listing) {
+      note_renamed(it->first);
+      it = files_.erase(it);
+      continue;
+    }
+    if (!it->second.watched && !it->second.trusted) stale.emplace_back(it->first, &it->second);
+    ++it;
   }
-  std::vector<Content> read(stale.size());
-  std::vector<char> whole(stale.size(), 0);
+  // Each read is held by its entry on its reading thread; what the entries share (the keys'
+  // version, the touched stems) moves after, in the entries' order.
+  std::vector<char> keys_moved(stale.size(), 0);
   base::for_each_at_once(stale.size(), [&](std::size_t i) {
     CachedFile<Content>& file = *stale[i].second;
     if (file.path.empty()) file.path = folder / file.name;
     if (!file.stamp) file.stamp = file_stamp(file.path);
-    whole[i] = read[i].read(file.path) ? 1 : 0;
+    Content read{};
+    const bool whole = read.read(file.path);
+    keys_moved[i] = hold_read(file, std::move(read), whole, now_ns) ? 1 : 0;
   });
-  for (std::size_t i = 0; i < stale.size(); ++i) {
-    take_read(stale[i].first, *stale[i].second, std::move(read[i]), whole[i] != 0, now_ns);
-  }
+  for (std::size_t i = 0; i < stale.size(); ++i) took_read(stale[i].first, keys_moved[i] != 0);
   for (auto& [stem, file] : files_) {
     if (!file.watched) file.watched = vouched_for(file, watched);
     if (!file.watched) unwatched_.push_back(&file);
   }
-  if (!renamed.empty()) {
+  if (renamed_count != 0) {
     ++names_version_;
     ++keys_version_;
-    for (const std::string& stem : renamed) touch(stem);
+    if (renamed_count > kTouchedKept) {
+      // As touching them one by one would leave it: nothing kept is brought up to date from here.
+      touched_.clear();
+      touched_from_ = keys_version_;
+    } else {
+      for (const std::string& stem : renamed) touch(stem);
+    }
   }
   return {};
 }
@@ -264,13 +282,24 @@ void FolderFilesCache<Content>::bring_up_to_date(std::string_view stem, CachedFi
 template <class Content>
 void FolderFilesCache<Content>::take_read(std::string_view stem, CachedFile<Content>& file, Content read, bool whole,
                                           std::int64_t now_ns) {
+  took_read(stem, hold_read(file, std::move(read), whole, now_ns));
+}
+
+template <class Content>
+bool FolderFilesCache<Content>::hold_read(CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns) {
   file.whole = whole;
-  if (!same_keys(file.content, read)) {
+  const bool keys_moved = !same_keys(file.content, read);
+  file.content = std::move(read);
+  file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
+  return keys_moved;
+}
+
+template <class Content>
+void FolderFilesCache<Content>::took_read(std::string_view stem, bool keys_moved) {
+  if (keys_moved) {
     ++keys_version_;
     touch(stem);
   }
-  file.content = std::move(read);
-  file.trusted = file.whole && file.stamp && stamp_settled(*file.stamp, now_ns);
   ++files_read_;
 }
 
@@ -328,14 +357,21 @@ bool CardFileContent::take(StoreResult<CardDocument> document) {
   if (const json::Value* id = document->frontmatter.find("id"); id != nullptr && id->is_string()) {
     file_id = id->as_string();
   }
+  std::optional<model::Card> made;
   if (Result<records::CardFrontmatterDto> converted = records::card_frontmatter_from_value(document->frontmatter)) {
     card_id = converted->id;
-    record = std::move(converted).value();
+    made = records::card_from_file(std::move(converted).value(), base::SharedText());
   }
   frontmatter = std::move(document->frontmatter);
   body = std::move(document->body);
   // Made with the read, which may run beside others, rather than by the load that asks for it.
-  (void)summary();
+  const Summary& made_summary = summary();
+  if (made) {
+    made->body = body;
+    made->body_excerpt = made_summary.excerpt;
+    made->body_word_count = made_summary.word_count;
+    card = std::move(made);
+  }
   return true;
 }
 

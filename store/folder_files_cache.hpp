@@ -35,6 +35,7 @@
 #include "core/base/shared_text.hpp"
 #include "core/json/value.hpp"
 #include "core/model/board.hpp"
+#include "core/model/card.hpp"
 #include "core/model/fields.hpp"
 #include "core/records/project_file_card.hpp"
 #include "platform/folder_watch.hpp"
@@ -251,6 +252,11 @@ class FolderFilesCache final : public FolderFilesCacheBase {
 
   // Makes `file` hold what reading it just gave (`whole`: the read read it whole).
   void take_read(std::string_view stem, CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns);
+  // `take_read` in two steps: the entry's own, which touches nothing else (so entries may take
+  // their reads on several threads at once) and answers whether its keys are not the ones it
+  // had; then what the entries share, one entry after the other.
+  static bool hold_read(CachedFile<Content>& file, Content read, bool whole, std::int64_t now_ns);
+  void took_read(std::string_view stem, bool keys_moved);
 
   // Whether the watch (when `watched`) vouches for `file` from now on: read whole, its only name.
   static bool vouched_for(const CachedFile<Content>& file, bool watched) {
@@ -397,10 +403,11 @@ struct CardFileContent {
   std::optional<std::string> card_id;  // none when the front matter is no card record
   json::Value frontmatter;             // when readable
   base::SharedText body;               // when readable
-  // The front matter as the card record it reads as, converted with the read (on its reading
-  // thread): kept for the load that reads the folder through the kept files, which takes it over
-  // once instead of converting the front matter again; a later load converts it.
-  mutable std::optional<records::CardFrontmatterDto> record;
+  // The card the file makes, as a load makes it before fitting its fields to the catalogue (its
+  // body and summary those above), made with the read (on its reading thread): kept for the load
+  // that reads the folder through the kept files, which takes it over once instead of converting
+  // the front matter again; a later load converts it.
+  mutable std::optional<model::Card> card;
 
   bool read(const std::filesystem::path& path);
   // The same from the file's text, without reading the file; false as well when the text is no

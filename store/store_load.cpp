@@ -119,24 +119,29 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
   }
 
   project.cards.reserve(documents.cards.size());
+  std::optional<StemCursor<CachedCardBody>> kept_bodies;
+  if (kept != nullptr) kept_bodies.emplace(kept->cards);
   for (auto& [stem, document] : documents.cards) {
     CachedCardBody* known = nullptr;
-    if (kept != nullptr) {
-      const auto found = kept->cards.find(stem);
-      if (found != kept->cards.end() && found->second.body == document.body) known = &found->second;
+    if (kept_bodies) {
+      CachedCardBody* found = kept_bodies->find(stem);
+      if (found != nullptr && found->body == document.body) known = found;
     }
-    Result<records::CardFrontmatterDto> frontmatter =
-        known != nullptr && known->record ? Result<records::CardFrontmatterDto>(std::move(*known->record))
-                                          : records::card_frontmatter_from_value(document.frontmatter);
-    if (!frontmatter) {
-      return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
-    }
-    model::Card card =
-        records::card_from_file(std::move(frontmatter).value(), known != nullptr ? base::SharedText() : std::move(document.body));
-    if (known != nullptr) {
-      card.body = known->body;
-      card.body_excerpt = known->excerpt;
-      card.body_word_count = known->word_count;
+    model::Card card;
+    if (known != nullptr && known->card) {
+      card = std::move(*known->card);
+    } else {
+      Result<records::CardFrontmatterDto> frontmatter = records::card_frontmatter_from_value(document.frontmatter);
+      if (!frontmatter) {
+        return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
+      }
+      card = records::card_from_file(std::move(frontmatter).value(),
+                                     known != nullptr ? base::SharedText() : std::move(document.body));
+      if (known != nullptr) {
+        card.body = known->body;
+        card.body_excerpt = known->excerpt;
+        card.body_word_count = known->word_count;
+      }
     }
     normalize_card_fields(project.fields, card.fields);
     project.cards.push_back(std::move(card));
@@ -184,6 +189,7 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
     // file read whole is taken as kept; any other is read as without them.
     const CardDocumentsSource cards_kept = [&](std::map<std::string, CardDocument>& into) -> StoreStatus {
       bodies.reserve(files.by_stem().size());
+      records.card_files.reserve(files.by_stem().size());
       for (const auto& [stem, file] : files.by_stem()) {
         if (!file.whole || !file.content.readable) {
           StoreResult<CardDocument> read = read_card_file(file.path);
@@ -193,21 +199,21 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
         }
         if (file.trusted && file.stamp) {
           const FileStamp& stamp = *file.stamp;
-          records.card_files.emplace(stem, LoadedCardFile{file.name, stamp.identity, stamp.size,
-                                                          stamp.modified_ns, stamp.changed_ns});
+          records.card_files.emplace_back(stem, LoadedCardFile{file.name, stamp.identity, stamp.size,
+                                                               stamp.modified_ns, stamp.changed_ns});
         }
         const CardFileContent& content = file.content;
         const CardFileContent::Summary& summary = content.summary();
         CachedCardBody& body =
-            bodies.emplace(stem, CachedCardBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
-                .first->second;
-        // A record converted with the read is handed over, and the front matter not copied.
-        if (!content.record) {
+            bodies.emplace_back(stem, CachedCardBody{content.body, summary.excerpt, summary.word_count, std::nullopt})
+                .second;
+        // A card made with the read is handed over, and the front matter not copied.
+        if (!content.card) {
           into.emplace_hint(into.end(), stem, CardDocument{content.frontmatter, content.body});
           continue;
         }
-        body.record = std::move(content.record);
-        content.record.reset();
+        body.card = std::move(content.card);
+        content.card.reset();
         into.emplace_hint(into.end(), stem, CardDocument{json::Value(), content.body});
       }
       return {};
@@ -278,10 +284,11 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
   }
   if (files != nullptr) {
     files->assign(project->cards.size(), std::nullopt);
+    StemCursor<LoadedCardFile> kept_files(kept_records.card_files);
     for (std::size_t place = 0; !migrated && place < project->cards.size() && place < card_stems.size(); ++place) {
-      const auto found = kept_records.card_files.find(card_stems[place]);
-      if (found == kept_records.card_files.end() || !(project->cards[place].id == ids_read[place])) continue;
-      (*files)[place] = std::move(found->second);
+      LoadedCardFile* found = kept_files.find(card_stems[place]);
+      if (found == nullptr || !(project->cards[place].id == ids_read[place])) continue;
+      (*files)[place] = std::move(*found);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/base/shared_text.hpp"
@@ -38,31 +39,52 @@ StoreResult<model::Project> load_project(const std::filesystem::path& root, cons
 
 // The card bodies a load takes from the kept files (folder_files_cache.hpp), each with its
 // summary, by the stem of its file; a card takes one only for the very body its document holds.
-// Beside it, when the kept file handed it over, its front matter as the card record it reads as
-// (the document then holds no front matter).
+// Beside it, when the kept file handed it over, the card it makes before its fields are fitted
+// to the catalogue (the document then holds no front matter).
 struct CachedCardBody {
   base::SharedText body;
   base::SharedText excerpt;
   std::int64_t word_count = 0;
-  std::optional<records::CardFrontmatterDto> record;
+  std::optional<model::Card> card;
 };
-using CardBodyCache = std::unordered_map<std::string, CachedCardBody>;
+// Values by file stem, in stem order, each stem once: looked up by a pass over the stems in the
+// same order (`StemCursor`), as the documents of a folder are.
+template <class Value>
+using InStemOrder = std::vector<std::pair<std::string, Value>>;
+using CardBodyCache = InStemOrder<CachedCardBody>;
+
+// Finds the values of ever greater stems in one pass over an `InStemOrder`.
+template <class Value>
+class StemCursor {
+ public:
+  explicit StemCursor(InStemOrder<Value>& values) : values_(values) {}
+  // The value of `stem`, none of it when the stem has none; `stem` is greater than the one
+  // asked for before.
+  Value* find(std::string_view stem) {
+    while (at_ < values_.size() && std::string_view(values_[at_].first) < stem) ++at_;
+    return at_ < values_.size() && values_[at_].first == stem ? &values_[at_].second : nullptr;
+  }
+
+ private:
+  InStemOrder<Value>& values_;
+  std::size_t at_ = 0;
+};
 
 // What a load through the kept files took from them, by file stem: the card bodies, and the
 // records of the board files whose documents they handed over.
 struct KeptRecords {
   CardBodyCache cards;
   std::unordered_map<std::string, BoardRecord> boards;
-  // The card files read whole with a settled stamp, by stem.
-  std::unordered_map<std::string, LoadedCardFile> card_files;
+  // The card files read whole with a settled stamp.
+  InStemOrder<LoadedCardFile> card_files;
 };
 
 // The project of the documents; `root` only names files in errors. `fields_unreadable`, when
 // given, tells whether the catalogue could not be read (the project then has no fields). A card
 // whose document's body is the one `kept` holds for its stem takes the kept text and summary
-// instead of summarising its body anew, and the kept record (taken from `kept`) instead of
-// converting its front matter; a board whose record `kept` holds takes it (taken) instead of
-// converting its document.
+// instead of summarising its body anew, and the kept card (taken from `kept`) instead of
+// converting its front matter (`kept` holds them in stem order); a board whose record `kept`
+// holds takes it (taken) instead of converting its document.
 StoreResult<model::Project> decode_project_documents(const std::filesystem::path& root,
                                                      ProjectDocuments documents,
                                                      bool* fields_unreadable = nullptr,

@@ -155,12 +155,18 @@ TEST_P(FilesCacheByMode, UnchangedFilesAreReadOnceAndOutsideChangesAreReadAgain)
        1},
       {"removed", [](const fs::path& folder) { fs::remove(folder / "b.md"); }, 0},
       {"added", [](const fs::path& folder) { put_file(folder / "d.md", card_text("card-d", "Delta")); }, 1},
+      // Listed before "a.md" by name, though its stem comes after "a".
+      {"added with a name listed before its stem's place",
+       [](const fs::path& folder) { put_file(folder / "a b.md", card_text("card-ab", "Alpha bravo")); }, 1},
+      // Listed before "b.md", which stays the stem's file: it is read again.
+      {"added as a second name of a stem",
+       [](const fs::path& folder) { put_file(folder / "b.MD", card_text("card-b2", "Other")); }, 1},
       {"made unreadable", [](const fs::path& folder) { put_file(folder / "b.md", "no fences"); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
     SetUp();
-    fs::remove(folder_ / "d.md");
+    for (const char* added : {"d.md", "a b.md", "b.MD"}) fs::remove(folder_ / added);
     EXPECT_EQ(refresh(), 3u);
     EXPECT_EQ(refresh(), 0u);
     later([&] { c.make(folder_); });
@@ -181,6 +187,9 @@ TEST_P(FilesCacheByMode, ManyFilesReadAtOnceHoldTheirOwnContents) {
   EXPECT_EQ(refresh(), kFiles + 3u);
   expect_fresh();
   EXPECT_EQ(kept_.by_stem().at("many-123").content.body, "Body 123");
+  // Made after a listing of more new stems than are kept as touched, and brought up to date
+  // for the few that change below.
+  EXPECT_EQ(kept_stems_by_key(kept_), stems_by_key(kept_.by_stem()));
   const std::size_t unreadable = kFiles / 50;  // read again every time until they read
   EXPECT_EQ(refresh(), unreadable);
   later([&] {
@@ -194,6 +203,7 @@ TEST_P(FilesCacheByMode, ManyFilesReadAtOnceHoldTheirOwnContents) {
   // unreadable ones.
   EXPECT_EQ(refresh(), 4u + 1u + 1u + 1u + (unreadable - 1));
   expect_fresh();
+  EXPECT_EQ(kept_stems_by_key(kept_), stems_by_key(kept_.by_stem()));
   EXPECT_EQ(kept_.by_stem().at("many-7").content.body, "Mended");
   EXPECT_FALSE(kept_.by_stem().at("many-8").content.readable);
 }
