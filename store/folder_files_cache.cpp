@@ -439,6 +439,11 @@ const StemsByKey& kept_stems_by_key(const CardFilesCache& files) {
   return files.derived_from_names<StemsByKey>(stems_by_key, update_stems_by_key);
 }
 
+const StemsByKey& kept_stems_by_key(const CardFilesCache& files, StemsByKey made) {
+  return files.derived_from_names<StemsByKey>([&](const CardFilesCache::ByStem&) { return std::move(made); },
+                                              update_stems_by_key);
+}
+
 const StemsByKey* kept_stems_by_key_when_steady(const CardFilesCache& files) {
   const CardFilesCache::Update<StemsByKey> update = update_stems_by_key;
   return files.derived_from_names_when_steady<StemsByKey>(stems_by_key, &update);

@@ -478,6 +478,9 @@ StemsByKey stems_by_key(const CardFilesCache::ByStem& files);
 // and the same only when kept, or when the names stand as an earlier ask found them
 // (`derived_from_names_when_steady`).
 const StemsByKey& kept_stems_by_key(const CardFilesCache& files);
+// The same, taking `made` (`stems_by_key` of the kept files as they are now, made beforehand)
+// where it would make it.
+const StemsByKey& kept_stems_by_key(const CardFilesCache& files, StemsByKey made);
 const StemsByKey* kept_stems_by_key_when_steady(const CardFilesCache& files);
 
 StoreStatus with_kept_card_files(FolderFilesCaches& kept, const std::filesystem::path& folder,

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "aids/text/file_stems.hpp"
+#include "core/base/at_once.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/read_budgets.hpp"
@@ -239,11 +240,22 @@ std::string first_free(const std::string& suffixed, const std::set<std::string>&
 
 std::vector<std::string> assign_file_stems(const std::vector<StemEntry>& entries,
                                            const std::set<std::string>& reserved) {
-  std::unordered_map<std::string, std::size_t> counts;
+  std::vector<std::string> keys(entries.size());
+  base::for_each_run_at_once(entries.size(), 1024, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) keys[i] = stem_key(entries[i].base);
+  });
+  std::unordered_map<std::string_view, std::size_t> counts;
   counts.reserve(entries.size());
-  std::vector<std::string> keys;
-  keys.reserve(entries.size());
-  for (const StemEntry& entry : entries) ++counts[keys.emplace_back(stem_key(entry.base))];
+  for (const std::string& key : keys) ++counts[key];
+  // Where no two bases share a key and none is reserved, nothing is ever taken: each entry
+  // keeps its base.
+  if (counts.size() == entries.size() &&
+      std::none_of(reserved.begin(), reserved.end(), [&](const std::string& key) { return counts.contains(key); })) {
+    std::vector<std::string> stems;
+    stems.reserve(entries.size());
+    for (const StemEntry& entry : entries) stems.push_back(entry.base);
+    return stems;
+  }
 
   std::set<std::string> taken = reserved;
   std::vector<std::string> stems;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/at_once.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/read_budgets.hpp"
 #include "core/records/project_file_board.hpp"
@@ -488,6 +489,13 @@ const BodiesByCard& kept_bodies_by_card(const CardFilesCache& files) {
   return files.derived<BodiesByCard>(bodies_by_card, update_bodies_by_card);
 }
 
+// The same, taking `made` (`bodies_by_card` of the kept files as they are now, made beforehand)
+// where it would make it.
+const BodiesByCard& kept_bodies_by_card(const CardFilesCache& files, BodiesByCard made) {
+  return files.derived<BodiesByCard>([&](const CardFilesCache::ByStem&) { return std::move(made); },
+                                     update_bodies_by_card);
+}
+
 // Fills the empty bodies as a whole load of the folder would, when that load would read every
 // file, migrate nothing, set nothing aside, leave the index as it is and fail nowhere: the
 // manifest and the catalogue read now, the board and card files as kept (read again where
@@ -541,10 +549,20 @@ void keep_card_file_tables(const fs::path& root, const model::Project& project, 
   // Only where a watch tells what changed since the load: otherwise bringing the kept files up
   // to date would look at every file again, which the first hydration does anyway.
   (void)with_watched_card_files(kept, *cards, [&](const CardFilesCache& files) -> StoreStatus {
-    const BodiesByCard& bodies = kept_bodies_by_card(files);
+    // Both tables are made of the kept files alone, which stay as they are meanwhile: they are
+    // made side by side, then kept (a table kept already stays, and is brought up to date).
+    BodiesByCard bodies_made;
+    StemsByKey stems_made;
+    base::both_at_once(
+        [&] {
+          bodies_made = bodies_by_card(files.by_stem());
+          if (bodies_made.unsound == nullptr) (void)bodies_made.by_place(project.cards);
+        },
+        [&] { stems_made = stems_by_key(files.by_stem()); });
+    const BodiesByCard& bodies = kept_bodies_by_card(files, std::move(bodies_made));
     if (bodies.unsound == nullptr) (void)bodies.by_place(project.cards);
     // What the first save checks the names it writes against.
-    (void)kept_stems_by_key(files);
+    (void)kept_stems_by_key(files, std::move(stems_made));
     return {};
   });
 }

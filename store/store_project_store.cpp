@@ -122,17 +122,20 @@ class FolderProjectStore final : public ProjectStore {
   StoreResult<model::Project> read_project(const fs::path& root, LoadedCardFiles* files = nullptr) const {
     return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections(), files);
   }
-  // What the first hydration and the first save after an opening would otherwise make.
-  // The index's rows are read beside the rest, which is made of the project and the kept files.
+  // What the first hydration and the first save after an opening would otherwise make. Each
+  // is kept in a cache of its own, so the index's rows, the stems and the tables of the kept
+  // files are made side by side.
   void keep_for_next_calls(const fs::path& root, const model::Project& project) const {
-    base::both_at_once([&] { keep_index_rows(root, &caches_); },
-                       [&] {
-                         keep_card_stems(root, project, caches_);
-                         if (caches_.on()) {
-                           keep_card_file_tables(root, project, caches_.files());
-                           (void)same_ids_in_place(project.cards, project.cards, &caches_, root);
-                         }
-                       });
+    base::both_at_once(
+        [&] {
+          base::both_at_once([&] { keep_index_rows(root, &caches_); },
+                             [&] { keep_card_stems(root, project, caches_); });
+        },
+        [&] {
+          if (!caches_.on()) return;
+          keep_card_file_tables(root, project, caches_.files());
+          (void)same_ids_in_place(project.cards, project.cards, &caches_, root);
+        });
   }
 
   std::shared_ptr<platform::Trash> trash_;

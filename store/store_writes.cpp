@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "aids/text/file_stems.hpp"
+#include "core/base/at_once.hpp"
 #include "core/base/shared_text.hpp"
 #include "core/records/project_file_board.hpp"
 #include "core/records/project_file_fields.hpp"
@@ -126,13 +127,15 @@ class PreviousFiles {
   bool scanned_ = false;
 };
 
+// Made in runs on a few threads for many entities: each entry is its entity's alone.
 template <class Entity>
 std::vector<StemEntry> stem_entries(const std::vector<Entity>& entities) {
-  std::vector<StemEntry> entries;
-  entries.reserve(entities.size());
-  for (const Entity& entity : entities) {
-    entries.push_back({entity.id, aids::sanitize_file_stem(EntityKind<Entity>::base(entity))});
-  }
+  std::vector<StemEntry> entries(entities.size());
+  base::for_each_run_at_once(entities.size(), 1024, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      entries[i] = {entities[i].id, aids::sanitize_file_stem(EntityKind<Entity>::base(entities[i]))};
+    }
+  });
   return entries;
 }
 

@@ -137,7 +137,10 @@ bool BlobCache::check(const fs::path& root) {
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
   if (!ec && seen == now) return true;
   // Before anything was noted the records were read just now; after, the folder changed.
-  if (seen || ec) held.clear();
+  if (seen || ec) {
+    held.clear();
+    held_state.reset();
+  }
   forget(*this);
   return false;
 }
@@ -148,6 +151,7 @@ void BlobCache::hold_recorded(const fs::path& root, std::string_view manifest_id
   const ObjectMap& objects = (*folded)->objects();
   held.reserve(held.size() + objects.size());
   for (const auto& [name, blob] : objects) held.insert(blob);
+  held_state = (*folded)->shared_objects();
   // A full manifest of the current version is what storing its objects in full writes (its text
   // is made of the objects alone): it counts as one stored lately, so that the same state stored
   // in full again is named by it without being written out and hashed.
@@ -163,6 +167,7 @@ void BlobCache::note(const fs::path& root) {
   const auto now = fs::last_write_time(history_blobs_dir(root), ec);
   if (ec) {
     held.clear();
+    held_state.reset();
     forget(*this);
   } else {
     seen = now;

@@ -154,6 +154,9 @@ struct BlobCache {
   // is there already, and is neither looked up nor written nor flushed again. Kept through the
   // cache's first check, emptied once the folder is seen to change behind the store's back.
   std::unordered_set<std::string> held;
+  // The folded map of the manifest `hold_recorded` read last, whose every blob `held` holds;
+  // none once `held` is emptied.
+  SharedObjectMap held_state;
 
   // Adds the objects of the manifest's chain, read (and checked) through `chains`, to `held`,
   // and a full manifest of the current version to `recent_full`; a chain that cannot be read

@@ -418,7 +418,27 @@ std::string card_reading_basis(const model::Project& project) {
 
 }  // namespace
 
-CardObjectRecord ProjectHistoryStore::read_card_objects_and_hold(const fs::path& root, FolderCache& cache) {
+namespace {
+
+// Where the record's rows stand among the card entries of the state, for each row that names
+// the blob of the state's entry for its card.
+std::unordered_map<const RecordedCardObject*, std::size_t> ranks_in_state(const CardObjectRecord& recorded,
+                                                                         const ObjectMap& state) {
+  std::unordered_map<const RecordedCardObject*, std::size_t> ranks;
+  if (recorded.empty()) return ranks;
+  ranks.reserve(recorded.size());
+  std::size_t rank = 0;
+  for (auto entry = state.lower_bound(kCardObjectPrefix);
+       entry != state.end() && entry->first.starts_with(kCardObjectPrefix); ++entry, ++rank) {
+    const auto found = recorded.find(entry->first.substr(kCardObjectPrefix.size()));
+    if (found != recorded.end() && found->second.blob == entry->second) ranks.emplace(&found->second, rank);
+  }
+  return ranks;
+}
+
+}  // namespace
+
+CardObjectsRead ProjectHistoryStore::read_card_objects_and_hold(const fs::path& root, FolderCache& cache) {
   const bool fresh = !cache.blobs.seen && cache.blobs.held.empty();
   CardObjectRecord recorded;
   base::both_at_once(
@@ -432,18 +452,20 @@ CardObjectRecord ProjectHistoryStore::read_card_objects_and_hold(const fs::path&
       [&] {
         if (fresh) hold_cursor_state_noted(origin_id_, root, cache, index_connections_.get());
       });
-  return recorded;
+  CardObjectsRead read{std::move(recorded), cache.blobs.held_state, {}};
+  if (read.state != nullptr) read.ranks = ranks_in_state(read.record, *read.state);
+  return read;
 }
 
 void ProjectHistoryStore::read_before_loading(const fs::path& root) {
   if (caching_ == HistoryCaching::none) return;
   FolderCache* cache = cache_for(root);
-  CardObjectRecord recorded = read_card_objects_and_hold(root, *cache);
+  CardObjectsRead read = read_card_objects_and_hold(root, *cache);
   const std::lock_guard lock(caches_mutex_);
-  cache->read_before_loading = std::move(recorded);
+  cache->read_before_loading = std::move(read);
 }
 
-std::optional<CardObjectRecord> ProjectHistoryStore::take_read_before_loading(const fs::path& root) {
+std::optional<CardObjectsRead> ProjectHistoryStore::take_read_before_loading(const fs::path& root) {
   const std::optional<platform::FileIdentity> folder = platform::file_identity(root);
   const std::lock_guard lock(caches_mutex_);
   const auto found = caches_.find(root);
@@ -457,36 +479,66 @@ HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, c
   // The record is a cache: one that cannot be read vouches for nothing, one that cannot be
   // written is left for the next opening. A cache that has noted nothing yet learns what the
   // state the cursor names records meanwhile, as the preparation would first.
-  std::optional<CardObjectRecord> read_before = take_read_before_loading(root);
+  std::optional<CardObjectsRead> read_before = take_read_before_loading(root);
   FolderCache* cache = cache_for(root);
-  CardObjectRecord recorded =
-      read_before ? std::move(*read_before) : read_card_objects_and_hold(root, *cache);
+  CardObjectsRead read = read_before ? std::move(*read_before) : read_card_objects_and_hold(root, *cache);
+  HistoryStatus prepared = prepare_loaded(root, project, stamps, read);
+  // Tens of thousands of rows are let go of on the disposing thread; the state stays the cache's.
+  read.state.reset();
+  base::dispose_later(std::move(read));
+  return prepared;
+}
+
+HistoryStatus ProjectHistoryStore::prepare_loaded(const fs::path& root, const model::Project& project,
+                                                  const CardFileStamps& stamps, const CardObjectsRead& read) {
+  const CardObjectRecord& recorded = read.record;
   const std::string basis = card_reading_basis(project);
-  VouchedCardBlobs vouched(project.cards.size());
-  for (std::size_t place = 0; place < project.cards.size(); ++place) {
-    if (!stamps[place]) continue;
-    const auto found = recorded.find(project.cards[place].id.str());
-    if (found == recorded.end() || found->second.basis != basis || !(found->second.stamp == *stamps[place])) continue;
-    vouched[place] = VouchedBlob{found->second.blob, found->second.size};
+  // Each card looked up on a few threads; where the state the cursor names holds the blob of
+  // every card, also the place of its entry there.
+  const std::size_t count = project.cards.size();
+  constexpr auto unranked = static_cast<std::size_t>(-1);
+  VouchedCardBlobs vouched;
+  vouched.at.resize(count);
+  std::vector<std::size_t> ranks(read.state != nullptr ? count : 0, unranked);
+  base::for_each_run_at_once(count, 512, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t place = begin; place < end; ++place) {
+      if (!stamps[place]) continue;
+      const auto found = recorded.find(project.cards[place].id.str());
+      if (found == recorded.end() || found->second.basis != basis || !(found->second.stamp == *stamps[place])) {
+        continue;
+      }
+      vouched.at[place] = VouchedBlob{found->second.blob, found->second.size};
+      if (ranks.empty()) continue;
+      if (const auto rank = read.ranks.find(&found->second); rank != read.ranks.end()) ranks[place] = rank->second;
+    }
+  });
+  if (!ranks.empty() && std::find(ranks.begin(), ranks.end(), unranked) == ranks.end()) {
+    vouched.state = read.state;
+    vouched.ranks = std::move(ranks);
   }
   if (HistoryStatus ensured = ensure_history(root, project, &vouched); !ensured) return ensured;
 
   // The cards as the preparation named them, by their places in the list (none when the list
   // holds an id twice: nothing is recorded then).
-  cache = cache_for(root);
+  FolderCache* cache = cache_for(root);
   const CardCache& named = cache->cards;
   if (named.listed_at.size() != project.cards.size()) return {};
   const auto named_at = [&](std::size_t place) -> const CardCache::Named& {
     return named.cards[named.listed_at[place]];
   };
   // Nothing is written when every card was named as recorded (the opening of an unchanged
-  // folder): each stamped card vouched for, as many rows as stamped cards.
+  // folder): each stamped card vouched for, as many rows as stamped cards. Named as the state
+  // that vouched for every card, each card was named by its vouched blob.
   std::size_t stamped = 0;
   bool as_recorded = true;
-  for (std::size_t place = 0; as_recorded && place < project.cards.size(); ++place) {
-    if (!stamps[place]) continue;
-    ++stamped;
-    as_recorded = vouched[place] && vouched[place]->blob == named_at(place).blob;
+  if (vouched.state != nullptr && named.objects == vouched.state) {
+    stamped = count;
+  } else {
+    for (std::size_t place = 0; as_recorded && place < project.cards.size(); ++place) {
+      if (!stamps[place]) continue;
+      ++stamped;
+      as_recorded = vouched.at[place] && vouched.at[place]->blob == named_at(place).blob;
+    }
   }
   if (as_recorded && stamped == recorded.size()) return {};
   CardObjectRecord now;

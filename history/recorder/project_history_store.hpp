@@ -39,6 +39,7 @@ namespace norvi::history {
 struct NamedSnapshot;
 // What the store keeps of one project folder: history_caches.hpp, the recorder's own.
 struct FolderCache;
+struct CardObjectsRead;
 
 enum class HistoryCaching { none, on };
 
@@ -95,11 +96,14 @@ class ProjectHistoryStore final : public HistoryRecorder, public HistoryBrowser 
   // The cache of the project folder; none without caching.
   FolderCache* cache_for(const std::filesystem::path& root);
   // The card objects' record, read beside what a cache that has noted nothing yet learns of the
-  // state the cursor names.
-  CardObjectRecord read_card_objects_and_hold(const std::filesystem::path& root, FolderCache& cache);
+  // state the cursor names, and where its rows stand in that state.
+  CardObjectsRead read_card_objects_and_hold(const std::filesystem::path& root, FolderCache& cache);
+  // ensure_loaded_history with the card objects' record read.
+  HistoryStatus prepare_loaded(const std::filesystem::path& root, const model::Project& project,
+                               const CardFileStamps& stamps, const CardObjectsRead& read);
   // What read_before_loading read for the folder, taken out (none when a call that keeps or
   // writes anything for it came first, or the folder is another now).
-  std::optional<CardObjectRecord> take_read_before_loading(const std::filesystem::path& root);
+  std::optional<CardObjectsRead> take_read_before_loading(const std::filesystem::path& root);
 
   // Whether a preparation stores the state's manifest in full, or (for a step, which names the
   // state in a manifest of its own) only its objects, unless the first checkpoint needs it.

@@ -290,6 +290,12 @@ std::size_t cards_from(const ObjectMap& map) {
   return static_cast<std::size_t>(std::distance(map.begin(), card_objects(map).first));
 }
 
+// The count of the map's card entries.
+std::size_t card_count(const ObjectMap& map) {
+  const auto [begin, end] = card_objects(map);
+  return static_cast<std::size_t>(std::distance(begin, end));
+}
+
 // The entries of the map beside its cards, in its order.
 std::vector<std::pair<std::string, std::string>> entries_beside_cards(const ObjectMap& map) {
   std::vector<std::pair<std::string, std::string>> others;
@@ -320,23 +326,58 @@ struct CardsToName {
   std::vector<std::size_t> to_store;                  // places in `order` whose cards are stored
   std::vector<const model::Card*> cards_to_store;
   std::vector<std::size_t> vouched;  // places in `order` whose slots a record vouched for, ascending
+  // The recorded state whose card entries name every slot, one entry each, when `vouched` said
+  // so of the list (VouchedCardBlobs::ranks); none otherwise.
+  SharedObjectMap state;
 };
+
+// The list's places ascending by id, taken from the places of the entries of the recorded state
+// that vouches for every card of it (each id once); empty when `vouched` tells no such state.
+std::vector<std::size_t> order_by_ranks(std::size_t list_size, const VouchedCardBlobs& vouched) {
+  if (vouched.state == nullptr || vouched.ranks.size() != list_size) return {};
+  constexpr auto npos = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> order(list_size, npos);
+  for (std::size_t place = 0; place < list_size; ++place) {
+    const std::size_t rank = vouched.ranks[place];
+    if (!vouched.at[place] || rank >= list_size || order[rank] != npos) return {};
+    order[rank] = place;
+  }
+  return order;
+}
 
 // The first half of `name_cards_afresh`: which cards the cache holds alike (taken out of it),
 // which `vouched` names (taken as it names them, until `keep_held_vouched` checks them) and
 // which are to be stored. Looks at no blob.
 CardsToName cards_to_name(const std::vector<model::Card>& list, CardCache& cache,
                           const VouchedCardBlobs* vouched = nullptr) {
-  if (vouched != nullptr && vouched->size() != list.size()) vouched = nullptr;
+  if (vouched != nullptr && vouched->at.size() != list.size()) vouched = nullptr;
   CardsToName plan;
-  std::vector<std::size_t> sorted(list.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
-  std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) { return list[a].id < list[b].id; });
   std::vector<std::size_t>& order = plan.order;
-  order.reserve(sorted.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (i + 1 < sorted.size() && list[sorted[i + 1]].id == list[sorted[i]].id) continue;
-    order.push_back(sorted[i]);
+  if (vouched != nullptr) order = order_by_ranks(list.size(), *vouched);
+  if (!order.empty() && cache.cards.empty()) {
+    // Every card is named by the recorded state's entry: the slots are filled on a few threads.
+    plan.state = vouched->state;
+    plan.slots.resize(order.size());
+    base::for_each_run_at_once(order.size(), 512, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t at = begin; at < end; ++at) {
+        const VouchedBlob& blob = *vouched->at[order[at]];
+        plan.slots[at] = CardCache::Named{list[order[at]], std::string(blob.blob), blob.size};
+      }
+    });
+    plan.vouched.resize(order.size());
+    for (std::size_t at = 0; at < order.size(); ++at) plan.vouched[at] = at;
+    return plan;
+  }
+  if (order.empty()) {
+    std::vector<std::size_t> sorted(list.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](std::size_t a, std::size_t b) { return list[a].id < list[b].id; });
+    order.reserve(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      if (i + 1 < sorted.size() && list[sorted[i + 1]].id == list[sorted[i]].id) continue;
+      order.push_back(sorted[i]);
+    }
   }
   // The cards the cache holds alike are taken from it; the others are stored, the first failure
   // in the list's order being the answer.
@@ -348,9 +389,9 @@ CardsToName cards_to_name(const std::vector<model::Card>& list, CardCache& cache
     if (known < cache.cards.size() && same_card_sharing_texts(cache.cards[known].card, card)) {
       plan.slots[at] = std::move(cache.cards[known]);
       ++known;
-    } else if (const std::optional<VouchedBlob>* blob = vouched != nullptr ? &(*vouched)[order[at]] : nullptr;
+    } else if (const std::optional<VouchedBlob>* blob = vouched != nullptr ? &vouched->at[order[at]] : nullptr;
                blob != nullptr && *blob) {
-      plan.slots[at] = CardCache::Named{card, (*blob)->blob, (*blob)->size};
+      plan.slots[at] = CardCache::Named{card, std::string((*blob)->blob), (*blob)->size};
       plan.vouched.push_back(at);
     } else {
       plan.to_store.push_back(at);
@@ -364,6 +405,13 @@ CardsToName cards_to_name(const std::vector<model::Card>& list, CardCache& cache
 // now) are stored after all, digested here when the others were (`digested`, one per card to
 // store), in the order of the places as the others.
 void keep_held_vouched(CardsToName& plan, const BlobCache& blobs, std::vector<DigestedCard>* digested) {
+  // The state whose entries name every slot is the one the folder's records hold: each of its
+  // blobs is held.
+  if (plan.state != nullptr && plan.state == blobs.held_state) {
+    plan.vouched.clear();
+    return;
+  }
+  plan.state.reset();
   std::vector<std::size_t> unheld;
   for (const std::size_t at : plan.vouched) {
     if (!blobs.held.contains(plan.slots[at]->blob)) unheld.push_back(at);
@@ -402,9 +450,12 @@ void keep_held_vouched(CardsToName& plan, const BlobCache& blobs, std::vector<Di
 }
 
 // The second half: the cards to store stored (from their digests when given), the cards'
-// entries answered and the cache left naming these cards.
+// entries answered and the cache left naming these cards. When the entries are the card
+// entries of the recorded state that named every slot (nothing stored, as many as it holds),
+// none are made: `as_state` is given that state.
 HistoryResult<ObjectMap> name_cards(const fs::path& root, std::size_t list_size, CardsToName plan, CardCache& cache,
-                                    const BlobCache& blobs, std::vector<DigestedCard>* digested = nullptr) {
+                                    const BlobCache& blobs, std::vector<DigestedCard>* digested = nullptr,
+                                    SharedObjectMap* as_state = nullptr) {
   const std::vector<std::size_t>& order = plan.order;
   std::vector<std::optional<CardCache::Named>>& slots = plan.slots;
   const std::vector<std::size_t>& to_store = plan.to_store;
@@ -418,16 +469,20 @@ HistoryResult<ObjectMap> name_cards(const fs::path& root, std::size_t list_size,
     }
     slots[to_store[i]] = std::move(stored[i]).value();
   }
+  const bool state_entries = as_state != nullptr && plan.state != nullptr && to_store.empty() &&
+                             card_count(*plan.state) == slots.size();
   std::vector<CardCache::Named> named;
   named.reserve(order.size());
   ObjectMap objects;
   for (std::optional<CardCache::Named>& slot : slots) {
     named.push_back(std::move(*slot));
+    if (state_entries) continue;
     objects.emplace_hint(objects.end(), std::string(kCardObjectPrefix) + named.back().card.id.str(),
                          named.back().blob);
   }
   cache.cards = std::move(named);
   cache.listed_at = places_of(order, list_size);
+  if (state_entries) *as_state = plan.state;
   return objects;
 }
 
@@ -437,10 +492,11 @@ HistoryResult<ObjectMap> name_cards(const fs::path& root, std::size_t list_size,
 // cards' entries, and leaves the cache naming these cards.
 HistoryResult<ObjectMap> name_cards_afresh(const fs::path& root, const std::vector<model::Card>& list,
                                            CardCache& cache, const BlobCache& blobs,
-                                           const VouchedCardBlobs* vouched = nullptr) {
+                                           const VouchedCardBlobs* vouched = nullptr,
+                                           SharedObjectMap* as_state = nullptr) {
   CardsToName plan = cards_to_name(list, cache, vouched);
   keep_held_vouched(plan, blobs, nullptr);
-  return name_cards(root, list.size(), std::move(plan), cache, blobs);
+  return name_cards(root, list.size(), std::move(plan), cache, blobs, nullptr, as_state);
 }
 
 }  // namespace
@@ -463,6 +519,9 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   const bool as_named = last != nullptr && cards.lists_as_named(list);
   std::vector<std::size_t> changed;  // places in the cache's cards whose blobs changed
   std::optional<ObjectMap> afresh;
+  // The recorded state whose card entries are those of the cards named afresh, when it vouched
+  // for every card: its entries are not made again.
+  SharedObjectMap cards_as_state;
   // The other objects are few or small: written out and compared with the bytes kept. They share
   // nothing with the cards' naming but the folder, so many cards named afresh are named meanwhile.
   std::vector<std::pair<std::string, std::string>> other_blobs;  // ascending by name
@@ -542,12 +601,12 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
                            others_stored = store_others();
                          });
       keep_held_vouched(plan, blobs, &digested);
-      entries = name_cards(root, list.size(), std::move(plan), cards, blobs, &digested);
+      entries = name_cards(root, list.size(), std::move(plan), cards, blobs, &digested, &cards_as_state);
     } else if (list.size() < base::kItemsDoneAlone) {
-      entries = name_cards_afresh(root, list, cards, blobs, vouched);
+      entries = name_cards_afresh(root, list, cards, blobs, vouched, &cards_as_state);
       if (*entries) others_stored = store_others();
     } else {
-      base::both_at_once([&] { entries = name_cards_afresh(root, list, cards, blobs, vouched); },
+      base::both_at_once([&] { entries = name_cards_afresh(root, list, cards, blobs, vouched, &cards_as_state); },
                          [&] { others_stored = store_others(); });
     }
     // A failure of the cards is the answer before one of the other objects.
@@ -565,8 +624,16 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   if (others_as_last && changed.empty()) {
     // A state that differs in nothing is that very map.
     named.objects = last;
+  } else if (cards_as_state != nullptr && entries_beside_cards(*cards_as_state) == other_blobs) {
+    // So is a state whose every object the recorded state names alike.
+    named.objects = cards_as_state;
+    blobs.last_change.reset();
+    cards.objects = named.objects;
   } else {
-    ObjectMap objects = as_named ? *last : std::move(*afresh);
+    ObjectMap objects = as_named ? *last : cards_as_state != nullptr ? *cards_as_state : std::move(*afresh);
+    if (cards_as_state != nullptr) {
+      for (const auto& [name, blob] : entries_beside_cards(*cards_as_state)) objects.erase(name);
+    }
     std::sort(changed.begin(), changed.end());
     for (const std::size_t at : changed) {
       objects.insert_or_assign(std::string(kCardObjectPrefix) + cards.cards[at].card.id.str(), cards.cards[at].blob);

@@ -108,13 +108,22 @@ struct NamedSnapshot {
   std::uint64_t size = 0;
 };
 
-// The blob and byte count of a card's object as a record of an earlier naming holds them, per
-// place in a project's card list; none where nothing vouches for the card.
+// The blob and byte count of a card's object as a record of an earlier naming holds them (the
+// blob a view of the record's text, which outlives the naming it vouches for).
 struct VouchedBlob {
-  std::string blob;
+  std::string_view blob;
   std::uint64_t size = 0;
 };
-using VouchedCardBlobs = std::vector<std::optional<VouchedBlob>>;
+// What vouches for the objects of a project's cards: per place in its list, the blob a record of
+// an earlier naming holds for the card, none where nothing vouches for it. When one recorded
+// state vouches for every card of the list, each id once, also that state's folded map and, per
+// place, the place among the state's card entries (which ascend by id) of the entry that names
+// the card's vouched blob: the list's order by id is then known without sorting it.
+struct VouchedCardBlobs {
+  std::vector<std::optional<VouchedBlob>> at;
+  SharedObjectMap state;
+  std::vector<std::size_t> ranks;  // empty unless `state` is given
+};
 
 // Stores the objects of a project and its side files as write_snapshot_objects does (the same
 // blobs), without writing out or hashing again the cards `cards` knows and the other objects
@@ -127,7 +136,8 @@ using VouchedCardBlobs = std::vector<std::optional<VouchedBlob>>;
 // and digesting of the cards named afresh, which look at nothing it changes. `vouched`, when
 // given (one per card of the list), names the cards that `cards` does not know: a card whose
 // vouched blob `blobs` holds as recorded is named so without being written out or digested;
-// any other is named afresh.
+// any other is named afresh. Cards that the state `blobs` holds as recorded vouches for, every
+// one of its cards, are named by that state's card entries, which are not made again.
 HistoryResult<NamedSnapshot> store_named_objects(const std::filesystem::path& root, const model::Project& project,
                                                  const SideFiles& side_files, CardCache& cards, BlobCache& blobs,
                                                  const model::RecordChanges* cards_since_last = nullptr,

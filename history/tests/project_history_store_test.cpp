@@ -1562,6 +1562,95 @@ TEST_F(ProjectHistoryStoreTest, WhatIsReadBeforeLoadingServesOnlyThePreparationR
   EXPECT_EQ(*after, *now);
 }
 
+// An opening whose files all show their recorded stamps, but whose cards stand in another order,
+// are fewer, or list an id twice, names the state the cards make: it writes the same files as
+// without the history's caches, and the state the cursor names afterwards is that one.
+TEST_F(ProjectHistoryStoreTest, AnOpeningOfRecordedFilesNamesTheCardsAsTheyStand) {
+  const model::Project first = with_numbered_cards(sample_project(), 40);
+  const model::Project recorded = with_body(first, "card-0003", "Body 3 rewritten.\n");
+  // The place of the card whose id comes first in the order given.
+  const auto by_id = [](const model::Project& project, auto before) {
+    std::size_t found = 0;
+    for (std::size_t place = 1; place < project.cards.size(); ++place) {
+      if (before(project.cards[place].id.str(), project.cards[found].id.str())) found = place;
+    }
+    return found;
+  };
+  const auto remove_at = [](model::Project& project, CardFileStamps& stamps, std::size_t place) {
+    project.cards.erase(project.cards.begin() + static_cast<std::ptrdiff_t>(place));
+    stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(place));
+  };
+  struct Case {
+    std::string what;
+    std::function<void(model::Project&, CardFileStamps&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](model::Project&, CardFileStamps&) {}},
+      {"the cards in another order",
+       [](model::Project& project, CardFileStamps& stamps) {
+         std::reverse(project.cards.begin(), project.cards.end());
+         std::reverse(stamps.begin(), stamps.end());
+       }},
+      {"the file of the card first by id gone", [&](model::Project& project, CardFileStamps& stamps) {
+         remove_at(project, stamps, by_id(project, std::less<>()));
+       }},
+      {"the file of the card last by id gone", [&](model::Project& project, CardFileStamps& stamps) {
+         remove_at(project, stamps, by_id(project, std::greater<>()));
+       }},
+      {"a card listed twice with one stamp",
+       [](model::Project& project, CardFileStamps& stamps) {
+         project.cards.push_back(project.cards[5]);
+         stamps.push_back(stamps[5]);
+       }},
+  };
+  const CardFileStamps stamps = stamps_of(recorded);
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.what);
+    model::Project opened = recorded;
+    CardFileStamps given = stamps;
+    c.change(opened, given);
+    // The step, two openings that record the files' stamps, then the opening of the files as
+    // the case leaves them.
+    const auto run = [&](const fs::path& folder, HistoryCaching caching) {
+      model::testing::ScriptedIds ids;
+      model::ScopedIdSource scoped_ids(ids);
+      FixedClock clock(kStart);
+      ScopedHistoryClock scoped_clock(clock);
+      fs::create_directories(folder);
+      {
+        ProjectHistoryStore recorder(kOrigin, caching);
+        ASSERT_EQ(outcome_text(recorder.ensure_history(folder, first)), "ok");
+        ASSERT_EQ(outcome_text(recorder.record_change(folder, "Edit card", first, recorded)), "ok");
+      }
+      for (int opening = 0; opening < 3; ++opening) {
+        const model::Project& project = opening < 2 ? recorded : opened;
+        ProjectHistoryStore reopened(kOrigin, caching);
+        reopened.read_before_loading(folder);
+        ASSERT_EQ(outcome_text(reopened.ensure_loaded_history(folder, project, opening < 2 ? stamps : given)), "ok");
+        ASSERT_EQ(outcome_text(reopened.record_external_changes(folder, project)), "ok");
+      }
+    };
+    const fs::path cached = base() / ("cache-" + std::to_string(n));
+    const fs::path afresh = base() / ("afresh-" + std::to_string(n));
+    ASSERT_NO_FATAL_FAILURE(run(cached, HistoryCaching::on));
+    ASSERT_NO_FATAL_FAILURE(run(afresh, HistoryCaching::none));
+    EXPECT_EQ(history_files(cached), history_files(afresh));
+    auto head_cursor = read_current_cursor(kOrigin, cached);
+    ASSERT_EQ(outcome_text(head_cursor), "ok");
+    auto head = cursor_head_blob(cached, *head_cursor);
+    ASSERT_EQ(outcome_text(head), "ok");
+    ASSERT_TRUE(head->has_value());
+    auto state = materialize_snapshot(cached, **head);
+    ASSERT_EQ(outcome_text(state), "ok");
+    EXPECT_TRUE(files_hold_state(*state, ProjectSnapshot{opened, {}}));
+    ASSERT_EQ(state->project.cards.size(), opened.cards.size());
+    for (std::size_t place = 0; place < opened.cards.size(); ++place) {
+      EXPECT_EQ(state->project.cards[place].id, opened.cards[place].id) << place;
+    }
+  }
+}
+
 TEST_F(ProjectHistoryStoreTest, CachedCardOrderFollowsReorderedAndRepeatedIds) {
   const model::Project p0 = sample_project();
   model::Project reordered = with_body(p0, "card-a", "Moved.\n");

@@ -510,6 +510,12 @@ TEST(AssignFileStems, SuffixesSharedStemsAndCountsPastTakenOnes) {
   EXPECT_THAT(assign_file_stems(entries),
               ElementsAre("Ghost-Ab3dE9", "Ghost-Qx7LmP", "Harbor", "Ghost-Ab3dE9-Zz9zz9-2", "Ghost-Ab3dE9-2"));
   EXPECT_THAT(assign_file_stems({{"../../x", "A"}, {"../../y", "A"}}), ElementsAre("A-------", "A--------2"));
+  // Bases whose keys are all their own keep them, unless a key is reserved; keys that differ
+  // only by case are one key.
+  EXPECT_THAT(assign_file_stems({{kGhostId, "Ghost"}, {kMinaId, "Harbor"}}), ElementsAre("Ghost", "Harbor"));
+  EXPECT_THAT(assign_file_stems({{kGhostId, "Ghost"}, {kMinaId, "Harbor"}}, {"harbor"}),
+              ElementsAre("Ghost", "Harbor-Mina00-2"));
+  EXPECT_THAT(assign_file_stems({{kGhostId, "Ghost"}, {kMinaId, "GHOST"}}), ElementsAre("Ghost-Ab3dE9", "GHOST-Mina00"));
 }
 
 }  // namespace
