@@ -70,11 +70,11 @@ CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_
   return entry;
 }
 
-void CardFormCache::forms_of(const std::vector<model::Card>& cards, const std::vector<char>& asked,
+void CardFormCache::forms_of(const std::vector<model::Card>& cards, const std::vector<std::size_t>& asked,
                              std::uint64_t writing, std::vector<Form>& entries, std::vector<char>& fresh) {
-  const std::size_t n = cards.size();
-  const auto cached = [&](std::size_t i) { return asked[i] != 0 && on_ && cards[i].body.empty(); };
-  // The cache's slot of each card's id and the entry the card was compared with (none: the
+  const std::size_t n = asked.size();
+  const auto cached = [&](const model::Card& card) { return on_ && card.body.empty(); };
+  // The cache's slot of each asked card's id and the entry the card was compared with (none: the
   // cache held none of its id). A slot stays where it is while others are added.
   std::vector<Cached*> slots(n, nullptr);
   std::vector<const Entry*> seen(n, nullptr);
@@ -86,39 +86,40 @@ void CardFormCache::forms_of(const std::vector<model::Card>& cards, const std::v
     // with are still the cache's when it is changed after them, on this thread in the cards' order.
     std::lock_guard lock(mutex_);
     base::for_each_run_at_once(n, kCardsPerRun, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) {
-        if (asked[i] == 0) continue;
-        fresh[i] = 1;
-        if (cached(i)) {
-          auto found = cache_.find(cards[i].id.str());
+      for (std::size_t k = begin; k < end; ++k) {
+        const model::Card& card = cards[asked[k]];
+        fresh[k] = 1;
+        if (cached(card)) {
+          auto found = cache_.find(card.id.str());
           if (found != cache_.end()) {
-            slots[i] = &found->second;
-            seen[i] = found->second.entry.get();
-            if (found->second.entry->card == cards[i]) {
-              entries[i] = taken_up(found->second.entry, cards[i]);
-              fresh[i] = 0;
+            slots[k] = &found->second;
+            seen[k] = found->second.entry.get();
+            if (found->second.entry->card == card) {
+              entries[k] = taken_up(found->second.entry, card);
+              fresh[k] = 0;
               continue;
             }
           }
         }
-        entries[i] = fresh_entry(cards[i]);
+        entries[k] = fresh_entry(card);
       }
     });
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!cached(i)) continue;
-      Cached& slot = slots[i] != nullptr ? *slots[i] : cache_[cards[i].id.str()];
-      if (slot.entry.get() != seen[i]) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const model::Card& card = cards[asked[k]];
+      if (!cached(card)) continue;
+      Cached& slot = slots[k] != nullptr ? *slots[k] : cache_[card.id.str()];
+      if (slot.entry.get() != seen[k]) {
         // An earlier card of the same id changed the entry: this one is compared with that.
-        if (slot.entry->card == cards[i]) {
-          entries[i] = taken_up(slot.entry, cards[i]);
-          fresh[i] = 0;
-        } else if (fresh[i] == 0) {
-          entries[i] = fresh_entry(cards[i]);
-          fresh[i] = 1;
+        if (slot.entry->card == card) {
+          entries[k] = taken_up(slot.entry, card);
+          fresh[k] = 0;
+        } else if (fresh[k] == 0) {
+          entries[k] = fresh_entry(card);
+          fresh[k] = 1;
         }
       }
-      if (fresh[i] != 0) ++fresh_;
-      if (slot.entry != entries[i]) replaced.push_back(std::exchange(slot.entry, entries[i]));
+      if (fresh[k] != 0) ++fresh_;
+      if (slot.entry != entries[k]) replaced.push_back(std::exchange(slot.entry, entries[k]));
       slot.used = writing;
     }
   }
@@ -164,23 +165,25 @@ void CardFormCache::Writer::resolve_ahead(const std::vector<model::Card>& cards)
   // Each card is compared on a few threads: with the earlier list's card at its place, then
   // with the cached entry of its id; the places of the others in the earlier list are then
   // found in order.
-  std::vector<char> asked(n, 1);
+  std::vector<char> named(n, 0);
   if (earlier_ != nullptr) {
     base::for_each_run_at_once(n, kCardsPerRun, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
-        if (std::optional<Resolved> named = at_own_place(cards[i], first + i)) {
-          ahead_[i] = std::move(*named);
-          asked[i] = 0;
+        if (std::optional<Resolved> at = at_own_place(cards[i], first + i)) {
+          ahead_[i] = std::move(*at);
+          named[i] = 1;
         }
       }
     });
   }
-  std::vector<Form> entries(n);
-  std::vector<char> fresh(n, 1);
-  forms_.forms_of(cards, asked, writing_, entries, fresh);
+  std::vector<std::size_t> asked;
   for (std::size_t i = 0; i < n; ++i) {
-    if (asked[i] != 0) ahead_[i] = looked_up(std::move(entries[i]), fresh[i] != 0);
+    if (named[i] == 0) asked.push_back(i);
   }
+  std::vector<Form> entries(asked.size());
+  std::vector<char> fresh(asked.size(), 1);
+  forms_.forms_of(cards, asked, writing_, entries, fresh);
+  for (std::size_t k = 0; k < asked.size(); ++k) ahead_[asked[k]] = looked_up(std::move(entries[k]), fresh[k] != 0);
 }
 
 void CardFormCache::Writer::emit(Resolved resolved) {

@@ -88,10 +88,11 @@ class CardFormCache {
 
   // The card's entry, cached or written now (`fresh` tells which).
   Form form_of(const model::Card& card, std::uint64_t writing, bool& fresh);
-  // `form_of` of every card marked in `asked`, in order, into `entries` and `fresh`: the cards
-  // are compared with their cached entries, and written where they must be, on a few threads.
-  void forms_of(const std::vector<model::Card>& cards, const std::vector<char>& asked, std::uint64_t writing,
-                std::vector<Form>& entries, std::vector<char>& fresh);
+  // `form_of` of the cards at the places `asked` (ascending), in order, into `entries` and
+  // `fresh`: the cards are compared with their cached entries, and written where they must be,
+  // on a few threads.
+  void forms_of(const std::vector<model::Card>& cards, const std::vector<std::size_t>& asked,
+                std::uint64_t writing, std::vector<Form>& entries, std::vector<char>& fresh);
   std::uint64_t begin_writing() { return ++writings_; }
   // Drops the forms no writing took up in the last few writings, once there are many of them.
   void forget_unused(std::uint64_t writing, std::size_t written);
