@@ -162,23 +162,16 @@ void CardFormCache::Writer::resolve_ahead(const std::vector<model::Card>& cards)
   if (written_ == 0) writing_ = forms_.begin_writing();
   const std::size_t first = written_;
   written_ += n;
-  // Each card is compared on a few threads: with the earlier list's card at its place, then
-  // with the cached entry of its id; the places of the others in the earlier list are then
-  // found in order.
-  std::vector<char> named(n, 0);
-  if (earlier_ != nullptr) {
-    base::for_each_run_at_once(n, kCardsPerRun, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) {
-        if (std::optional<Resolved> at = at_own_place(cards[i], first + i)) {
-          ahead_[i] = std::move(*at);
-          named[i] = 1;
-        }
-      }
-    });
-  }
+  // Each card is compared with the earlier list's card at its place (most share its texts, so
+  // this reads none), then the others with the cached entries of their ids on a few threads;
+  // the places of those in the earlier list are then found in order.
   std::vector<std::size_t> asked;
   for (std::size_t i = 0; i < n; ++i) {
-    if (named[i] == 0) asked.push_back(i);
+    if (std::optional<Resolved> at = at_own_place(cards[i], first + i)) {
+      ahead_[i] = std::move(*at);
+    } else {
+      asked.push_back(i);
+    }
   }
   std::vector<Form> entries(asked.size());
   std::vector<char> fresh(asked.size(), 1);
