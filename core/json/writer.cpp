@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/base/at_once.hpp"
 #include "core/json/detail/messages.hpp"
 #include "core/json/detail/value_access.hpp"
 
@@ -27,10 +26,6 @@ constexpr std::array<char, 256> make_escape_table() {
   return t;
 }
 constexpr std::array<char, 256> kEscape = make_escape_table();
-
-constexpr std::size_t kPage = 4096;
-constexpr std::size_t kPagesPerRun = 256;
-constexpr std::size_t kTouchedAtOnce = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -143,16 +138,6 @@ void Writer::close(char c) {
 char* Writer::raw_elements(std::size_t bytes) {
   before_value();
   const std::size_t at = out_.size();
-  out_.reserve(at + bytes);
-  if (bytes >= kTouchedAtOnce) {
-    // The room of a long run is fresh memory: its pages are first written on a few threads, so
-    // that the system gives them there rather than one by one as the run is made room for.
-    char* room = out_.data() + at;
-    const std::size_t pages = (bytes + kPage - 1) / kPage;
-    base::for_each_run_at_once(pages, kPagesPerRun, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t page = begin; page < end; ++page) room[page * kPage] = '\0';
-    });
-  }
   out_.resize(at + bytes);
   return out_.data() + at;
 }

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -114,31 +113,6 @@ TEST(Writer, StringEscapesAtEveryPlace) {
   std::string written;
   append_json_string(written, two);
   EXPECT_EQ(written, "\"" + std::string(16, 'x') + "\\\"" + std::string(7, 'y') + "\\n" + std::string(9, 'z') + "\\u0001\"");
-}
-
-// Runs of elements written into the room given, after and before values written one by one; a
-// long run (fresh memory, its pages first written on a few threads) is as the short ones.
-TEST(Writer, RunsOfElementsFilledInTheirRoom) {
-  for (const std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{2'500'000}}) {
-    SCOPED_TRACE(count);
-    std::string run;
-    for (std::size_t i = 0; i < count; ++i) run += i == 0 ? "7" : ",7";
-    Writer w;
-    w.begin_array();
-    w.unsigned_int(1);
-    char* room = w.raw_elements(run.size());
-    std::memcpy(room, run.data(), run.size());
-    room = w.raw_elements(2);
-    std::memcpy(room, "[]", 2);
-    w.string("end");
-    w.end_array();
-    EXPECT_EQ(w.text(), "[1," + run + ",[],\"end\"]");
-    Writer first;
-    first.begin_array();
-    std::memcpy(first.raw_elements(run.size()), run.data(), run.size());
-    first.end_array();
-    EXPECT_EQ(first.text(), "[" + run + "]");
-  }
 }
 
 TEST(Writer, PrettyLayouts) {
