@@ -135,6 +135,13 @@ void Writer::close(char c) {
   out_.push_back(c);
 }
 
+char* Writer::raw_elements(std::size_t bytes) {
+  before_value();
+  const std::size_t at = out_.size();
+  out_.resize(at + bytes);
+  return out_.data() + at;
+}
+
 void Writer::unsigned_int(std::uint64_t v) {
   before_value();
   char buf[24];

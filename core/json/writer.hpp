@@ -42,6 +42,11 @@ class Writer {
     out_.append(compact_value);
   }
 
+  // Room at the end for `bytes` bytes of values already written in the compact layout, the next
+  // elements of the open array with a comma between each two (compact layout only). The caller
+  // fills every byte of it before the next call; `bytes` is not 0.
+  char* raw_elements(std::size_t bytes);
+
   // Room for `bytes` more without growing.
   void reserve_more(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
 

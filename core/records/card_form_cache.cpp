@@ -1,8 +1,11 @@
 #include "core/records/card_form_cache.hpp"
 
+#include <charconv>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_card.hpp"
@@ -17,6 +20,10 @@ constexpr std::uint64_t kUnusedWritings = 16;
 constexpr std::size_t kSlack = 1024;
 // The room a project's text is given for what follows its cards (its filters and fields).
 constexpr std::size_t kRoomAfterCards = 64 * 1024;
+// A long project's cards are compared, and their text copied, on a few threads, in runs of at
+// least this many cards; a text shorter than the one below is copied on the calling thread.
+constexpr std::size_t kCardsPerRun = 512;
+constexpr std::size_t kBytesCopiedAlone = 1024 * 1024;
 }  // namespace
 
 std::size_t CardFormCache::cached_count() const {
@@ -34,6 +41,13 @@ CardFormCache::Form fresh_entry(const model::Card& card) {
   return std::make_shared<const CardFormCache::Entry>(
       CardFormCache::Entry{card, std::make_shared<const std::string>(json::to_compact(card))});
 }
+
+// The entry for a card equal to `entry`'s. A card read again holds equal texts of its own: its
+// entry takes them up, so that the next comparison reads none.
+CardFormCache::Form taken_up(const CardFormCache::Form& entry, const model::Card& card) {
+  if (shares_texts(*entry, card)) return entry;
+  return std::make_shared<const CardFormCache::Entry>(CardFormCache::Entry{card, entry->form});
+}
 }  // namespace
 
 CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_t writing, bool& fresh) {
@@ -44,11 +58,7 @@ CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_
     auto found = cache_.find(card.id.str());
     if (found != cache_.end() && found->second.entry->card == card) {
       found->second.used = writing;
-      // A card read again holds equal texts of its own: the entry takes them up, so that the
-      // next comparison reads none.
-      if (!shares_texts(*found->second.entry, card)) {
-        found->second.entry = std::make_shared<const Entry>(Entry{card, found->second.entry->form});
-      }
+      found->second.entry = taken_up(found->second.entry, card);
       fresh = false;
       return found->second.entry;
     }
@@ -60,28 +70,113 @@ CardFormCache::Form CardFormCache::form_of(const model::Card& card, std::uint64_
   return entry;
 }
 
+void CardFormCache::forms_of(const std::vector<model::Card>& cards, const std::vector<std::size_t>& asked,
+                             std::uint64_t writing, std::vector<Form>& entries, std::vector<char>& fresh) {
+  const std::size_t n = asked.size();
+  const auto cached = [&](const model::Card& card) { return on_ && card.body.empty(); };
+  // The cache's slot of each asked card's id and the entry the card was compared with (none: the
+  // cache held none of its id). A slot stays where it is while others are added.
+  std::vector<Cached*> slots(n, nullptr);
+  std::vector<const Entry*> seen(n, nullptr);
+  // The entries a writing replaces: the last holders of a closed project's texts, let go of on
+  // the disposing thread.
+  std::vector<Form> replaced;
+  {
+    // Held throughout: the helping threads only read the cache, and the entries they compared
+    // with are still the cache's when it is changed after them, on this thread in the cards' order.
+    std::lock_guard lock(mutex_);
+    base::for_each_run_at_once(n, kCardsPerRun, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const model::Card& card = cards[asked[k]];
+        fresh[k] = 1;
+        if (cached(card)) {
+          auto found = cache_.find(card.id.str());
+          if (found != cache_.end()) {
+            slots[k] = &found->second;
+            seen[k] = found->second.entry.get();
+            if (found->second.entry->card == card) {
+              entries[k] = taken_up(found->second.entry, card);
+              fresh[k] = 0;
+              continue;
+            }
+          }
+        }
+        entries[k] = fresh_entry(card);
+      }
+    });
+    for (std::size_t k = 0; k < n; ++k) {
+      const model::Card& card = cards[asked[k]];
+      if (!cached(card)) continue;
+      Cached& slot = slots[k] != nullptr ? *slots[k] : cache_[card.id.str()];
+      if (slot.entry.get() != seen[k]) {
+        // An earlier card of the same id changed the entry: this one is compared with that.
+        if (slot.entry->card == card) {
+          entries[k] = taken_up(slot.entry, card);
+          fresh[k] = 0;
+        } else if (fresh[k] == 0) {
+          entries[k] = fresh_entry(card);
+          fresh[k] = 1;
+        }
+      }
+      if (fresh[k] != 0) ++fresh_;
+      if (slot.entry != entries[k]) replaced.push_back(std::exchange(slot.entry, entries[k]));
+      slot.used = writing;
+    }
+  }
+  base::dispose_later(std::move(replaced));
+}
+
 void CardFormCache::forget_unused(std::uint64_t writing, std::size_t written) {
   std::lock_guard lock(mutex_);
   if (cache_.size() <= written + kSlack) return;
   std::erase_if(cache_, [&](const auto& entry) { return entry.second.used + kUnusedWritings < writing; });
 }
 
+std::optional<CardFormCache::Writer::Resolved> CardFormCache::Writer::at_own_place(const model::Card& card,
+                                                                                  std::size_t at) const {
+  // A card equal to the earlier list's card at its own place is named without looking it up;
+  // the list keeps an entry sharing this card's texts.
+  if (earlier_ == nullptr || at >= earlier_->cards.size() || earlier_->cards[at]->card != card) return std::nullopt;
+  return Resolved{taken_up(earlier_->cards[at], card), at};
+}
+
+CardFormCache::Writer::Resolved CardFormCache::Writer::looked_up(Form entry, bool fresh) {
+  // A form written just now is in no earlier list: only a cached one is looked for there.
+  std::optional<std::size_t> place = earlier_ != nullptr && !fresh ? earlier_place(entry->form.get()) : std::nullopt;
+  return Resolved{std::move(entry), place};
+}
+
 CardFormCache::Writer::Resolved CardFormCache::Writer::resolve(const model::Card& card) {
   if (written_ == 0) writing_ = forms_.begin_writing();
   const std::size_t at = written_++;
-  const List* earlier_cards = earlier_ != nullptr ? &earlier_->cards : nullptr;
-  // A card equal to the earlier list's card at its own place is named without looking it up;
-  // the list keeps an entry sharing this card's texts.
-  if (earlier_cards != nullptr && at < earlier_cards->size() && (*earlier_cards)[at]->card == card) {
-    const Form& earlier = (*earlier_cards)[at];
-    return Resolved{shares_texts(*earlier, card) ? earlier : std::make_shared<const Entry>(Entry{card, earlier->form}),
-                    at};
-  }
+  if (std::optional<Resolved> named = at_own_place(card, at)) return std::move(*named);
   bool fresh = true;
   Form entry = forms_.form_of(card, writing_, fresh);
-  // A form written just now is in no earlier list: only a cached one is looked for there.
-  std::optional<std::size_t> place = earlier_cards != nullptr && !fresh ? earlier_place(entry->form.get()) : std::nullopt;
-  return Resolved{std::move(entry), place};
+  return looked_up(std::move(entry), fresh);
+}
+
+void CardFormCache::Writer::resolve_ahead(const std::vector<model::Card>& cards) {
+  const std::size_t n = cards.size();
+  ahead_.assign(n, Resolved{});
+  if (n == 0) return;
+  if (written_ == 0) writing_ = forms_.begin_writing();
+  const std::size_t first = written_;
+  written_ += n;
+  // Each card is compared with the earlier list's card at its place (most share its texts, so
+  // this reads none), then the others with the cached entries of their ids on a few threads;
+  // the places of those in the earlier list are then found in order.
+  std::vector<std::size_t> asked;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::optional<Resolved> at = at_own_place(cards[i], first + i)) {
+      ahead_[i] = std::move(*at);
+    } else {
+      asked.push_back(i);
+    }
+  }
+  std::vector<Form> entries(asked.size());
+  std::vector<char> fresh(asked.size(), 1);
+  forms_.forms_of(cards, asked, writing_, entries, fresh);
+  for (std::size_t k = 0; k < asked.size(); ++k) ahead_[asked[k]] = looked_up(std::move(entries[k]), fresh[k] != 0);
 }
 
 void CardFormCache::Writer::emit(Resolved resolved) {
@@ -93,16 +188,48 @@ void CardFormCache::Writer::emit(Resolved resolved) {
   if (sent_ != nullptr) sent_->cards.push_back(std::move(resolved.entry));
 }
 
-void CardFormCache::Writer::cached_record(const model::Card& card) {
-  // The project's cards come in their order, each resolved already.
-  if (ahead_of_ != nullptr && ahead_written_ < ahead_.size() && &card == &(*ahead_of_)[ahead_written_]) {
-    if (ahead_written_ == 0) {
-      // A place is at most 20 digits; every element is followed by a comma.
-      std::size_t bytes = 0;
-      for (const Resolved& resolved : ahead_) bytes += (resolved.place ? 20 : resolved.entry->form->size()) + 1;
-      reserve_more(bytes + kRoomAfterCards);
+void CardFormCache::Writer::emit_ahead() {
+  const std::size_t n = ahead_.size();
+  // Where each card's text begins: a place is written as its digits, a card as its form, and a
+  // comma follows every card but the last.
+  std::vector<std::size_t> at(n + 1, 0);
+  char digits[24];
+  for (std::size_t i = 0; i < n; ++i) {
+    const Resolved& resolved = ahead_[i];
+    const std::size_t bytes =
+        resolved.place ? static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, *resolved.place).ptr - digits)
+                       : resolved.entry->form->size();
+    at[i + 1] = at[i] + bytes + (i + 1 < n ? 1 : 0);
+  }
+  reserve_more(at[n] + kRoomAfterCards);
+  char* out = raw_elements(at[n]);
+  const auto copy = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Resolved& resolved = ahead_[i];
+      char* to = out + at[i];
+      if (resolved.place) {
+        std::to_chars(to, out + at[i + 1], *resolved.place);
+      } else {
+        std::memcpy(to, resolved.entry->form->data(), resolved.entry->form->size());
+      }
+      if (i + 1 < n) out[at[i + 1] - 1] = ',';
     }
-    emit(std::move(ahead_[ahead_written_++]));
+  };
+  if (at[n] < kBytesCopiedAlone) {
+    copy(0, n);
+  } else {
+    base::for_each_run_at_once(n, kCardsPerRun, copy);
+  }
+  if (sent_ != nullptr) {
+    for (Resolved& resolved : ahead_) sent_->cards.push_back(std::move(resolved.entry));
+  }
+}
+
+void CardFormCache::Writer::cached_record(const model::Card& card) {
+  // The project's cards come in their order, each resolved already: all of them are written
+  // when the first comes.
+  if (ahead_of_ != nullptr && ahead_written_ < ahead_.size() && &card == &(*ahead_of_)[ahead_written_]) {
+    if (ahead_written_++ == 0) emit_ahead();
     return;
   }
   emit(resolve(card));
@@ -112,8 +239,7 @@ void CardFormCache::Writer::cached_record(const model::Project& project) {
   // A project inside a project's record is not written ahead (none is).
   if (ahead_of_ == nullptr) {
     ahead_of_ = &project.cards;
-    ahead_.reserve(project.cards.size());
-    for (const model::Card& card : project.cards) ahead_.push_back(resolve(card));
+    resolve_ahead(project.cards);
   }
   begin_object();
   json::detail::write_fields(*this, project);

@@ -88,6 +88,11 @@ class CardFormCache {
 
   // The card's entry, cached or written now (`fresh` tells which).
   Form form_of(const model::Card& card, std::uint64_t writing, bool& fresh);
+  // `form_of` of the cards at the places `asked` (ascending), in order, into `entries` and
+  // `fresh`: the cards are compared with their cached entries, and written where they must be,
+  // on a few threads.
+  void forms_of(const std::vector<model::Card>& cards, const std::vector<std::size_t>& asked,
+                std::uint64_t writing, std::vector<Form>& entries, std::vector<char>& fresh);
   std::uint64_t begin_writing() { return ++writings_; }
   // Drops the forms no writing took up in the last few writings, once there are many of them.
   void forget_unused(std::uint64_t writing, std::size_t written);
@@ -127,8 +132,16 @@ class CardFormCache::Writer : public json::Writer {
     Form entry;
     std::optional<std::size_t> place;
   };
+  // The card at place `at` named by that place, when the earlier list holds an equal card there.
+  std::optional<Resolved> at_own_place(const model::Card& card, std::size_t at) const;
+  // A card's entry, named by its place in the earlier list when it is there.
+  Resolved looked_up(Form entry, bool fresh);
   Resolved resolve(const model::Card& card);
+  // `resolve` of every card of the project, in order, into `ahead_`.
+  void resolve_ahead(const std::vector<model::Card>& cards);
   void emit(Resolved resolved);
+  // Writes every card resolved ahead at once, as the elements of the open array.
+  void emit_ahead();
   // The place of the form in the earlier list, if it is there.
   std::optional<std::size_t> earlier_place(const std::string* form);
 

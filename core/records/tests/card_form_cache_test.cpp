@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+
+#include "core/json/value.hpp"
 
 #include "core/records/card_form_cache.hpp"
 #include "core/records/project_wire_project.hpp"
@@ -68,6 +71,75 @@ TEST(CardFormCache, ProjectsWrittenInARowEachWriteTheirOwnCards) {
   second.cards[3].body_excerpt = "A longer excerpt than the one the form was written from.";
   EXPECT_EQ(forms.to_compact(std::vector<model::Project>{second, first}),
             json::to_compact(std::vector<model::Project>{second, first}));
+}
+
+// A project long enough for its cards to be compared, and its text copied, on a few threads:
+// long excerpts, one card holding its body, and a card copied under another's id.
+model::Project long_project() {
+  model::Project project = project_of(3000);
+  for (std::size_t i = 0; i < project.cards.size(); ++i) {
+    project.cards[i].body_excerpt = std::string(600, static_cast<char>('a' + i % 26)) + " \"" + std::to_string(i) + "\"\n";
+  }
+  project.cards[50].set_body("The whole of scene fifty.");
+  project.cards[2000].id = project.cards[100].id.str();
+  project.cards[2000].title = "Copied";
+  return project;
+}
+
+// The value a page keeping its cards reads from `text`: each number in the project's cards is
+// the card at that place of `earlier`.
+json::Value as_page_reads(const std::string& text, const CardFormCache::Written& earlier) {
+  json::Value value = json::parse_json_value(text).value();
+  for (json::Value& item : value.as_object().find("cards")->as_array()) {
+    if (item.is_number()) item = json::parse_json_value(*earlier.cards.at(item.as_unsigned())->form).value();
+  }
+  return value;
+}
+
+std::size_t named_cards(const std::string& text) {
+  std::size_t named = 0;
+  for (const json::Value& item : json::parse_json_value(text).value().find("cards")->as_array()) {
+    named += item.is_number() ? 1 : 0;
+  }
+  return named;
+}
+
+TEST(CardFormCache, ALongProjectReadAgainHasTheFreshBytesAndWritesAfreshOnlyTheCardsThatDiffer) {
+  CardFormCache forms;
+  const model::Project project = long_project();
+  CardFormCache::Written first;
+  ASSERT_EQ(forms.to_compact_against(project, nullptr, first), json::to_compact(project));
+  ASSERT_EQ(first.cards.size(), project.cards.size());
+  // Every card but the one holding its body is cached; the copied card replaces its original.
+  std::uint64_t fresh = forms.fresh_count();
+  EXPECT_EQ(fresh, 2999u);
+  EXPECT_EQ(forms.cached_count(), 2998u);
+
+  // Read again (equal texts of its own), two cards moved and one changed, for a page holding
+  // the first writing's cards: every card but the changed one is named.
+  model::Project again = long_project();
+  std::swap(again.cards[10], again.cards[20]);
+  again.cards[30].title = "Changed";
+  CardFormCache::Written second;
+  const std::string named = forms.to_compact_against(again, &first, second);
+  EXPECT_EQ(json::to_compact_text(as_page_reads(named, first)),
+            json::to_compact_text(json::parse_json_value(json::to_compact(again)).value()));
+  EXPECT_EQ(named_cards(named), 2999u);
+  EXPECT_EQ(forms.fresh_count(), fresh + 1);
+  fresh = forms.fresh_count();
+
+  // Read again once more, written whole as after a closing: the changed card and the two of one
+  // id (each compared with the other's form, the last one cached) are written afresh.
+  const model::Project third = long_project();
+  CardFormCache::Written whole;
+  EXPECT_EQ(forms.to_compact_against(third, nullptr, whole), json::to_compact(third));
+  EXPECT_EQ(forms.fresh_count(), fresh + 3);
+  EXPECT_EQ(*whole.cards[2000]->form, json::to_compact(third.cards[2000]));
+
+  CardFormCache off(false);
+  CardFormCache::Written sent;
+  EXPECT_EQ(off.to_compact_against(third, &whole, sent), json::to_compact(third));
+  EXPECT_EQ(off.cached_count(), 0u);
 }
 
 }  // namespace
