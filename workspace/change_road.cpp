@@ -43,11 +43,15 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, before.project()); !hydrated) {
     return hydrated.error();
   }
-  model::Project working = model::copied(before.project());
+  // Beside the copy, each card as the sessions will hold it where the change leaves it alone.
+  model::CopyAndSummaries copied = model::copied_with_summaries(before.project());
+  model::Project working = std::move(copied.copy);
+  std::vector<model::Card> summaries = std::move(copied.summaries);
   if (WorkspaceStatus applied = rule(ChangeSite{session->root, *store_}, working); !applied) return applied.error();
   std::vector<std::size_t> written_places;
   model::ProjectChange described = model::describe_change(before.project(), working, written_places);
   if (described.empty()) {
+    base::dispose_later(std::move(summaries));
     before.give_back();
     return RoadOutcome(open_state(*session));
   }
@@ -60,9 +64,12 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   model::keep_bodies_as_stored(working, written_places);
   // Hydration gave every card the summary of its body, so only the cards the rule changed are
   // summarized again: where the change moved no card (it changed no settings), those at the
-  // places it names, else those that differ from the card at their place before.
-  model::Project shown = described.settings ? records::summarized_copy(working, before.project())
-                                            : records::summarized_copy(working, written_places);
+  // places it names, the others held as made beside the copy; else those that differ from the
+  // card at their place before.
+  model::Project shown = described.settings
+                             ? records::summarized_copy(working, before.project())
+                             : records::summarized_copy(working, std::move(summaries), written_places);
+  if (described.settings) base::dispose_later(std::move(summaries));
   SavedChange change{session->root, before.keep(), std::move(working), nullptr, std::move(described), {}, false};
   update_sessions_for_root(session->root, std::move(shown));
   change.shown = session->project;

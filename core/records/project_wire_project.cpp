@@ -74,10 +74,10 @@ model::Project summarized_copy(model::Project& project, const model::Project& un
       project, [&](std::size_t i, const model::Card& card) { return keeps_summary(&unchanged, i, card); });
 }
 
-model::Project summarized_copy(model::Project& project, std::span<const std::size_t> changed_places) {
-  return summarized_copy_of(project, [&](std::size_t i, const model::Card&) {
-    return !std::binary_search(changed_places.begin(), changed_places.end(), i);
-  });
+model::Project summarized_copy(model::Project& project, std::vector<model::Card> summaries,
+                               std::span<const std::size_t> changed_places) {
+  for (const std::size_t place : changed_places) summaries[place] = project.cards[place].summarized();
+  return model::copy_holding(project, std::move(summaries));
 }
 
 namespace workspace_state {

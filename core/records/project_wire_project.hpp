@@ -83,9 +83,12 @@ model::Project summarized_copy(model::Project& project);
 model::Project summarized_copy(model::Project& project, const model::Project& unchanged);
 
 // As the one above, where the cards of `project` differ from those of `unchanged` (the same ids in
-// the same places) at `changed_places` alone, ascending, as `model::describe_change` names them:
-// the cards at the other places keep their summaries, and no card is compared.
-model::Project summarized_copy(model::Project& project, std::span<const std::size_t> changed_places);
+// the same places) at `changed_places` alone, as `model::describe_change` names them, and
+// `summaries` holds the cards of `unchanged` without their bodies, place by place
+// (`model::copied_with_summaries`): the copy holds those at the other places, and no card is
+// compared or copied again.
+model::Project summarized_copy(model::Project& project, std::vector<model::Card> summaries,
+                               std::span<const std::size_t> changed_places);
 
 // As `summarize_cards`, where a card equal to the card at its place in `unchanged` keeps the
 // summary it has, takes up the id, title and excerpt texts of that card and only drops its

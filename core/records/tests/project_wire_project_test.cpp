@@ -12,6 +12,7 @@
 #include "core/json/read.hpp"
 #include "core/base/text.hpp"
 #include "core/model/project_change.hpp"
+#include "core/model/project_copy.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "core/records/tests/project_wire_test_support.hpp"
 
@@ -169,13 +170,17 @@ TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeave
   }
 }
 
-// The copy made from the places a change names is the copy made by comparing with the project
-// before, for edits that keep every card in its place.
-TEST(ProjectWireWorkspaceState, SummarizingTheChangedPlacesGivesWhatComparingGives) {
-  const auto hydrated = [] {
+// The copy made from the places a change names and the summaries made beside the working copy
+// is the copy made by comparing with the project before, for edits that keep every card in its
+// place; a long project's cards are made in several runs.
+class SummarizingTheChangedPlaces : public ::testing::TestWithParam<int> {};
+
+TEST_P(SummarizingTheChangedPlaces, GivesWhatComparingGives) {
+  const int count = GetParam();
+  const auto hydrated = [count] {
     Project project = sample_project();
     project.cards.clear();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < count; ++i) {
       Card card;
       card.id = "c" + std::to_string(i);
       card.title = "Scene " + std::to_string(i);
@@ -196,23 +201,36 @@ TEST(ProjectWireWorkspaceState, SummarizingTheChangedPlacesGivesWhatComparingGiv
       {"the first and the last",
        [](Project& p) {
          p.cards[0].set_body("New start");
-         p.cards[4].set_body(std::string(5000, 'y'));
+         p.cards.back().set_body(std::string(5000, 'y'));
        }},
+      {"a body set to what it was", [](Project& p) { p.cards[3].set_body(std::string(p.cards[3].body)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Project before = hydrated();
-    Project after = before;
+    Project before = hydrated();
+    model::CopyAndSummaries copied = model::copied_with_summaries(before);
+    Project& after = copied.copy;
+    ASSERT_EQ(after, before);
+    ASSERT_EQ(copied.summaries.size(), before.cards.size());
+    for (std::size_t i = 0; i < before.cards.size(); ++i) {
+      EXPECT_EQ(copied.summaries[i], before.cards[i].without_body());
+      EXPECT_TRUE(copied.summaries[i].id.shares_with(before.cards[i].id));
+    }
     c.edit(after);
     std::vector<std::size_t> places;
     const model::ProjectChange change = model::describe_change(before, after, places);
     ASSERT_FALSE(change.settings);
-    const Project by_places = summarized_copy(after, places);
+    const Project by_places = summarized_copy(after, std::move(copied.summaries), places);
     EXPECT_EQ(by_places, summarized_copy(after, before));
     EXPECT_EQ(by_places, summarized_copy(after));
     for (const Card& card : by_places.cards) EXPECT_EQ(card.body, "") << card.id;
+    // The working copy keeps its bodies.
+    for (const Card& card : after.cards) EXPECT_NE(card.body, "") << card.id;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, SummarizingTheChangedPlaces,
+                         ::testing::Values(5, static_cast<int>(2 * model::kCardsPerRun + 3)));
 
 TEST(ProjectWireWorkspaceState, EqualityOfStates) {
   const WorkspaceState a = workspace_state::ProjectOpen{"/r", sample_project(), {false, true}};
