@@ -98,7 +98,9 @@ json::Value as_page_reads(const std::string& text, const CardFormCache::Written&
 
 std::size_t named_cards(const std::string& text) {
   std::size_t named = 0;
-  for (const json::Value& item : json::parse_json_value(text).value().find("cards")->as_array()) {
+  // The answer is kept while its cards are gone through (a range over a temporary's member would not keep it).
+  const json::Value answer = json::parse_json_value(text).value();
+  for (const json::Value& item : answer.find("cards")->as_array()) {
     named += item.is_number() ? 1 : 0;
   }
   return named;
