@@ -138,11 +138,9 @@ void Project::remove_card_everywhere(std::string_view card_id) {
 
 void Project::remove_cards_everywhere(const std::vector<std::string>& card_ids) {
   if (card_ids.empty()) return;
-  // The ids are copied first: a view may point into a card being removed.
-  const std::vector<std::string> ids(card_ids.begin(), card_ids.end());
-  const std::unordered_set<std::string_view> gone(ids.begin(), ids.end());
+  const std::unordered_set<std::string_view> gone(card_ids.begin(), card_ids.end());
   std::erase_if(cards, [&](const Card& card) { return gone.contains(std::string_view(card.id)); });
-  for (Board& board : boards) board.remove_cards(ids);
+  for (Board& board : boards) board.remove_cards(card_ids);
 }
 
 }  // namespace norvi::model
