@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/at_once.hpp"
+#include "core/base/read_ahead.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/model/read_budgets.hpp"
 #include "core/records/project_file_board.hpp"
@@ -530,12 +531,16 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Fold
            const auto& found = bodies.by_place(project.cards);
            // On one thread: two cards of one id (a card file copied in the folder) find one
            // kept file, whose summary is made the first time it is asked for.
-           for (std::size_t place = 0; place < found.size(); ++place) {
-             model::Card& card = project.cards[place];
-             const CardFileContent* content = found[place].second;
-             if (content == nullptr || !card.body.empty()) continue;
-             fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
-           }
+           base::for_each_reading_ahead(
+               0, found.size(), [&](std::size_t place) {
+                 if (const CardFileContent* content = found[place].second) base::read_soon(&content->body);
+               },
+               [&](std::size_t place) {
+                 model::Card& card = project.cards[place];
+                 const CardFileContent* content = found[place].second;
+                 if (content == nullptr || !card.body.empty()) return;
+                 fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
+               });
            return {};
          })
       .ok();

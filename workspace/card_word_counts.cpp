@@ -15,12 +15,7 @@ std::int64_t sum_card_words(const model::Project& project, const records::WordCo
 
 std::int64_t sum_card_words_after_edit(const model::Project& project, const records::WordCountSettings& settings,
                                        const model::Card& edited) {
-  std::int64_t words = 0;
-  for (const model::Card& card : project.cards) {
-    words += &card == &edited ? aids::count_card_words(card, settings)
-                              : aids::count_card_words_from_summary(card, settings);
-  }
-  return words;
+  return aids::sum_card_words(project.cards, settings, &edited);
 }
 
 std::optional<std::string> first_board_holding(const model::Project& project, std::string_view card_id) {

@@ -1,5 +1,7 @@
 #include "aids/words/word_counts.hpp"
 
+#include "core/base/read_ahead.hpp"
+
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,9 +70,18 @@ std::int64_t count_board_words(const model::Board& board, std::span<const model:
   return words;
 }
 
-std::int64_t sum_card_words(std::span<const model::Card> cards, const records::WordCountSettings& settings) {
+std::int64_t sum_card_words(std::span<const model::Card> cards, const records::WordCountSettings& settings,
+                            const model::Card* from_summary_but) {
+  // A long project's titles lie far apart in memory, and counting them waits on each in turn
+  // unless the next ones are on their way.
   std::int64_t words = 0;
-  for (const model::Card& card : cards) words += count_card_words(card, settings);
+  base::for_each_reading_ahead(
+      0, cards.size(), [&](std::size_t at) { base::read_soon(cards[at].title.holder()); },
+      [&](std::size_t at) {
+        const model::Card& card = cards[at];
+        words += from_summary_but == nullptr || &card == from_summary_but ? count_card_words(card, settings)
+                                                                          : count_card_words_from_summary(card, settings);
+      });
   return words;
 }
 

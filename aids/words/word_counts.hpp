@@ -30,7 +30,11 @@ std::int64_t count_card_words_from_summary(const model::Card& card, const record
 std::int64_t count_board_words(const model::Board& board, std::span<const model::Card> cards,
                                const records::WordCountSettings& settings);
 
-// The sum of count_card_words over the cards; over every card of a project, its total.
-std::int64_t sum_card_words(std::span<const model::Card> cards, const records::WordCountSettings& settings);
+// The sum of count_card_words over the cards; over every card of a project, its total. Given
+// `from_summary_but`, every other card counts its body by its summary (as
+// count_card_words_from_summary), as after an edit of that one card in a project whose bodies are
+// all held.
+std::int64_t sum_card_words(std::span<const model::Card> cards, const records::WordCountSettings& settings,
+                            const model::Card* from_summary_but = nullptr);
 
 }  // namespace norvi::aids

@@ -42,6 +42,8 @@ class SharedText {
   }
 
   void clear() noexcept { text_.reset(); }
+  // Where the text and its holder's count lie, for a walk that reads ahead (`base::read_soon`).
+  const void* holder() const noexcept { return text_.get(); }
 
   // Whether both hold the very same text (not only equal bytes).
   bool shares_with(const SharedText& other) const noexcept { return text_ == other.text_; }

@@ -2,6 +2,7 @@
 
 // A card of a project: title, field values, face style and the body's summary.
 
+#include "core/base/read_ahead.hpp"
 #include "core/base/shared_text.hpp"
 #include "core/model/card_fields.hpp"
 #include "core/model/fields.hpp"
@@ -61,6 +62,16 @@ struct Card {
   Card without_body() const;
 
   bool operator==(const Card&) const = default;
+
+  // Starts reading the texts this card shares and their counts, for a walk over many cards
+  // (`base::for_each_reading_ahead`).
+  void read_ahead() const noexcept {
+    base::read_soon(id.holder());
+    base::read_soon(title.holder());
+    base::read_soon(fields.holder());
+    base::read_soon(body.holder());
+    base::read_soon(body_excerpt.holder());
+  }
 };
 
 // Removes every card with this id, keeping the order of the rest.

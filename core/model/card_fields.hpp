@@ -51,6 +51,8 @@ class CardFields {
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
   bool empty() const noexcept { return map_ == nullptr || map_->empty(); }
+  // Where the values and their holder's count lie, for a walk that reads ahead.
+  const void* holder() const noexcept { return map_.get(); }
   size_type size() const noexcept { return map_ ? map_->size() : 0; }
   const_iterator find(std::string_view key) const { return map().find(key); }
   bool contains(std::string_view key) const { return map().contains(key); }

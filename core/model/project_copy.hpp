@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/at_once.hpp"
+#include "core/base/read_ahead.hpp"
 #include "core/model/project.hpp"
 
 namespace norvi::model {
@@ -36,7 +37,9 @@ template <class CardAt>
 std::vector<Card> cards_made(const Project& project, const CardAt& card_at) {
   std::vector<Card> cards(project.cards.size());
   base::for_each_run_at_once(cards.size(), kCardsPerRun, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) cards[i] = card_at(i, project.cards[i]);
+    base::for_each_reading_ahead(
+        begin, end, [&](std::size_t i) { project.cards[i].read_ahead(); },
+        [&](std::size_t i) { cards[i] = card_at(i, project.cards[i]); });
   });
   return cards;
 }

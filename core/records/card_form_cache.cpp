@@ -7,6 +7,7 @@
 
 #include "core/base/at_once.hpp"
 #include "core/base/dispose_later.hpp"
+#include "core/base/read_ahead.hpp"
 #include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_card.hpp"
 #include "core/records/project_wire_project.hpp"
@@ -165,14 +166,21 @@ void CardFormCache::Writer::resolve_ahead(const std::vector<model::Card>& cards)
   // Each card is compared with the earlier list's card at its place (most share its texts, so
   // this reads none), then the others with the cached entries of their ids on a few threads;
   // the places of those in the earlier list are then found in order.
+  // The earlier list's entries lie far apart in memory: they are read a few places ahead.
   std::vector<std::size_t> asked;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::optional<Resolved> at = at_own_place(cards[i], first + i)) {
-      ahead_[i] = std::move(*at);
-    } else {
-      asked.push_back(i);
-    }
-  }
+  const std::size_t earlier_count = earlier_ != nullptr ? earlier_->cards.size() : 0;
+  base::for_each_reading_ahead(
+      0, n,
+      [&](std::size_t i) {
+        if (first + i < earlier_count) base::read_soon_whole(earlier_->cards[first + i].get());
+      },
+      [&](std::size_t i) {
+        if (std::optional<Resolved> at = at_own_place(cards[i], first + i)) {
+          ahead_[i] = std::move(*at);
+        } else {
+          asked.push_back(i);
+        }
+      });
   std::vector<Form> entries(asked.size());
   std::vector<char> fresh(asked.size(), 1);
   forms_.forms_of(cards, asked, writing_, entries, fresh);

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/base/at_once.hpp"
+#include "core/base/read_ahead.hpp"
 #include "core/json/read.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/records/history_records.hpp"
@@ -211,10 +212,12 @@ void CardCache::clear() {
 bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
   // listed_at is filled only for a list that held each id once, so the ids stand alike.
   if (listed_at.size() != list.size() || cards.size() != list.size()) return false;
-  for (std::size_t place = 0; place < list.size(); ++place) {
-    if (!(cards[listed_at[place]].card.id == list[place].id)) return false;
-  }
-  return true;
+  // The kept cards are in the order of their ids, far from the list's order in memory.
+  bool alike = true;
+  base::for_each_reading_ahead(
+      0, list.size(), [&](std::size_t place) { base::read_soon(&cards[listed_at[place]].card.id); },
+      [&](std::size_t place) { alike = alike && cards[listed_at[place]].card.id == list[place].id; });
+  return alike;
 }
 
 namespace {
@@ -576,16 +579,24 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
       looked_at.reserve(list.size());
       for (std::size_t place = 0; place < list.size(); ++place) looked_at.emplace_back(place, cards.listed_at[place]);
     }
-    for (const auto& [place, at] : looked_at) {
-      CardCache::Named& known = cards.cards[at];
-      if (same_card_sharing_texts(known.card, list[place])) continue;
-      auto stored = store_card(root, list[place], blobs);
-      if (!stored) {
-        cards.clear();
-        return stored.error();
-      }
-      if (stored->blob != known.blob) changed.push_back(at);
-      known = std::move(stored).value();
+    std::optional<HistoryError> failed;
+    base::for_each_reading_ahead(
+        0, looked_at.size(), [&](std::size_t k) { base::read_soon_whole(&cards.cards[looked_at[k].second]); },
+        [&](std::size_t k) {
+          const auto& [place, at] = looked_at[k];
+          CardCache::Named& known = cards.cards[at];
+          if (failed || same_card_sharing_texts(known.card, list[place])) return;
+          auto stored = store_card(root, list[place], blobs);
+          if (!stored) {
+            failed = stored.error();
+            return;
+          }
+          if (stored->blob != known.blob) changed.push_back(at);
+          known = std::move(stored).value();
+        });
+    if (failed) {
+      cards.clear();
+      return *failed;
     }
     others_stored = store_others();
   } else {

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "core/base/read_ahead.hpp"
 #include "core/model/project_copy.hpp"
 #include "history/files/history_files.hpp"
 #include "history/files/history_index.hpp"
@@ -233,22 +234,27 @@ TEST_P(ChangeRoadSteps, EachStepLeavesTheSessionAsAFreshReadOfTheFolder) {
 // The long project holds cards enough for two runs.
 INSTANTIATE_TEST_SUITE_P(ShortAndLong, ChangeRoadSteps, ::testing::Values(std::size_t{0}, 2 * model::kCardsPerRun + 3));
 
-// The total after an edit, counted from the other cards' summaries, is the full count.
+// The total after an edit, counted from the other cards' summaries, is the full count: in a few
+// cards and in more than a walk reads ahead.
 TEST_F(WorkspaceTest, TheTotalAfterAnEditIsTheFullCount) {
-  model::Project project;
-  for (const char* title : {"One two", "Three", "Four five six"}) {
-    model::Card card = model::Card::with_title(title);
-    card.set_body(std::string(title) + " and more words here");
-    card.fields.insert_or_assign("mood", std::string("very grim"));
-    project.cards.push_back(std::move(card));
-  }
-  records::WordCountSettings settings;
-  settings.count_field_keys = {"mood"};
-  for (model::Card& edited : project.cards) {
-    edited.set_body("a fresh body of seven words now");
-    edited.fields.insert_or_assign("mood", std::string("calm"));
-    EXPECT_EQ(detail::sum_card_words_after_edit(project, settings, edited), detail::sum_card_words(project, settings))
-        << edited.title;
+  const std::vector<std::string> titles = {"One two", "Three", "Four five six"};
+  for (const std::size_t count : {titles.size(), 2 * base::kReadAhead + 5}) {
+    model::Project project;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string title = titles[i % titles.size()] + std::string(i % 2, 'x');
+      model::Card card = model::Card::with_title(title);
+      card.set_body(title + " and more words here");
+      card.fields.insert_or_assign("mood", std::string("very grim"));
+      project.cards.push_back(std::move(card));
+    }
+    records::WordCountSettings settings;
+    settings.count_field_keys = {"mood"};
+    for (model::Card& edited : project.cards) {
+      edited.set_body("a fresh body of seven words now");
+      edited.fields.insert_or_assign("mood", std::string("calm"));
+      ASSERT_EQ(detail::sum_card_words_after_edit(project, settings, edited), detail::sum_card_words(project, settings))
+          << edited.title << " of " << count;
+    }
   }
 }
 
