@@ -6,6 +6,7 @@
 // but when memory is read.
 
 #include <cstddef>
+#include <type_traits>
 
 namespace norvi::base {
 
@@ -26,13 +27,20 @@ void read_soon_whole(const T* at) noexcept {
 }
 
 // Calls `work(i)` for every i from `begin` below `end`, in order, each after `ahead(i + kReadAhead)`
-// where that place is below `end`; `ahead` should only call `read_soon`.
+// where that place is below `end`; `ahead` should only call `read_soon`. A `work` that answers a
+// bool ends the walk when it answers false, and the walk answers whether it went to the end.
 template <class Ahead, class Work>
-void for_each_reading_ahead(std::size_t begin, std::size_t end, const Ahead& ahead, const Work& work) {
+auto for_each_reading_ahead(std::size_t begin, std::size_t end, const Ahead& ahead, const Work& work) {
+  constexpr bool stops = std::is_same_v<std::invoke_result_t<const Work&, std::size_t>, bool>;
   for (std::size_t i = begin; i < end; ++i) {
     if (end - i > kReadAhead) ahead(i + kReadAhead);
-    work(i);
+    if constexpr (stops) {
+      if (!work(i)) return false;
+    } else {
+      work(i);
+    }
   }
+  if constexpr (stops) return true;
 }
 
 }  // namespace norvi::base

@@ -213,11 +213,9 @@ bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
   // listed_at is filled only for a list that held each id once, so the ids stand alike.
   if (listed_at.size() != list.size() || cards.size() != list.size()) return false;
   // The kept cards are in the order of their ids, far from the list's order in memory.
-  bool alike = true;
-  base::for_each_reading_ahead(
+  return base::for_each_reading_ahead(
       0, list.size(), [&](std::size_t place) { base::read_soon(&cards[listed_at[place]].card.id); },
-      [&](std::size_t place) { alike = alike && cards[listed_at[place]].card.id == list[place].id; });
-  return alike;
+      [&](std::size_t place) { return cards[listed_at[place]].card.id == list[place].id; });
 }
 
 namespace {
@@ -585,14 +583,15 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
         [&](std::size_t k) {
           const auto& [place, at] = looked_at[k];
           CardCache::Named& known = cards.cards[at];
-          if (failed || same_card_sharing_texts(known.card, list[place])) return;
+          if (same_card_sharing_texts(known.card, list[place])) return true;
           auto stored = store_card(root, list[place], blobs);
           if (!stored) {
             failed = stored.error();
-            return;
+            return false;
           }
           if (stored->blob != known.blob) changed.push_back(at);
           known = std::move(stored).value();
+          return true;
         });
     if (failed) {
       cards.clear();

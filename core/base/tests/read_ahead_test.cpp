@@ -28,5 +28,21 @@ TEST(ForEachReadingAhead, WorksOnEveryPlaceInOrderAndReadsOnlyInsideTheRange) {
   }
 }
 
+// A step that answers false ends the walk there: nothing after it is read or worked on.
+TEST(ForEachReadingAhead, AStepAnsweringFalseEndsTheWalk) {
+  std::vector<std::size_t> worked;
+  std::size_t furthest_read = 0;
+  const bool whole = for_each_reading_ahead(
+      0, 100, [&](std::size_t i) { furthest_read = i; },
+      [&](std::size_t i) {
+        worked.push_back(i);
+        return i != 5;
+      });
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(worked, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(furthest_read, 5 + kReadAhead);
+  EXPECT_TRUE(for_each_reading_ahead(0, 3, [](std::size_t) {}, [](std::size_t) { return true; }));
+}
+
 }  // namespace
 }  // namespace norvi::base
