@@ -4,10 +4,11 @@ import react from '@vitejs/plugin-react';
 import { thesaurusModule } from './build-tools/thesaurus.ts';
 import { docsIndex } from './build-tools/docsIndex.ts';
 import { windowChunkName } from './build-tools/windowChunks.ts';
+import { firstPagePreloads } from './build-tools/firstPagePreloads.ts';
 
 // The pages run in the desktop host's web engine (Chromium 102) from the app scheme.
 export default defineConfig({
-  plugins: [react(), thesaurusModule(), docsIndex()],
+  plugins: [react(), thesaurusModule(), docsIndex(), firstPagePreloads(resolve(import.meta.dirname, 'src/shell/MainShell.tsx'))],
   base: '/',
   build: {
     target: 'chrome102',

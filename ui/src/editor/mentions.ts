@@ -36,7 +36,10 @@ interface Term {
   lower: string;
 }
 
-const collator = new Intl.Collator();
+// Made on first use: making a collator costs the engine some milliseconds, and the main window's
+// first page, which reads this module, sorts no terms.
+let collator: Intl.Collator | undefined;
+const collate = (a: string, b: string) => (collator ??= new Intl.Collator()).compare(a, b);
 
 /** The tracked cards' titles and list aliases, one per lower-case form within a card, longest first. */
 export function mentionTerms(project: Project): (Term & { cardId: string })[] {
@@ -54,7 +57,7 @@ export function mentionTerms(project: Project): (Term & { cardId: string })[] {
       terms.push({ cardId: card.id, text, lower });
     }
   }
-  return terms.sort((a, b) => b.text.length - a.text.length || collator.compare(a.text, b.text));
+  return terms.sort((a, b) => b.text.length - a.text.length || collate(a.text, b.text));
 }
 
 const MODALS = new Set(['can', 'could', 'may', 'might', 'must', 'should', 'will', 'would']);
