@@ -39,14 +39,17 @@ export function bodyChunkFiles(bundle: BundleLike, body: string): string[] {
 
 /** Preloads the chunks of the main window's body (`body`, a module path) from the page. */
 export function firstPagePreloads(body: string): Plugin {
+  let base = '/';
   return {
     name: 'norvi-first-page-preloads',
     apply: 'build',
+    configResolved(config) {
+      base = config.base;
+    },
     transformIndexHtml: {
       order: 'post',
       handler(html, ctx) {
         if (!ctx.bundle) return html;
-        const base = ctx.server?.config.base ?? '/';
         return {
           html,
           tags: bodyChunkFiles(ctx.bundle as BundleLike, body).map((file) => ({
