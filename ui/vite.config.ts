@@ -6,9 +6,12 @@ import { docsIndex } from './build-tools/docsIndex.ts';
 import { windowChunkName } from './build-tools/windowChunks.ts';
 import { firstPagePreloads } from './build-tools/firstPagePreloads.ts';
 
+// The body the main window draws first: its chunks are cut by window and preloaded by the page.
+const firstBody = resolve(import.meta.dirname, 'src/shell/MainShell.tsx');
+
 // The pages run in the desktop host's web engine (Chromium 102) from the app scheme.
 export default defineConfig({
-  plugins: [react(), thesaurusModule(), docsIndex(), firstPagePreloads(resolve(import.meta.dirname, 'src/shell/MainShell.tsx'))],
+  plugins: [react(), thesaurusModule(), docsIndex(), firstPagePreloads(firstBody)],
   base: '/',
   build: {
     target: 'chrome102',
@@ -28,7 +31,7 @@ export default defineConfig({
               name: windowChunkName({
                 entry: resolve(import.meta.dirname, 'src/main.tsx'),
                 bodies: resolve(import.meta.dirname, 'src/shell/windowBodies.tsx'),
-                first: resolve(import.meta.dirname, 'src/shell/MainShell.tsx'),
+                first: firstBody,
               }),
             },
           ],

@@ -17,7 +17,7 @@ interface ChunkLike {
 type BundleLike = Record<string, { type: string } & Partial<ChunkLike>>;
 
 /** The files of the chunk that holds `body` and of those it imports statically, less the entry's own. */
-export function bodyChunkFiles(bundle: BundleLike, body: string): string[] {
+function bodyChunkFiles(bundle: BundleLike, body: string): string[] {
   const chunks = Object.values(bundle).filter((item): item is ChunkLike => item.type === 'chunk');
   const byFile = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
   const closure = (from: ChunkLike[]) => {
