@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,16 +16,112 @@ namespace norvi::base {
 
 namespace {
 
-unsigned threads_at_once() { return std::min(kThreadsAtOnce, std::max(1u, std::thread::hardware_concurrency())); }
+// The machine's cores are read once: asking costs a read of the system's files.
+unsigned threads_at_once() {
+  static const unsigned threads = std::min(kThreadsAtOnce, std::max(1u, std::thread::hardware_concurrency()));
+  return threads;
+}
 
-// Calls `work(i)` for every i below `count` on the calling thread and `helpers` threads more (on
-// fewer when no thread can be started); the exception of the lowest item is thrown at the end.
+// A piece of work handed to a helper: begun by at most one, or taken back by the one who handed
+// it before any helper began it. Its fields are the helpers' (under their lock).
+struct Handed {
+  const std::function<void()>* work = nullptr;  // throws nothing
+  bool begun = false;
+  bool done = false;
+};
+
+// The threads that do the work handed to them: each waits for a piece, does it, and waits for
+// the next, so that work done at once starts no thread while helpers are idle. A piece handed
+// while none is idle starts one more; one that has had nothing to do for a while ends.
+class Helpers {
+ public:
+  // Made once and never destroyed: a helper may still be waiting when the process ends.
+  static Helpers& all() {
+    static Helpers* const helpers = new Helpers;
+    return *helpers;
+  }
+
+  // Hands each piece on, in order, as long as helpers can be had: to the idle ones (woken at
+  // once), then to helpers started now. Answers how many were handed.
+  std::size_t hand(std::span<Handed> pieces) {
+    const std::lock_guard lock(mutex_);
+    // Helpers idle beyond the pieces already waiting for one.
+    std::size_t idle = idle_ > waiting_.size() ? idle_ - waiting_.size() : 0;
+    std::size_t to_wake = 0;
+    std::size_t handed = 0;
+    for (Handed& piece : pieces) {
+      waiting_.push_back(&piece);
+      if (idle > 0) {
+        --idle;
+        ++to_wake;
+      } else {
+        try {
+          std::thread([this] { help(); }).detach();
+        } catch (const std::system_error&) {
+          waiting_.pop_back();
+          break;
+        }
+      }
+      ++handed;
+    }
+    if (to_wake == 1) {
+      wake_.notify_one();
+    } else if (to_wake > 1) {
+      wake_.notify_all();
+    }
+    return handed;
+  }
+
+  // Takes the work back unless a helper has begun it, and then waits for it to be done. Answers
+  // whether it was taken back (and so is not done).
+  bool take_back(Handed& handed) {
+    std::unique_lock lock(mutex_);
+    if (!handed.begun) {
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &handed));
+      return true;
+    }
+    done_.wait(lock, [&] { return handed.done; });
+    return false;
+  }
+
+ private:
+  // How long a helper waits for work before it ends.
+  static constexpr std::chrono::seconds kIdleFor{60};
+
+  void help() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      const bool woken = wake_.wait_for(lock, kIdleFor, [&] { return !waiting_.empty(); });
+      --idle_;
+      if (!woken) return;
+      Handed& handed = *waiting_.front();
+      waiting_.pop_front();
+      handed.begun = true;
+      lock.unlock();
+      (*handed.work)();
+      lock.lock();
+      handed.done = true;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<Handed*> waiting_;  // handed and not begun, in the order handed
+  std::size_t idle_ = 0;         // helpers waiting for work
+};
+
+// Calls `work(i)` for every i below `count` on the calling thread and up to `helpers` helpers
+// (fewer when some cannot be had, or begin only once the items are taken); the exception of the
+// lowest item is thrown at the end.
 void take_items_on(std::size_t count, unsigned helpers, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
   std::mutex failure_mutex;
   std::exception_ptr failure;
   std::size_t failed_at = count;
-  auto take_items = [&] {
+  const std::function<void()> take_items = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       try {
         work(i);
@@ -34,16 +134,12 @@ void take_items_on(std::size_t count, unsigned helpers, const std::function<void
       }
     }
   };
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(helpers);
-    try {
-      for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(take_items);
-    } catch (const std::system_error&) {
-      // No thread to spare: the ones started and this one take every item.
-    }
-    take_items();
-  }
+  std::vector<Handed> handed(helpers, Handed{&take_items});
+  // Without a thread to spare, the helpers had and this one take every item.
+  const std::size_t handed_count = Helpers::all().hand(handed);
+  take_items();
+  // Every item is taken: a helper that has not begun has nothing left to do.
+  for (std::size_t h = 0; h < handed_count; ++h) (void)Helpers::all().take_back(handed[h]);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -70,27 +166,23 @@ void for_each_run_at_once(std::size_t count, std::size_t least,
 
 void both_at_once(const std::function<void()>& first, const std::function<void()>& second) {
   std::exception_ptr second_failure;
-  auto run_second = [&] {
+  const std::function<void()> run_second = [&] {
     try {
       second();
     } catch (...) {
       second_failure = std::current_exception();
     }
   };
+  Handed handed{&run_second};
+  const bool on_helper = Helpers::all().hand({&handed, 1}) == 1;
   std::exception_ptr first_failure;
-  {
-    std::jthread other;
-    try {
-      other = std::jthread(run_second);
-    } catch (const std::system_error&) {
-      run_second();
-    }
-    try {
-      first();
-    } catch (...) {
-      first_failure = std::current_exception();
-    }
+  try {
+    first();
+  } catch (...) {
+    first_failure = std::current_exception();
   }
+  // Not begun by the helper yet: done here now, sooner than waiting for it.
+  if (!on_helper || Helpers::all().take_back(handed)) run_second();
   if (first_failure) std::rethrow_exception(first_failure);
   if (second_failure) std::rethrow_exception(second_failure);
 }

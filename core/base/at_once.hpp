@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
+
+#include "core/base/read_ahead.hpp"
 
 namespace norvi::base {
 
@@ -27,6 +30,25 @@ void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>&
 // `for_each_at_once` does (the exception of the lowest run).
 void for_each_run_at_once(std::size_t count, std::size_t least,
                           const std::function<void(std::size_t, std::size_t)>& work);
+
+// The places below `count` where `holds(i)` answers false, ascending. `holds` is called once for
+// every place, in runs as `for_each_run_at_once` makes them, each run going through its places as
+// `for_each_reading_ahead` does with `ahead`: a walk over many records that mostly hold, the few
+// that do not being dealt with afterwards, in order, on the calling thread. Throws as
+// `for_each_run_at_once` does.
+template <class Ahead, class Holds>
+std::vector<std::size_t> places_failing_at_once(std::size_t count, std::size_t least, const Ahead& ahead,
+                                                const Holds& holds) {
+  std::vector<char> failed(count, 0);
+  for_each_run_at_once(count, least, [&](std::size_t begin, std::size_t end) {
+    for_each_reading_ahead(begin, end, ahead, [&](std::size_t i) { failed[i] = holds(i) ? 0 : 1; });
+  });
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (failed[i] != 0) places.push_back(i);
+  }
+  return places;
+}
 
 // Calls `first` on the calling thread and `second` on another at the same time (one after the
 // other on the calling thread when no thread can be started). Returns when both have returned;

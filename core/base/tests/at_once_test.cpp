@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -142,6 +145,75 @@ TEST(ForEachRunAtOnce, ThrowsTheLowestRunsExceptionAfterDoingTheRest) {
     EXPECT_STREQ(failure.what(), "run from 0");
   }
   for (std::size_t i = 0; i < done.size(); ++i) ASSERT_EQ(done[i].load(), 1) << "item " << i;
+}
+
+TEST(PlacesFailingAtOnce, AnswersTheFailingPlacesInOrderHavingAskedOfEachOnce) {
+  struct Case {
+    std::size_t count;
+    std::size_t least;
+  };
+  for (const Case& c : std::vector<Case>{{0, 4}, {1, 4}, {7, 4}, {20000, 512}}) {
+    SCOPED_TRACE("count " + std::to_string(c.count));
+    std::vector<std::atomic<int>> asked(c.count);
+    // Failing: every 97th place, the last and the first of the runs' borders alike.
+    const auto fails = [&](std::size_t i) { return i % 97 == 0 || i + 1 == c.count; };
+    const std::vector<std::size_t> failing = places_failing_at_once(
+        c.count, c.least, [](std::size_t) {},
+        [&](std::size_t i) {
+          ++asked[i];
+          return !fails(i);
+        });
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      if (fails(i)) expected.push_back(i);
+      ASSERT_EQ(asked[i].load(), 1) << "place " << i;
+    }
+    EXPECT_EQ(failing, expected);
+  }
+}
+
+// The threads of this process as the system lists them (their ids).
+std::set<std::string> threads_of_process() {
+  std::set<std::string> threads;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    threads.insert(entry.path().filename().string());
+  }
+  return threads;
+}
+
+// Helpers stay for the next work: every thread that took part in many rounds of work is still
+// there after them (a thread started per round would have ended with it).
+TEST(AtOnceHelpers, TheThreadsThatDidTheWorkStayForTheNext) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+  std::mutex mutex;
+  std::set<std::string> workers;
+  const auto note = [&] {
+    const std::lock_guard lock(mutex);
+    workers.insert(std::to_string(::gettid()));
+  };
+  for (int round = 0; round < 20; ++round) {
+    for_each_at_once(1000, [&](std::size_t) { note(); });
+    for_each_run_at_once(20000, 1024, [&](std::size_t, std::size_t) { note(); });
+    both_at_once(note, note);
+  }
+  const std::set<std::string> alive = threads_of_process();
+  EXPECT_GE(workers.size(), 2u);
+  for (const std::string& worker : workers) EXPECT_TRUE(alive.contains(worker)) << "thread " << worker << " ended";
+}
+
+// Work done at once from within work done at once: every helper waits only for work begun, so
+// nothing waits for a helper busy with the outer work.
+TEST(AtOnceHelpers, WorkInsideWorkIsDoneOnceAndReturns) {
+  std::vector<std::atomic<int>> done(64 * 4096);
+  std::atomic<int> sides{0};
+  for_each_at_once(64, [&](std::size_t outer) {
+    for_each_run_at_once(4096, 256, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) ++done[outer * 4096 + i];
+    });
+    both_at_once([&] { ++sides; }, [&] { for_each_at_once(kItemsDoneAlone, [&](std::size_t) { ++sides; }); });
+  });
+  for (std::size_t i = 0; i < done.size(); ++i) ASSERT_EQ(done[i].load(), 1) << "item " << i;
+  EXPECT_EQ(sides.load(), 64 * (1 + static_cast<int>(kItemsDoneAlone)));
 }
 
 // Each side waits for the other to have begun: one after the other, the first would wait out
