@@ -427,6 +427,8 @@ struct CardFileContent {
     std::int64_t word_count = 0;
   };
   const Summary& summary() const;
+  // The summary when it is made already (which reading it from several threads at once needs).
+  const Summary* made_summary() const { return summary_ ? &*summary_ : nullptr; }
 
  private:
   bool take(StoreResult<CardDocument> document);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/at_once.hpp"
 #include "core/model/project_change.hpp"
 #include "store/store_caches.hpp"
 
@@ -44,14 +45,22 @@ struct EntityChanges {
 template <class Entity>
 using EntityId = std::decay_t<decltype(std::declval<const Entity&>().id)>;
 
+// A long list's ids are compared on a few threads, in runs of at least this many.
+inline constexpr std::size_t kIdsComparedPerRun = 1024;
+
+// Whether the id at each place of the list is `id_at(place)`, where the list is as long as `count`.
+template <class Entity, class IdAt>
+bool ids_at_places_are(const std::vector<Entity>& entities, std::size_t count, const IdAt& id_at) {
+  return entities.size() == count &&
+         base::places_failing_at_once(count, kIdsComparedPerRun, [](std::size_t) {},
+                                      [&](std::size_t i) { return entities[i].id == id_at(i); })
+             .empty();
+}
+
 // Whether every id of the list is the one at the same place of `seen`.
 template <class Entity>
 bool ids_are(const std::vector<Entity>& entities, const std::vector<EntityId<Entity>>& seen) {
-  if (entities.size() != seen.size()) return false;
-  for (std::size_t i = 0; i < entities.size(); ++i) {
-    if (entities[i].id != seen[i]) return false;
-  }
-  return true;
+  return ids_at_places_are(entities, seen.size(), [&](std::size_t i) -> const EntityId<Entity>& { return seen[i]; });
 }
 
 // Whether both lists hold the same ids at the same places, each id once. Told apart by hashes
@@ -63,10 +72,7 @@ template <class Entity>
 bool same_ids_in_place(const std::vector<Entity>& before, const std::vector<Entity>& after,
                        StoreCaches* caches = nullptr, const std::filesystem::path& root = {}) {
   using Id = EntityId<Entity>;
-  if (before.size() != after.size()) return false;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (before[i].id != after[i].id) return false;
-  }
+  if (!ids_at_places_are(after, before.size(), [&](std::size_t i) -> const Id& { return before[i].id; })) return false;
   if (caches != nullptr) {
     std::shared_ptr<const std::vector<Id>> seen = caches->take_unique_ids<Id, Entity>(root);
     if (seen && ids_are(before, *seen)) {

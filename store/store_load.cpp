@@ -357,6 +357,9 @@ namespace {
 
 // Puts a body back into a card that holds none. A body that is not empty brings its summary,
 // as summarising the card would make it; an empty one leaves the card's summary as it is.
+// A long project's bodies are filled on a few threads, in runs of at least this many cards.
+constexpr std::size_t kCardsFilledPerRun = 1024;
+
 void fill_body(model::Card& card, const base::SharedText& body, const base::SharedText& excerpt,
                std::int64_t word_count) {
   card.body = body;
@@ -529,18 +532,27 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Fold
            const BodiesByCard& bodies = kept_bodies_by_card(files);
            if (bodies.unsound != nullptr) return not_sound(*bodies.unsound);
            const auto& found = bodies.by_place(project.cards);
-           // On one thread: two cards of one id (a card file copied in the folder) find one
-           // kept file, whose summary is made the first time it is asked for.
-           base::for_each_reading_ahead(
-               0, found.size(), [&](std::size_t place) {
+           // The cards whose kept file has its summary made are filled on a few threads; the
+           // others then on this one, in order: two cards of one id (a card file copied in the
+           // folder) find one kept file, whose summary is made the first time it is asked for.
+           const std::vector<std::size_t> unsummarized = base::places_failing_at_once(
+               found.size(), kCardsFilledPerRun,
+               [&](std::size_t place) {
                  if (const CardFileContent* content = found[place].second) base::read_soon(&content->body);
                },
                [&](std::size_t place) {
                  model::Card& card = project.cards[place];
                  const CardFileContent* content = found[place].second;
-                 if (content == nullptr || !card.body.empty()) return;
-                 fill_body(card, content->body, content->summary().excerpt, content->summary().word_count);
+                 if (content == nullptr || !card.body.empty()) return true;
+                 const CardFileContent::Summary* summary = content->made_summary();
+                 if (summary == nullptr) return false;
+                 fill_body(card, content->body, summary->excerpt, summary->word_count);
+                 return true;
                });
+           for (const std::size_t place : unsummarized) {
+             const CardFileContent& content = *found[place].second;
+             fill_body(project.cards[place], content.body, content.summary().excerpt, content.summary().word_count);
+           }
            return {};
          })
       .ok();

@@ -163,14 +163,26 @@ class LazyStemEntries {
 
 using SharedStems = std::shared_ptr<const AssignedStems>;
 
+// A long project's entities are compared with what was kept of them on a few threads, in runs
+// of at least this many.
+constexpr std::size_t kEntitiesComparedPerRun = 1024;
+
+// The places where the entity's id is not the one the stems were assigned for, or its base is
+// not the source they were assigned from (as long as the lists are).
+template <class Entity>
+std::vector<std::size_t> places_assigned_otherwise(const AssignedStems& assigned, const std::vector<Entity>& entities) {
+  return base::places_failing_at_once(
+      entities.size(), kEntitiesComparedPerRun, [](std::size_t) {},
+      [&](std::size_t i) {
+        const auto& [id, source] = assigned.sources[i];
+        return id == entities[i].id && source == EntityKind<Entity>::base(entities[i]);
+      });
+}
+
 template <class Entity>
 bool assigned_for(const SharedStems& assigned, const std::vector<Entity>& entities) {
-  if (!assigned || assigned->sources.size() != entities.size()) return false;
-  for (std::size_t i = 0; i < entities.size(); ++i) {
-    const auto& [id, source] = assigned->sources[i];
-    if (id != entities[i].id || source != EntityKind<Entity>::base(entities[i])) return false;
-  }
-  return true;
+  return assigned && assigned->sources.size() == entities.size() &&
+         places_assigned_otherwise(*assigned, entities).empty();
 }
 
 // `assign_file_stems` of `entities` without assigning them all again, where that is sure to
@@ -184,13 +196,10 @@ SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity
   using Kind = EntityKind<Entity>;
   constexpr std::size_t kFew = 8;
   if (!kept || !kept->plain || kept->sources.size() != entities.size()) return nullptr;
-  std::vector<std::size_t> changed;
-  for (std::size_t i = 0; i < entities.size(); ++i) {
-    const auto& [id, source] = kept->sources[i];
-    if (id != entities[i].id) return nullptr;
-    if (source == Kind::base(entities[i])) continue;
-    if (changed.size() == kFew) return nullptr;
-    changed.push_back(i);
+  const std::vector<std::size_t> changed = places_assigned_otherwise(*kept, entities);
+  if (changed.size() > kFew) return nullptr;
+  for (const std::size_t at : changed) {
+    if (kept->sources[at].first != entities[at].id) return nullptr;
   }
   std::vector<std::string> bases;
   std::vector<std::string> keys;
@@ -203,16 +212,15 @@ SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity
       if (keys[a] == keys[b]) return nullptr;
     }
   }
-  std::size_t next_changed = 0;
-  for (std::size_t i = 0; i < entities.size(); ++i) {
-    if (next_changed < changed.size() && changed[next_changed] == i) {
-      ++next_changed;
-      continue;
-    }
-    for (const std::string& key : keys) {
-      if (stem_has_key(kept->stems[i], key)) return nullptr;
-    }
-  }
+  // No stem kept but the changed ones' has a new key.
+  const std::vector<std::size_t> clashing = base::places_failing_at_once(
+      entities.size(), kEntitiesComparedPerRun, [](std::size_t) {},
+      [&](std::size_t i) {
+        return std::binary_search(changed.begin(), changed.end(), i) ||
+               std::none_of(keys.begin(), keys.end(),
+                            [&](const std::string& key) { return stem_has_key(kept->stems[i], key); });
+      });
+  if (!clashing.empty()) return nullptr;
   // Every AssignedStems is made as a changeable one (below), so one no one else holds may change.
   std::shared_ptr<AssignedStems> assigned = in_place && kept.use_count() == 1
                                                 ? std::const_pointer_cast<AssignedStems>(kept)

@@ -1,7 +1,9 @@
 #include "aids/words/word_counts.hpp"
 
+#include "core/base/at_once.hpp"
 #include "core/base/read_ahead.hpp"
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +14,9 @@
 namespace norvi::aids {
 
 namespace {
+
+// A long project's cards are counted on a few threads, in runs of at least this many.
+constexpr std::size_t kCardsCountedPerRun = 1024;
 
 std::int64_t field_value_words(const model::FieldValue& value) {
   return std::visit(
@@ -73,16 +78,21 @@ std::int64_t count_board_words(const model::Board& board, std::span<const model:
 std::int64_t sum_card_words(std::span<const model::Card> cards, const records::WordCountSettings& settings,
                             const model::Card* from_summary_but) {
   // A long project's titles lie far apart in memory, and counting them waits on each in turn
-  // unless the next ones are on their way.
-  std::int64_t words = 0;
-  base::for_each_reading_ahead(
-      0, cards.size(), [&](std::size_t at) { base::read_soon(cards[at].title.holder()); },
-      [&](std::size_t at) {
-        const model::Card& card = cards[at];
-        words += from_summary_but == nullptr || &card == from_summary_but ? count_card_words(card, settings)
-                                                                          : count_card_words_from_summary(card, settings);
-      });
-  return words;
+  // unless the next ones are on their way: they are counted on a few threads, each reading ahead.
+  std::atomic<std::int64_t> words{0};
+  base::for_each_run_at_once(cards.size(), kCardsCountedPerRun, [&](std::size_t begin, std::size_t end) {
+    std::int64_t run_words = 0;
+    base::for_each_reading_ahead(
+        begin, end, [&](std::size_t at) { base::read_soon(cards[at].title.holder()); },
+        [&](std::size_t at) {
+          const model::Card& card = cards[at];
+          run_words += from_summary_but == nullptr || &card == from_summary_but
+                           ? count_card_words(card, settings)
+                           : count_card_words_from_summary(card, settings);
+        });
+    words += run_words;
+  });
+  return words.load();
 }
 
 }  // namespace norvi::aids

@@ -4,11 +4,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/base/at_once.hpp"
 #include "core/model/text_rules.hpp"
 
 namespace norvi::model {
 
 namespace {
+
+// Lists at least twice this long are compared in runs of at least this many records at once.
+constexpr std::size_t kRecordsComparedPerRun = 1024;
 
 // The changes of one kind. Lists whose ids stand in the same places are compared place by
 // place, without building any map.
@@ -19,14 +23,18 @@ RecordChanges record_changes(const std::vector<Record>& before, const std::vecto
   const auto written_at = [&](std::size_t i) {
     if (written_places != nullptr) written_places->push_back(i);
   };
-  bool in_place = before.size() == after.size();
-  for (std::size_t i = 0; in_place && i < before.size(); ++i) in_place = before[i].id == after[i].id;
+  // A long list is compared on a few threads (the records lie in a row: nothing is read ahead).
+  const auto ahead = [](std::size_t) {};
+  const bool in_place =
+      before.size() == after.size() &&
+      base::places_failing_at_once(after.size(), kRecordsComparedPerRun, ahead,
+                                   [&](std::size_t i) { return before[i].id == after[i].id; })
+          .empty();
   if (in_place) {
-    for (std::size_t i = 0; i < after.size(); ++i) {
-      if (!(before[i] == after[i])) {
-        changes.changed.emplace_back(after[i].id);
-        written_at(i);
-      }
+    for (const std::size_t i : base::places_failing_at_once(after.size(), kRecordsComparedPerRun, ahead,
+                                                            [&](std::size_t i) { return before[i] == after[i]; })) {
+      changes.changed.emplace_back(after[i].id);
+      written_at(i);
     }
     return changes;
   }

@@ -164,22 +164,19 @@ void CardFormCache::Writer::resolve_ahead(const std::vector<model::Card>& cards)
   const std::size_t first = written_;
   written_ += n;
   // Each card is compared with the earlier list's card at its place (most share its texts, so
-  // this reads none), then the others with the cached entries of their ids on a few threads;
-  // the places of those in the earlier list are then found in order.
+  // this reads none), then the others with the cached entries of their ids; both on a few
+  // threads. The places of those in the earlier list are then found in order.
   // The earlier list's entries lie far apart in memory: they are read a few places ahead.
-  std::vector<std::size_t> asked;
   const std::size_t earlier_count = earlier_ != nullptr ? earlier_->cards.size() : 0;
-  base::for_each_reading_ahead(
-      0, n,
+  const std::vector<std::size_t> asked = base::places_failing_at_once(
+      n, kCardsPerRun,
       [&](std::size_t i) {
         if (first + i < earlier_count) base::read_soon_whole(earlier_->cards[first + i].get());
       },
       [&](std::size_t i) {
-        if (std::optional<Resolved> at = at_own_place(cards[i], first + i)) {
-          ahead_[i] = std::move(*at);
-        } else {
-          asked.push_back(i);
-        }
+        std::optional<Resolved> at = at_own_place(cards[i], first + i);
+        if (at) ahead_[i] = std::move(*at);
+        return at.has_value();
       });
   std::vector<Form> entries(asked.size());
   std::vector<char> fresh(asked.size(), 1);
@@ -201,12 +198,14 @@ void CardFormCache::Writer::emit_ahead() {
   // Where each card's text begins: a place is written as its digits, a card as its form, and a
   // comma follows every card but the last.
   std::vector<std::size_t> at(n + 1, 0);
-  char digits[24];
+  const auto digits = [](std::size_t place) {
+    std::size_t count = 1;
+    for (; place >= 10; place /= 10) ++count;
+    return count;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const Resolved& resolved = ahead_[i];
-    const std::size_t bytes =
-        resolved.place ? static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, *resolved.place).ptr - digits)
-                       : resolved.entry->form->size();
+    const std::size_t bytes = resolved.place ? digits(*resolved.place) : resolved.entry->form->size();
     at[i + 1] = at[i] + bytes + (i + 1 < n ? 1 : 0);
   }
   reserve_more(at[n] + kRoomAfterCards);

@@ -35,6 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A long project's cards are compared with the cache's on a few threads, in runs of at least
+// this many.
+constexpr std::size_t kCardsComparedPerRun = 1024;
+
 // The card objects of a map: the entries whose names begin with the card prefix, in a row.
 std::pair<ObjectMap::const_iterator, ObjectMap::const_iterator> card_objects(const ObjectMap& map) {
   std::string past_cards(kCardObjectPrefix);
@@ -213,9 +217,11 @@ bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
   // listed_at is filled only for a list that held each id once, so the ids stand alike.
   if (listed_at.size() != list.size() || cards.size() != list.size()) return false;
   // The kept cards are in the order of their ids, far from the list's order in memory.
-  return base::for_each_reading_ahead(
-      0, list.size(), [&](std::size_t place) { base::read_soon(&cards[listed_at[place]].card.id); },
-      [&](std::size_t place) { return cards[listed_at[place]].card.id == list[place].id; });
+  return base::places_failing_at_once(
+             list.size(), kCardsComparedPerRun,
+             [&](std::size_t place) { base::read_soon(&cards[listed_at[place]].card.id); },
+             [&](std::size_t place) { return cards[listed_at[place]].card.id == list[place].id; })
+      .empty();
 }
 
 namespace {
@@ -577,25 +583,25 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
       looked_at.reserve(list.size());
       for (std::size_t place = 0; place < list.size(); ++place) looked_at.emplace_back(place, cards.listed_at[place]);
     }
-    std::optional<HistoryError> failed;
-    base::for_each_reading_ahead(
-        0, looked_at.size(), [&](std::size_t k) { base::read_soon_whole(&cards.cards[looked_at[k].second]); },
+    // Each place names a card of its own in the cache: they are compared on a few threads, and
+    // the cards that differ stored in the list's order, the first failure being the answer.
+    const std::vector<std::size_t> differing = base::places_failing_at_once(
+        looked_at.size(), kCardsComparedPerRun,
+        [&](std::size_t k) { base::read_soon_whole(&cards.cards[looked_at[k].second]); },
         [&](std::size_t k) {
           const auto& [place, at] = looked_at[k];
-          CardCache::Named& known = cards.cards[at];
-          if (same_card_sharing_texts(known.card, list[place])) return true;
-          auto stored = store_card(root, list[place], blobs);
-          if (!stored) {
-            failed = stored.error();
-            return false;
-          }
-          if (stored->blob != known.blob) changed.push_back(at);
-          known = std::move(stored).value();
-          return true;
+          return same_card_sharing_texts(cards.cards[at].card, list[place]);
         });
-    if (failed) {
-      cards.clear();
-      return *failed;
+    for (const std::size_t k : differing) {
+      const auto& [place, at] = looked_at[k];
+      CardCache::Named& known = cards.cards[at];
+      auto stored = store_card(root, list[place], blobs);
+      if (!stored) {
+        cards.clear();
+        return stored.error();
+      }
+      if (stored->blob != known.blob) changed.push_back(at);
+      known = std::move(stored).value();
     }
     others_stored = store_others();
   } else {
