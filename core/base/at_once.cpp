@@ -64,6 +64,7 @@ class Helpers {
       }
       ++handed;
     }
+    waiting_count_.store(waiting_.size(), std::memory_order_relaxed);
     if (to_wake == 1) {
       wake_.notify_one();
     } else if (to_wake > 1) {
@@ -78,6 +79,7 @@ class Helpers {
     std::unique_lock lock(mutex_);
     if (!handed.begun) {
       waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &handed));
+      waiting_count_.store(waiting_.size(), std::memory_order_relaxed);
       return true;
     }
     done_.wait(lock, [&] { return handed.done; });
@@ -85,18 +87,48 @@ class Helpers {
   }
 
  private:
-  // How long a helper waits for work before it ends.
+  // How long a helper waits for work before it ends, and how long it looks for more before it
+  // sleeps.
   static constexpr std::chrono::seconds kIdleFor{60};
+  static constexpr std::chrono::microseconds kLooksFor{250};
+
+  // Only where there are cores to spare: on a machine of few, a helper looking for work would
+  // take its core from the work.
+  static bool looks_before_sleeping() {
+    static const bool looks = std::thread::hardware_concurrency() >= 4;
+    return looks;
+  }
+
+  // A moment's pause in a loop that waits for another thread.
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
 
   void help() {
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;
-      const bool woken = wake_.wait_for(lock, kIdleFor, [&] { return !waiting_.empty(); });
+      // Work done at once often comes in a quick row (a long project's walks, one after the
+      // other): a helper looks for more for a moment before it sleeps, so that the next piece
+      // waits for no waking.
+      if (waiting_.empty() && looks_before_sleeping()) {
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kLooksFor;
+        while (waiting_count_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+          pause();
+        }
+        lock.lock();
+      }
+      const bool woken = !waiting_.empty() || wake_.wait_for(lock, kIdleFor, [&] { return !waiting_.empty(); });
       --idle_;
       if (!woken) return;
       Handed& handed = *waiting_.front();
       waiting_.pop_front();
+      waiting_count_.store(waiting_.size(), std::memory_order_relaxed);
       handed.begun = true;
       lock.unlock();
       (*handed.work)();
@@ -110,6 +142,7 @@ class Helpers {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::deque<Handed*> waiting_;  // handed and not begun, in the order handed
+  std::atomic<std::size_t> waiting_count_{0};  // its size, for a look without the lock
   std::size_t idle_ = 0;         // helpers waiting for work
 };
 
