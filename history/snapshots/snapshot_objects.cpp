@@ -141,19 +141,37 @@ void keep_shell_card_texts(CardCache& cache, const model::Project& project) {
   for (const model::Card& card : project.cards) known.push_back(card.id);
 }
 
+// An object whose bytes are those written last for its record, stored already as `blob`.
+struct StoredObject {
+  std::string name;
+  std::string blob;
+  std::uint64_t size = 0;
+};
+
 // Every object but the cards: boards, filters, the field catalogue, the shell, side files. With
-// a cache, the shell and boards equal to those written last are not written out again.
+// a cache, the shell and boards equal to those written last are not written out again; given
+// `stored`, those whose bytes are stored already go there instead of into `objects`, their
+// bytes neither copied nor compared again.
 void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& project, const SideFiles& side_files,
-                              CardCache* cache = nullptr) {
+                              CardCache* cache = nullptr, std::vector<StoredObject>* stored = nullptr) {
+  const auto as_stored = [&](std::string name, const auto& written) {
+    if (stored == nullptr || written.blob.empty()) return false;
+    stored->push_back({std::move(name), written.blob, written.bytes.size()});
+    return true;
+  };
   if (cache == nullptr) {
     add_record_objects(objects, kBoardObjectPrefix, project.boards);
   } else {
     const auto write_board = [](const model::Board& board) { return json::to_compact(board); };
     for (const model::Board& board : project.boards) {
-      objects.insert_or_assign(std::string(kBoardObjectPrefix) + board.id,
-                               holds_negative_zero(board)
-                                   ? write_board(board)
-                                   : record_bytes(board, cache->boards_written[board.id], write_board));
+      std::string name = std::string(kBoardObjectPrefix) + board.id;
+      if (holds_negative_zero(board)) {
+        objects.insert_or_assign(std::move(name), write_board(board));
+        continue;
+      }
+      std::optional<CardCache::Written<model::Board>>& written = cache->boards_written[board.id];
+      if (written && written->record == board && as_stored(name, *written)) continue;
+      objects.insert_or_assign(std::move(name), record_bytes(board, written, write_board));
     }
   }
   add_record_objects(objects, kFilterObjectPrefix, project.filters);
@@ -162,7 +180,9 @@ void add_objects_beside_cards(SnapshotObjects& objects, const model::Project& pr
   // last: then their ids need neither comparing with it nor keeping again.
   const bool held = cache != nullptr && cards_hold_shell_texts(*cache, project);
   if (cache != nullptr && shell_written_describes(*cache, project, held)) {
-    objects.insert_or_assign(std::string(kShellObjectName), cache->shell_written->bytes);
+    if (!as_stored(std::string(kShellObjectName), *cache->shell_written)) {
+      objects.insert_or_assign(std::string(kShellObjectName), cache->shell_written->bytes);
+    }
   } else {
     records::HistoryShell shell = records::history_shell_from_project(project);
     objects.insert_or_assign(std::string(kShellObjectName),
@@ -536,26 +556,35 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
   std::optional<std::string> shell_blob;
   const auto store_others = [&]() -> HistoryStatus {
     SnapshotObjects others;
-    add_objects_beside_cards(others, project, side_files, &cards);
-    other_blobs.reserve(others.size());
+    std::vector<StoredObject> stored;
+    add_objects_beside_cards(others, project, side_files, &cards, &stored);
+    other_blobs.reserve(others.size() + stored.size());
     for (auto& [name, bytes] : others) {
       others_size += bytes.size();
-      // The board written out for these very bytes learns the blob they are stored as, once: a
-      // board written before keeps the blob its bytes were stored as.
-      CardCache::Written<model::Board>* board_written = nullptr;
+      // The board or shell written out for these very bytes learns the blob they are stored as,
+      // once: one written before keeps the blob its bytes were stored as.
+      std::string* written_blob = nullptr;
+      const auto learns = [&](auto& written) {
+        if (written && written->blob.empty() && written->bytes == bytes) written_blob = &written->blob;
+      };
       if (std::string_view(name).starts_with(kBoardObjectPrefix)) {
         const auto found = cards.boards_written.find(name.substr(kBoardObjectPrefix.size()));
-        if (found != cards.boards_written.end() && found->second && found->second->blob.empty() &&
-            found->second->bytes == bytes) {
-          board_written = &*found->second;
-        }
+        if (found != cards.boards_written.end()) learns(found->second);
+      } else if (name == kShellObjectName) {
+        learns(cards.shell_written);
       }
       auto blob = store_object(root, name, std::move(bytes), &blobs);
       if (!blob) return blob.error();
-      if (board_written != nullptr) board_written->blob = *blob;
+      if (written_blob != nullptr) *written_blob = *blob;
       if (name == kShellObjectName) shell_blob = *blob;
       other_blobs.emplace_back(name, std::move(blob).value());
     }
+    for (StoredObject& object : stored) {
+      others_size += object.size;
+      if (object.name == kShellObjectName) shell_blob = object.blob;
+      other_blobs.emplace_back(std::move(object.name), std::move(object.blob));
+    }
+    std::sort(other_blobs.begin(), other_blobs.end());
     return {};
   };
   HistoryStatus others_stored;

@@ -18,6 +18,8 @@
 #include <fmt/format.h>
 
 #include "core/model/tests/support.hpp"
+#include "core/records/history_shell_project.hpp"
+#include "core/records/project_wire_board.hpp"
 #include "core/records/project_wire_card.hpp"
 #include "history/blobs/blob_archive.hpp"
 #include "history/blobs/blob_store.hpp"
@@ -1864,6 +1866,36 @@ TEST_F(ProjectHistoryStoreTest, ABlobRemovedBehindTheStoreIsWrittenAgain) {
   ASSERT_TRUE(fs::remove(blob_file_path(root(), card_blob)));
   ensure(p1);
   EXPECT_TRUE(fs::exists(blob_file_path(root(), card_blob)));
+}
+
+// The board and the shell, whose blobs a store learns once it has stored them, are written again
+// when their blobs are removed behind its back, though neither changed.
+TEST_F(ProjectHistoryStoreTest, ABoardOrShellBlobRemovedBehindTheStoreIsWrittenAgain) {
+  struct Case {
+    std::string object;
+    std::function<std::string(const model::Project&)> bytes;
+  };
+  const std::vector<Case> cases{
+      {"board", [](const model::Project& p) { return json::to_compact(p.boards.front()); }},
+      {"shell",
+       [](const model::Project& p) { return records::write_history_shell_compact(records::history_shell_from_project(p)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    fs::remove_all(history_dir(root()));
+    ProjectHistoryStore store(kOrigin, HistoryCaching::on, std::make_shared<sqlite::ConnectionCache>());
+    const model::Project p0 = sample_project();
+    const model::Project p1 = with_body(p0, "card-a", "Edited once.\n");
+    const model::Project p2 = with_body(p1, "card-a", "Edited twice.\n");
+    const model::Project p3 = with_body(p2, "card-a", "Edited three times.\n");
+    ASSERT_TRUE(store.ensure_history(root(), p0).ok());
+    ASSERT_TRUE(store.record_change(root(), "Edit card · First", p0, p1).ok());
+    ASSERT_TRUE(store.record_change(root(), "Edit card · First", p1, p2).ok());
+    const fs::path blob = blob_file_path(root(), sha256_hex(c.bytes(p2)));
+    ASSERT_TRUE(fs::remove(blob));
+    ASSERT_TRUE(store.record_change(root(), "Edit card · First", p2, p3).ok());
+    EXPECT_TRUE(fs::exists(blob));
+  }
 }
 
 // An operation file another process adds within the same tick of the file system's clock as
