@@ -559,7 +559,9 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     std::vector<StoredObject> stored;
     add_objects_beside_cards(others, project, side_files, &cards, &stored);
     other_blobs.reserve(others.size() + stored.size());
-    for (auto& [name, bytes] : others) {
+    for (auto& entry : others) {
+      const std::string& name = entry.first;
+      std::string& bytes = entry.second;
       others_size += bytes.size();
       // The board or shell written out for these very bytes learns the blob they are stored as,
       // once: one written before keeps the blob its bytes were stored as.
