@@ -45,14 +45,12 @@ struct EntityChanges {
 template <class Entity>
 using EntityId = std::decay_t<decltype(std::declval<const Entity&>().id)>;
 
-// A long list's ids are compared on a few threads, in runs of at least this many.
-inline constexpr std::size_t kIdsComparedPerRun = 1024;
-
-// Whether the id at each place of the list is `id_at(place)`, where the list is as long as `count`.
+// Whether the id at each place of the list is `id_at(place)`, where the list is as long as `count`
+// (a long list compared on a few threads).
 template <class Entity, class IdAt>
 bool ids_at_places_are(const std::vector<Entity>& entities, std::size_t count, const IdAt& id_at) {
   return entities.size() == count &&
-         base::places_failing_at_once(count, kIdsComparedPerRun, [](std::size_t) {},
+         base::places_failing_at_once(count, base::kRecordsPerRun,
                                       [&](std::size_t i) { return entities[i].id == id_at(i); })
              .empty();
 }

@@ -357,9 +357,6 @@ namespace {
 
 // Puts a body back into a card that holds none. A body that is not empty brings its summary,
 // as summarising the card would make it; an empty one leaves the card's summary as it is.
-// A long project's bodies are filled on a few threads, in runs of at least this many cards.
-constexpr std::size_t kCardsFilledPerRun = 1024;
-
 void fill_body(model::Card& card, const base::SharedText& body, const base::SharedText& excerpt,
                std::int64_t word_count) {
   card.body = body;
@@ -536,7 +533,7 @@ bool hydrate_from_kept_files(const fs::path& root, model::Project& project, Fold
            // others then on this one, in order: two cards of one id (a card file copied in the
            // folder) find one kept file, whose summary is made the first time it is asked for.
            const std::vector<std::size_t> unsummarized = base::places_failing_at_once(
-               found.size(), kCardsFilledPerRun,
+               found.size(), base::kRecordsPerRun,
                [&](std::size_t place) {
                  if (const CardFileContent* content = found[place].second) base::read_soon(&content->body);
                },

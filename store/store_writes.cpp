@@ -163,17 +163,13 @@ class LazyStemEntries {
 
 using SharedStems = std::shared_ptr<const AssignedStems>;
 
-// A long project's entities are compared with what was kept of them on a few threads, in runs
-// of at least this many.
-constexpr std::size_t kEntitiesComparedPerRun = 1024;
-
 // The places where the entity's id is not the one the stems were assigned for, or its base is
-// not the source they were assigned from (as long as the lists are).
+// not the source they were assigned from (as long as the lists are); a long project's on a few
+// threads.
 template <class Entity>
 std::vector<std::size_t> places_assigned_otherwise(const AssignedStems& assigned, const std::vector<Entity>& entities) {
   return base::places_failing_at_once(
-      entities.size(), kEntitiesComparedPerRun, [](std::size_t) {},
-      [&](std::size_t i) {
+      entities.size(), base::kRecordsPerRun, [&](std::size_t i) {
         const auto& [id, source] = assigned.sources[i];
         return id == entities[i].id && source == EntityKind<Entity>::base(entities[i]);
       });
@@ -214,8 +210,7 @@ SharedStems reassigned_plainly(const SharedStems& kept, const std::vector<Entity
   }
   // No stem kept but the changed ones' has a new key.
   const std::vector<std::size_t> clashing = base::places_failing_at_once(
-      entities.size(), kEntitiesComparedPerRun, [](std::size_t) {},
-      [&](std::size_t i) {
+      entities.size(), base::kRecordsPerRun, [&](std::size_t i) {
         return std::binary_search(changed.begin(), changed.end(), i) ||
                std::none_of(keys.begin(), keys.end(),
                             [&](const std::string& key) { return stem_has_key(kept->stems[i], key); });

@@ -15,9 +15,6 @@ namespace norvi::aids {
 
 namespace {
 
-// A long project's cards are counted on a few threads, in runs of at least this many.
-constexpr std::size_t kCardsCountedPerRun = 1024;
-
 std::int64_t field_value_words(const model::FieldValue& value) {
   return std::visit(
       [](const auto& v) -> std::int64_t {
@@ -80,7 +77,7 @@ std::int64_t sum_card_words(std::span<const model::Card> cards, const records::W
   // A long project's titles lie far apart in memory, and counting them waits on each in turn
   // unless the next ones are on their way: they are counted on a few threads, each reading ahead.
   std::atomic<std::int64_t> words{0};
-  base::for_each_run_at_once(cards.size(), kCardsCountedPerRun, [&](std::size_t begin, std::size_t end) {
+  base::for_each_run_at_once(cards.size(), base::kRecordsPerRun, [&](std::size_t begin, std::size_t end) {
     std::int64_t run_words = 0;
     base::for_each_reading_ahead(
         begin, end, [&](std::size_t at) { base::read_soon(cards[at].title.holder()); },

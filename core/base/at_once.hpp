@@ -50,6 +50,16 @@ std::vector<std::size_t> places_failing_at_once(std::size_t count, std::size_t l
   return places;
 }
 
+// The same over records that lie in a row, which need nothing read ahead.
+template <class Holds>
+std::vector<std::size_t> places_failing_at_once(std::size_t count, std::size_t least, const Holds& holds) {
+  return places_failing_at_once(count, least, [](std::size_t) {}, holds);
+}
+
+// The least run of such a walk over a long project's records, each of which costs little: fewer
+// than twice this many are walked on the calling thread alone.
+inline constexpr std::size_t kRecordsPerRun = 1024;
+
 // Calls `first` on the calling thread and `second` on another at the same time (one after the
 // other on the calling thread when no thread can be started). Returns when both have returned;
 // when they threw, the exception of `first` is thrown then, else that of `second`.

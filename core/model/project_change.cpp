@@ -11,9 +11,6 @@ namespace norvi::model {
 
 namespace {
 
-// Lists at least twice this long are compared in runs of at least this many records at once.
-constexpr std::size_t kRecordsComparedPerRun = 1024;
-
 // The changes of one kind. Lists whose ids stand in the same places are compared place by
 // place, without building any map.
 template <class Record>
@@ -23,15 +20,13 @@ RecordChanges record_changes(const std::vector<Record>& before, const std::vecto
   const auto written_at = [&](std::size_t i) {
     if (written_places != nullptr) written_places->push_back(i);
   };
-  // A long list is compared on a few threads (the records lie in a row: nothing is read ahead).
-  const auto ahead = [](std::size_t) {};
-  const bool in_place =
-      before.size() == after.size() &&
-      base::places_failing_at_once(after.size(), kRecordsComparedPerRun, ahead,
-                                   [&](std::size_t i) { return before[i].id == after[i].id; })
-          .empty();
+  // A long list is compared on a few threads.
+  const bool in_place = before.size() == after.size() &&
+                        base::places_failing_at_once(after.size(), base::kRecordsPerRun, [&](std::size_t i) {
+                          return before[i].id == after[i].id;
+                        }).empty();
   if (in_place) {
-    for (const std::size_t i : base::places_failing_at_once(after.size(), kRecordsComparedPerRun, ahead,
+    for (const std::size_t i : base::places_failing_at_once(after.size(), base::kRecordsPerRun,
                                                             [&](std::size_t i) { return before[i] == after[i]; })) {
       changes.changed.emplace_back(after[i].id);
       written_at(i);

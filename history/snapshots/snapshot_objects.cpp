@@ -35,10 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A long project's cards are compared with the cache's on a few threads, in runs of at least
-// this many.
-constexpr std::size_t kCardsComparedPerRun = 1024;
-
 // The card objects of a map: the entries whose names begin with the card prefix, in a row.
 std::pair<ObjectMap::const_iterator, ObjectMap::const_iterator> card_objects(const ObjectMap& map) {
   std::string past_cards(kCardObjectPrefix);
@@ -238,7 +234,7 @@ bool CardCache::lists_as_named(const std::vector<model::Card>& list) const {
   if (listed_at.size() != list.size() || cards.size() != list.size()) return false;
   // The kept cards are in the order of their ids, far from the list's order in memory.
   return base::places_failing_at_once(
-             list.size(), kCardsComparedPerRun,
+             list.size(), base::kRecordsPerRun,
              [&](std::size_t place) { base::read_soon(&cards[listed_at[place]].card.id); },
              [&](std::size_t place) { return cards[listed_at[place]].card.id == list[place].id; })
       .empty();
@@ -617,7 +613,7 @@ HistoryResult<NamedSnapshot> store_named_objects(const fs::path& root, const mod
     // Each place names a card of its own in the cache: they are compared on a few threads, and
     // the cards that differ stored in the list's order, the first failure being the answer.
     const std::vector<std::size_t> differing = base::places_failing_at_once(
-        looked_at.size(), kCardsComparedPerRun,
+        looked_at.size(), base::kRecordsPerRun,
         [&](std::size_t k) { base::read_soon_whole(&cards.cards[looked_at[k].second]); },
         [&](std::size_t k) {
           const auto& [place, at] = looked_at[k];
