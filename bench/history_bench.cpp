@@ -1,5 +1,6 @@
 // The history recorder on synthetic projects of 50 and 5,000 cards (200 words each, so the
-// larger one holds a million words), each with a history of 0 or 1,000 operations: recording
+// larger one holds a million words), each with a history of 0 or 1,000 operations (and the
+// smaller one of 20,000, a project written in for a long time, for the described edit): recording
 // one card edit (record_change), the same handed the description of the change, the same for
 // one card chosen by where its entry stands in a full manifest, undoing one step, and the history preparation every recording runs first
 // (ensure_history).
@@ -202,6 +203,9 @@ BENCHMARK(EnsureHistory)->ArgNames({"cards", "ops", "cache"})->ArgsProduct({{50,
 BENCHMARK(RecordCardEdit)->ArgNames({"cards", "ops", "cache"})->ArgsProduct({{50, 5000}, {0, 1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordDescribedCardEdit)->ArgNames({"cards", "ops", "cache"})->ArgsProduct({{50, 5000}, {0, 1000}, {1}})
+    ->Unit(benchmark::kMillisecond);
+// A project written in for a long time: the same steps after 20,000 recorded ones.
+BENCHMARK(RecordDescribedCardEdit)->ArgNames({"cards", "ops", "cache"})->Args({50, 20000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordCardEditAt)->ArgNames({"cards", "ops", "cache", "at"})
     ->ArgsProduct({{50, 5000}, {0}, {1}, {0, 50, 100}})

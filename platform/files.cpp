@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -84,7 +85,11 @@ Error last_error() { return make_error(system_error_text(errno)); }
 
 }  // namespace
 
-FolderListing list_folder(const std::filesystem::path& folder) {
+namespace {
+
+// Reads the folder's entries in the order the file system keeps, handing each to `take` until it
+// answers false.
+FolderListing read_folder(const std::filesystem::path& folder, const std::function<bool(FolderEntry&&)>& take) {
   FolderListing listing;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
@@ -100,12 +105,8 @@ FolderListing list_folder(const std::filesystem::path& folder) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) {
-      if (errno != 0) {
-        listing.error_number = errno;
-        listing.entries.clear();
-        return listing;
-      }
-      break;
+      if (errno != 0) listing.error_number = errno;
+      return listing;
     }
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
@@ -120,10 +121,33 @@ FolderListing list_folder(const std::filesystem::path& folder) {
                                  : type == DT_DIR ? FolderEntryKind::folder
                                  : type == DT_LNK ? FolderEntryKind::link
                                                   : FolderEntryKind::other;
-    listing.entries.push_back({std::string(name), kind});
+    if (!take({std::string(name), kind})) return listing;
   }
-  std::sort(listing.entries.begin(), listing.entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+}
+
+}  // namespace
+
+FolderListing list_folder(const std::filesystem::path& folder) {
+  std::vector<FolderEntry> entries;
+  FolderListing listing = read_folder(folder, [&](FolderEntry&& entry) {
+    entries.push_back(std::move(entry));
+    return true;
+  });
+  if (!listing) return listing;
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  listing.entries = std::move(entries);
+  return listing;
+}
+
+FolderListing first_in_folder(const std::filesystem::path& folder,
+                              const std::function<bool(const FolderEntry&)>& wanted) {
+  std::optional<FolderEntry> found;
+  FolderListing listing = read_folder(folder, [&](FolderEntry&& entry) {
+    if (!wanted(entry)) return true;
+    found = std::move(entry);
+    return false;
+  });
+  if (listing && found) listing.entries.push_back(std::move(*found));
   return listing;
 }
 

@@ -154,6 +154,11 @@ struct FolderListing {
   std::string message() const { return system_error_text(missing ? ENOENT : error_number); }
 };
 FolderListing list_folder(const std::filesystem::path& folder);
+// The first entry `wanted` accepts, looked for in the order the file system keeps, for a question
+// no order changes (whether there is one): the listing holds it, or nothing when no entry is
+// wanted; missing and failing folders as list_folder.
+FolderListing first_in_folder(const std::filesystem::path& folder,
+                              const std::function<bool(const FolderEntry&)>& wanted);
 
 // Moves `from` to `to` unless something already exists at `to` (never replaces it).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

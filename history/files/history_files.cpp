@@ -453,6 +453,15 @@ HistoryResult<std::optional<std::uint32_t>> check_history_format(const fs::path&
 
 // --- listing -------------------------------------------------------------------------------
 
+namespace {
+
+bool json_name(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot != std::string_view::npos && name.substr(dot + 1) == "json";
+}
+
+}  // namespace
+
 HistoryResult<std::vector<std::string>> list_dir_json_names(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -460,12 +469,17 @@ HistoryResult<std::vector<std::string>> list_dir_json_names(const fs::path& fold
   auto entries = platform::list_folder(folder);
   if (!entries) return read_failure(folder, entries.message());
   for (platform::FolderEntry& entry : entries.entries) {
-    const auto dot = entry.name.rfind('.');
-    if (dot != std::string::npos && std::string_view(entry.name).substr(dot + 1) == "json") {
-      names.push_back(std::move(entry.name));
-    }
+    if (json_name(entry.name)) names.push_back(std::move(entry.name));
   }
   return names;
+}
+
+HistoryResult<bool> dir_holds_json_entry(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  const auto first = platform::first_in_folder(folder, [](const platform::FolderEntry& entry) { return json_name(entry.name); });
+  if (!first) return read_failure(folder, first.message());
+  return !first.entries.empty();
 }
 
 HistoryResult<std::vector<fs::path>> list_dir_entries(const fs::path& folder) {

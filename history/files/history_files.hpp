@@ -181,6 +181,8 @@ HistoryResult<std::optional<std::uint32_t>> check_history_format(const std::file
 HistoryResult<std::vector<std::filesystem::path>> list_dir_entries(const std::filesystem::path& folder);
 // The file names of the same entries, as the file system gives them.
 HistoryResult<std::vector<std::string>> list_dir_json_names(const std::filesystem::path& folder);
+// Whether the folder holds any such entry: stops at the first, however many there are.
+HistoryResult<bool> dir_holds_json_entry(const std::filesystem::path& folder);
 // Every readable operation, newest "createdAt" first (unreadable times count as 0; equal
 // times keep the listing's order). Unreadable or malformed files are skipped.
 HistoryResult<std::vector<HistoryOperation>> list_operations(const std::filesystem::path& root);

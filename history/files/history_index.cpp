@@ -264,8 +264,6 @@ HistoryStatus rebuild_history_index(const fs::path& root, sqlite::ConnectionCach
   return {};
 }
 
-namespace {
-
 std::optional<fs::file_time_type> operations_folder_time(const fs::path& root) {
   std::error_code ec;
   const auto time = fs::last_write_time(history_operations_dir(root), ec);
@@ -273,17 +271,22 @@ std::optional<fs::file_time_type> operations_folder_time(const fs::path& root) {
   return time;
 }
 
-}  // namespace
-
-bool OperationsSeen::still_current(const fs::path& root) const {
-  return settled && operations_folder_time(root) == folder_time;
+bool OperationsSeen::current_at(std::optional<fs::file_time_type> time) const {
+  if (time != folder_time) return false;
+  return settled || (own_write_at && std::chrono::steady_clock::now() - *own_write_at <= kSettledAfter);
 }
 
-void OperationsSeen::add_own(const fs::path& root, std::string name) {
+bool OperationsSeen::still_current(const fs::path& root) const { return current_at(operations_folder_time(root)); }
+
+void OperationsSeen::add_own(const fs::path& root, std::string name, std::optional<fs::file_time_type> time_before) {
+  // The names stay trusted when the folder stood as they knew it just before the write, as far
+  // as its time shows: a file another process wrote unseen in the same tick of the clock is the
+  // same doubt as one written just after this one, and is cleared by the same listing.
+  const bool trusted = time_before == folder_time;
   names.insert(std::upper_bound(names.begin(), names.end(), name), std::move(name));
-  // The folder's new time is this write's, or a later one's: the next look lists it again.
   folder_time = operations_folder_time(root).value_or(fs::file_time_type::min());
   settled = false;
+  own_write_at = trusted ? std::optional(std::chrono::steady_clock::now()) : std::nullopt;
 }
 
 HistoryResult<OperationsSeen> list_operation_names(const fs::path& root) {
@@ -292,7 +295,8 @@ HistoryResult<OperationsSeen> list_operation_names(const fs::path& root) {
   auto names = list_dir_json_names(history_operations_dir(root));
   if (!names) return names.error();
   seen.names = std::move(names).value();
-  std::sort(seen.names.begin(), seen.names.end());
+  // The listing comes in byte order already.
+  if (!std::is_sorted(seen.names.begin(), seen.names.end())) std::sort(seen.names.begin(), seen.names.end());
   seen.settled = fs::file_time_type::clock::now() - seen.folder_time > OperationsSeen::kSettledAfter;
   return seen;
 }

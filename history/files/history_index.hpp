@@ -79,14 +79,27 @@ struct OperationsSeen {
   std::vector<std::string> names;
   std::filesystem::file_time_type folder_time;
   bool settled = false;
+  // Set once this process has written its own files there, each while the folder's time stood
+  // as the names knew it: the moment (this process's clock) of the last of them.
+  std::optional<std::chrono::steady_clock::time_point> own_write_at;
 
   static constexpr std::chrono::seconds kSettledAfter{3};
-  // Whether the folder, as it is now, is the one this listing saw: a settled listing and the
-  // same modification time.
+  // Whether the folder, as it is now, is the one this listing saw: the same modification time,
+  // and a settled listing or own files written one after another less than kSettledAfter apart.
+  // So steady work does not list the whole folder at every step; a file another process adds
+  // unseen in the same tick of the file system's clock as the listing or one of the own files
+  // shows at the first look once the own writes pause.
   bool still_current(const std::filesystem::path& root) const;
-  // Takes in a file this process has just written there.
-  void add_own(const std::filesystem::path& root, std::string name);
+  // Takes in a file this process has just written there; `time_before` is the folder's time read
+  // just before the write.
+  void add_own(const std::filesystem::path& root, std::string name,
+               std::optional<std::filesystem::file_time_type> time_before);
+
+ private:
+  bool current_at(std::optional<std::filesystem::file_time_type> time) const;
 };
+// The modification time of the "operations" folder; none when it cannot be read.
+std::optional<std::filesystem::file_time_type> operations_folder_time(const std::filesystem::path& root);
 HistoryResult<OperationsSeen> list_operation_names(const std::filesystem::path& root);
 
 // The file a card of a loaded project was read from, as the store found it: its name in the

@@ -591,10 +591,10 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   } else {
     cards_since_first = nullptr;
   }
-  auto checkpoints = list_dir_entries(history_checkpoints_dir(root));
-  if (!checkpoints) return checkpoints.error();
+  auto checkpointed = dir_holds_json_entry(history_checkpoints_dir(root));
+  if (!checkpointed) return checkpointed.error();
   HistoryResult<std::string> stored = std::string();
-  if (in_full == Manifest::full || checkpoints->empty()) {
+  if (in_full == Manifest::full || !*checkpointed) {
     stored = store_full_state(root, project, side_files, cards_of(cache), blobs_of(cache), named, cards_since_first,
                               learn, vouched);
   } else {
@@ -605,7 +605,7 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     if (named != nullptr) *named = std::move(objects).value();
   }
   if (!stored) return stored.error();
-  if (checkpoints->empty()) {
+  if (!*checkpointed) {
     if (auto written = store_checkpoint(root, origin_id_, std::nullopt, *stored); !written) return written.error();
   }
   if (cache == nullptr) {
@@ -743,14 +743,15 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
   operation.created_at = history_timestamp_now();
   auto path = operation_file_path(root, origin_id_, operation.id);
   if (!path) return path.error();
+  OperationsSeen* known = cache != nullptr && cache->indexed ? &*cache->indexed : nullptr;
+  const auto folder_time_before = known != nullptr ? operations_folder_time(root) : std::nullopt;
   if (auto stored = store_history_operation(*path, operation); !stored) return stored.error();
   // With a cache that knows the folder, the file just written joins the names it knows (its row
   // is added below): the count and the file's row come from them, as from a listing taken now.
-  // A file another process adds at this moment counts as having come just after; the next
-  // preparation lists the folder again and finds it.
+  // A file another process adds at this moment counts as having come just after; a later
+  // preparation lists the folder again and finds it (see OperationsSeen::still_current).
   const std::string file_name = path->filename().string();
-  OperationsSeen* known = cache != nullptr && cache->indexed ? &*cache->indexed : nullptr;
-  if (known != nullptr) known->add_own(root, file_name);
+  if (known != nullptr) known->add_own(root, file_name, folder_time_before);
   if (auto moved = write_cursor(origin_id_, root, cursor->sequence, operation.id, {}, std::nullopt); !moved) {
     return moved.error();
   }

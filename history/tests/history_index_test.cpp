@@ -182,6 +182,56 @@ TEST_F(HistoryIndexTest, RebuildFillsTheTableFromTheFiles) {
   EXPECT_THAT(rows(), ElementsAre("dup=" + dup_b.string(), "op1=" + one.string()));
 }
 
+// Whether a listing of the operation files still stands for the folder, without listing it
+// again: a listing made once the folder lay still, or kept by this process's own files written
+// one right after another, stands; a file of another process the time shows, a listing made
+// just after a write, or own writes that paused longer than the settle window do not.
+TEST_F(HistoryIndexTest, WhetherAListingOfTheOperationsStillStandsForTheFolder) {
+  using Clock = fs::file_time_type::clock;
+  const fs::path folder = history_operations_dir(root());
+  struct Case {
+    std::string what;
+    bool folder_left_alone;  // the folder's time lies an hour back at the listing
+    std::vector<std::string> steps;
+    bool stands;
+  };
+  const std::vector<Case> cases = {
+      {"a folder left alone", true, {}, true},
+      {"a folder written just before the listing", false, {}, false},
+      {"a file of another process after the listing", true, {"other"}, false},
+      {"own files one right after another", true, {"own", "own", "own"}, true},
+      {"an own file after a file of another process", true, {"other", "own"}, false},
+      {"own files over a listing made just after a write", false, {"own", "own"}, true},
+      {"own files that then paused longer than the settle window", true, {"own", "pause"}, false},
+      {"a file of another process after the own ones", true, {"own", "other"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    store("first");
+    if (c.folder_left_alone) fs::last_write_time(folder, Clock::now() - std::chrono::hours(1));
+    auto seen = list_operation_names(root());
+    ASSERT_TRUE(seen.ok());
+    int made = 0;
+    for (const std::string& step : c.steps) {
+      const std::string id = fmt::format("{}{}", step, ++made);
+      if (step == "own") {
+        const auto before = operations_folder_time(root());
+        seen->add_own(root(), store(id).filename().string(), before);
+      } else if (step == "other") {
+        // Another tick of the clock than the folder's last, as a file written later shows.
+        const auto time = fs::last_write_time(folder);
+        store(id);
+        fs::last_write_time(folder, time + std::chrono::seconds(1));
+      } else {
+        seen->own_write_at = std::chrono::steady_clock::now() - OperationsSeen::kSettledAfter - std::chrono::seconds(1);
+      }
+    }
+    EXPECT_EQ(seen->still_current(root()), c.stands);
+  }
+}
+
 TEST_F(HistoryIndexTest, DamagedIndexIsReplaced) {
   const fs::path one = store("op1");
   fs::create_directories(history_index_path(root()).parent_path());

@@ -2,18 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -1899,9 +1902,10 @@ TEST_F(ProjectHistoryStoreTest, ABoardOrShellBlobRemovedBehindTheStoreIsWrittenA
 }
 
 // An operation file another process adds within the same tick of the file system's clock as
-// the store's own last listing (the folder's time stays as it was) is still indexed, since that
-// listing was too recent to trust an unchanged time.
-TEST_F(ProjectHistoryStoreTest, AnOperationAddedWithinTheSameFolderTimeIsIndexed) {
+// the store's own last file (the folder's time stays as it was) is indexed by the first
+// preparation once the store's writes have paused for the settle window; until then an
+// unchanged time is taken to show the folder as the store left it.
+TEST_F(ProjectHistoryStoreTest, AnOperationAddedWithinTheSameFolderTimeIsIndexedOnceTheWritesPause) {
   const model::Project p0 = sample_project();
   const model::Project p1 = with_body(p0, "card-a", "Edited.\n");
   ensure(p0);
@@ -1911,16 +1915,23 @@ TEST_F(ProjectHistoryStoreTest, AnOperationAddedWithinTheSameFolderTimeIsIndexed
   const std::string blob = full_blob(p1);
   plant_operation("planted-2", blob, blob);
   fs::last_write_time(folder, folder_time);
+  const auto planted_rows = [&] {
+    auto connection = open_history_index(root());
+    EXPECT_TRUE(connection.ok());
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(connection->handle(), "SELECT count(*) FROM operations WHERE id = 'planted-2'",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const int rows = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return rows;
+  };
+  std::this_thread::sleep_for(OperationsSeen::kSettledAfter + std::chrono::milliseconds(200));
   ensure(p1);
-  auto connection = open_history_index(root());
-  ASSERT_TRUE(connection.ok());
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(connection->handle(), "SELECT count(*) FROM operations WHERE id = 'planted-2'", -1,
-                               &stmt, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
-  sqlite3_finalize(stmt);
+  EXPECT_EQ(planted_rows(), 1);
+  // The operation is read through the index as through the folder.
+  EXPECT_EQ(read_operation(root(), "planted-2")->id, "planted-2");
 }
 
 // An operation file another process adds is indexed by the next ensure.

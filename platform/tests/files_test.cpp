@@ -453,6 +453,32 @@ TEST_F(ListFolder, AMissingFolderListsNothingAndAnUnreadableOneSaysWhy) {
   }
 }
 
+// The first wanted entry, whichever the file system gives first; nothing when none is wanted;
+// a missing or unreadable folder as the whole listing answers it.
+TEST_F(ListFolder, TheFirstWantedEntryIsFoundWithoutListingTheRest) {
+  for (const char* name : {"a.md", "b.json", "c.json"}) std::ofstream(dir_ / name) << name;
+  fs::create_directory_symlink(dir_, dir_ / "link.json");
+  const auto json = [](const FolderEntry& entry) {
+    return entry.kind == FolderEntryKind::file && entry.name.ends_with(".json");
+  };
+  const auto found = norvi::platform::first_in_folder(dir_, json);
+  ASSERT_TRUE(found) << found.message();
+  ASSERT_EQ(found.entries.size(), 1U);
+  EXPECT_TRUE(found.entries[0].name == "b.json" || found.entries[0].name == "c.json") << found.entries[0].name;
+
+  const auto none = norvi::platform::first_in_folder(dir_, [](const FolderEntry& entry) { return entry.name == "z"; });
+  EXPECT_TRUE(none);
+  EXPECT_TRUE(none.entries.empty());
+
+  const auto missing = norvi::platform::first_in_folder(dir_ / "gone", json);
+  EXPECT_TRUE(missing.missing);
+  EXPECT_TRUE(missing.entries.empty());
+  std::ofstream(dir_ / "file") << "x";
+  const auto not_a_folder = norvi::platform::first_in_folder(dir_ / "file", json);
+  EXPECT_FALSE(not_a_folder);
+  EXPECT_EQ(not_a_folder.message(), "Not a directory");
+}
+
 }  // namespace norvi_listing_tests
 
 }  // namespace
