@@ -19,6 +19,9 @@
 // - BM_OneCardChange: `update_card` of one card's title, answered with the whole workspace
 //   state as the window receives it (the change saved and recorded, the answer written); with
 //   BM_FaceColourChange and BM_StateAnswer, the rounds' median as the counter "median_ms";
+// - BM_OneCardChangeInALongHistory: BM_OneCardChange of the 50-card project whose history holds
+//   20,000 earlier steps (planted as copies of one recorded step, the folder's times an hour
+//   old, as in a project written in for a long time);
 // - BM_FaceColourChange: `update_card_face_style` of one card, the colours taken in turn, as
 //   the board's context menu asks it (the card file written, its name kept);
 // - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
@@ -47,6 +50,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iterator>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -61,7 +66,9 @@
 #include "bench/synthetic_project.hpp"
 #include "core/base/dispose_later.hpp"
 #include "core/json/writer.hpp"
+#include "core/model/ids.hpp"
 #include "history/blobs/blob_store.hpp"
+#include "history/files/history_files.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/services.hpp"
@@ -121,6 +128,47 @@ Fixture& fixture(std::size_t cards, bool step) {
   }
   // As in a project opened from disk, the files' stamps are old enough to be trusted.
   std::this_thread::sleep_for(std::chrono::nanoseconds(store::kStampSettleNs + 500'000'000));
+  return f;
+}
+
+// The project of `fixture(cards, true)`, copied, with `operations` more steps in its history:
+// copies of its one recorded step under ids of their own, its folders' times put an hour back.
+Fixture& long_history_fixture(std::size_t cards, std::size_t operations) {
+  static std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Fixture>> fixtures;
+  std::unique_ptr<Fixture>& slot = fixtures[{cards, operations}];
+  if (slot) return *slot;
+  const Fixture& recorded = fixture(cards, true);
+  slot = std::make_unique<Fixture>();
+  Fixture& f = *slot;
+  f.folder = std::make_unique<bench::TempFolder>("norvi-long-history-bench-");
+  f.root = f.folder->path() / "project";
+  f.cache = f.folder->path() / "cache";
+  f.card = recorded.card;
+  f.title = recorded.title;
+  fs::copy(recorded.root, f.root, fs::copy_options::recursive);
+  const fs::path folder = history::history_operations_dir(f.root);
+  std::vector<fs::path> steps;
+  for (const auto& entry : fs::directory_iterator(folder)) steps.push_back(entry.path());
+  if (steps.size() != 1) fail("planting steps", "the project holds " + std::to_string(steps.size()) + " steps");
+  std::ifstream in(steps[0]);
+  const std::string step((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stem = steps[0].stem().string();
+  const std::string id = stem.substr(stem.rfind('-') + 1);
+  for (std::size_t i = 0; i < operations; ++i) {
+    const std::string other = model::new_record_id();
+    std::string text = step;
+    for (std::size_t at = text.find(id); at != std::string::npos; at = text.find(id, at + other.size())) {
+      text.replace(at, id.size(), other);
+    }
+    auto path = history::operation_file_path(f.root, bench::kBenchOrigin, other);
+    if (!path) fail("naming a step", path.error().message());
+    std::ofstream(*path) << text;
+  }
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : fs::recursive_directory_iterator(f.root / ".norvi")) {
+    if (entry.is_directory()) fs::last_write_time(entry.path(), hour_ago);
+  }
+  fs::last_write_time(f.root / ".norvi", hour_ago);
   return f;
 }
 
@@ -409,8 +457,7 @@ void BM_HistoryBytesPerEdit(benchmark::State& state) {
 // Runs `calls(app, fixture)` as the timed rounds in a project that answered its state once
 // already (so the card form cache is warm, as in a window that shows the project).
 template <class Calls>
-void in_open_project(benchmark::State& state, Calls calls) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)), false);
+void in_open_project(benchmark::State& state, Fixture& f, Calls calls) {
   set_cache(f);
   App app;
   app.open(f.root);
@@ -430,16 +477,30 @@ void in_open_project(benchmark::State& state, Calls calls) {
   state.counters["median_ms"] = bench::median_ms(laps);
 }
 
-void BM_OneCardChange(benchmark::State& state) {
-  std::size_t round = 0;
-  in_open_project(state, [&](App& app, const Fixture& f) {
+template <class Calls>
+void in_open_project(benchmark::State& state, Calls calls) {
+  in_open_project(state, fixture(static_cast<std::size_t>(state.range(0)), false), calls);
+}
+
+// `update_card` of the fixture's card, its title one of two in turn.
+auto one_card_change() {
+  return [round = std::size_t{0}](App& app, const Fixture& f) mutable {
     json::Object args;
     args.set("card", f.card);
     args.set("title", f.title + " " + std::to_string(round++ % 2));
     args.set("body", bench::synthetic_body(kWordsPerCard, 7));
     args.set("fields", json::Object());
     return app.call("update_card", json::to_compact_text(json::Value(std::move(args))));
-  });
+  };
+}
+
+void BM_OneCardChange(benchmark::State& state) { in_open_project(state, one_card_change()); }
+
+void BM_OneCardChangeInALongHistory(benchmark::State& state) {
+  in_open_project(state,
+                  long_history_fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))),
+                  one_card_change());
+  state.counters["operations"] = static_cast<double>(state.range(1));
 }
 
 void BM_FaceColourChange(benchmark::State& state) {
@@ -603,6 +664,8 @@ void rows(std::size_t cards) {
 
 int main(int argc, char** argv) {
   for (const std::size_t cards : {50, 5000, 20000}) rows(cards);
+  benchmark::RegisterBenchmark("BM_OneCardChangeInALongHistory", BM_OneCardChangeInALongHistory)
+      ->Args({50, 20000})->ArgNames({"cards", "operations"})->Unit(benchmark::kMillisecond)->MinTime(1.0);
   benchmark::RegisterBenchmark("BM_FirstUndoSideBySide", BM_FirstUndoSideBySide)
       ->Args({50, 5000})->ArgNames({"small", "large"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
   benchmark::Initialize(&argc, argv);
