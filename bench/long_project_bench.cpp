@@ -22,6 +22,8 @@
 // - BM_OneCardChangeInALongHistory: BM_OneCardChange of the 50-card project whose history holds
 //   20,000 earlier steps (planted as copies of one recorded step, the folder's times an hour
 //   old, as in a project written in for a long time);
+// - BM_OpenALongHistorySideBySide: `open_project` of that project in a fresh application, beside
+//   the same for the project it was copied from (its one step only), in turn;
 // - BM_FaceColourChange: `update_card_face_style` of one card, the colours taken in turn, as
 //   the board's context menu asks it (the card file written, its name kept);
 // - BM_StateAnswer: `workspace_state` of an unchanged project, the answer alone.
@@ -338,7 +340,8 @@ void BM_ReadProjectFilesCold(benchmark::State& state) {
 // counters are the medians of each (under `timed_name` and "read_ms") and their ratio; the row's
 // time is `timed`'s.
 template <class Timed, class Floor>
-void in_turn(benchmark::State& state, const std::string& timed_name, Timed timed, Floor floor) {
+void in_turn(benchmark::State& state, const std::string& timed_name, Timed timed, Floor floor,
+             const std::string& floor_name = "read_ms") {
   std::vector<double> timings;
   std::vector<double> reads;
   std::size_t round = 0;
@@ -359,7 +362,7 @@ void in_turn(benchmark::State& state, const std::string& timed_name, Timed timed
   const double read_ms = bench::median_ms(reads);
   state.counters["cards"] = static_cast<double>(state.range(0));
   state.counters[timed_name] = timed_ms;
-  state.counters["read_ms"] = read_ms;
+  state.counters[floor_name] = read_ms;
   state.counters["ratio"] = read_ms > 0 ? timed_ms / read_ms : 0;
 }
 
@@ -396,6 +399,28 @@ void BM_ReopenSideBySide(benchmark::State& state) {
       },
       [&] { return warm_read_ms(files); });
   app.workspace->close_project_session(kWindow);
+}
+
+// The opening in a fresh application of the 50-card project whose history holds 20,000 earlier
+// steps, and of the same project with only its one step, in turn.
+void BM_OpenALongHistorySideBySide(benchmark::State& state) {
+  Fixture& long_history =
+      long_history_fixture(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+  Fixture& short_history = fixture(static_cast<std::size_t>(state.range(0)), true);
+  const auto open_ms = [](const Fixture& f) {
+    set_cache(f);
+    base::wait_for_disposals();
+    auto app = std::make_unique<App>();
+    const auto started = std::chrono::steady_clock::now();
+    app->open(f.root);
+    const double ms = ms_since(started);
+    app->workspace->close_project_session(kWindow);
+    return ms;
+  };
+  in_turn(
+      state, "open_ms", [&] { return open_ms(long_history); }, [&] { return open_ms(short_history); },
+      "short_history_open_ms");
+  state.counters["operations"] = static_cast<double>(state.range(1));
 }
 
 // The bytes of every regular file below `folder`.
@@ -666,6 +691,8 @@ int main(int argc, char** argv) {
   for (const std::size_t cards : {50, 5000, 20000}) rows(cards);
   benchmark::RegisterBenchmark("BM_OneCardChangeInALongHistory", BM_OneCardChangeInALongHistory)
       ->Args({50, 20000})->ArgNames({"cards", "operations"})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_OpenALongHistorySideBySide", BM_OpenALongHistorySideBySide)
+      ->Args({50, 20000})->ArgNames({"cards", "operations"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
   benchmark::RegisterBenchmark("BM_FirstUndoSideBySide", BM_FirstUndoSideBySide)
       ->Args({50, 5000})->ArgNames({"small", "large"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
   benchmark::Initialize(&argc, argv);

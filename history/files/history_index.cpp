@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <functional>
 #include <system_error>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -261,6 +264,98 @@ HistoryStatus rebuild_history_index(const fs::path& root, sqlite::ConnectionCach
   });
   if (!status) return status;
   if (listing_failure) return *listing_failure;
+  return {};
+}
+
+HistoryStatus refresh_history_index(const fs::path& root, const std::vector<std::string>& names,
+                                    sqlite::ConnectionCache* connections) {
+  const fs::path folder = history_operations_dir(root);
+  bool rebuild = false;
+  auto status = with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+    if (auto failure = exec(db, kCreateTable)) return failure;
+    if (!sqlite::begin_immediate(db)) return sql_failure(db);
+    const auto failed = [&]() -> std::optional<SqlFailure> {
+      SqlFailure failure = sql_failure(db);
+      sqlite::rollback(db);
+      return failure;
+    };
+    // The rows as the index holds them, found by the name of the file each names in the folder
+    // (a row naming anything else is gone); the listed files the index lacks, and the rows of
+    // files that are gone, follow.
+    std::vector<std::pair<std::string, std::string>> rows;  // path, id
+    {
+      auto select = sqlite::Statement::prepare(db, "SELECT path, id FROM operations", 0);
+      if (!select) return failed();
+      for (int rc = select->step(); rc != SQLITE_DONE; rc = select->step()) {
+        if (rc != SQLITE_ROW) return failed();
+        const auto path = sqlite::column_text(select->get(), 0);
+        const auto id = sqlite::column_text(select->get(), 1);
+        if (path && id) rows.emplace_back(std::string(*path), std::string(*id));
+      }
+    }
+    const std::string prefix = path_text(folder / "");
+    std::unordered_map<std::string_view, std::size_t> row_of_name;
+    row_of_name.reserve(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const std::string_view path = rows[row].first;
+      if (path.starts_with(prefix)) row_of_name.emplace(path.substr(prefix.size()), row);
+    }
+    std::vector<bool> kept(rows.size(), false);
+    std::vector<const std::string*> unindexed;
+    for (const std::string& name : names) {
+      const std::string text = path_text(fs::path(name));
+      const auto found = row_of_name.find(text);
+      if (found == row_of_name.end()) {
+        unindexed.push_back(&name);
+      } else {
+        kept[found->second] = true;
+      }
+    }
+    std::vector<const std::string*> gone;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (!kept[row]) gone.push_back(&rows[row].first);
+    }
+    auto remove = sqlite::Statement::prepare(db, "DELETE FROM operations WHERE path = ?1", 1);
+    if (!remove) return failed();
+    for (const std::string* path : gone) {
+      remove->reset();
+      if (!remove->bind(1, *path) || remove->step() != SQLITE_DONE) return failed();
+    }
+    if (unindexed.empty()) {
+      if (!sqlite::commit(db)) return failed();
+      return std::nullopt;
+    }
+    std::unordered_set<std::string_view> ids;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (kept[row]) ids.insert(rows[row].second);
+    }
+    auto insert = sqlite::Statement::prepare(db, kInsertOrIgnore, 5);
+    if (!insert) return failed();
+    for (const std::string* name : unindexed) {
+      const fs::path path = folder / *name;
+      auto operation = load_history_operation(path);
+      if (!operation) {
+        report_history_notice("left an unreadable history operation out of the index: " +
+                              operation.error().message());
+        continue;
+      }
+      // A second file of an id the index already names: which one keeps the row is the
+      // listing's order to tell, as a rebuild tells it.
+      if (ids.contains(operation->id)) {
+        rebuild = true;
+        sqlite::rollback(db);
+        return std::nullopt;
+      }
+      if (auto failure = insert_row(db, *insert, *operation, path_text(path))) {
+        sqlite::rollback(db);
+        return failure;
+      }
+    }
+    if (!sqlite::commit(db)) return failed();
+    return std::nullopt;
+  });
+  if (!status) return status;
+  if (rebuild) return rebuild_history_index(root, connections);
   return {};
 }
 

@@ -69,6 +69,13 @@ HistoryResult<HistoryOperation> read_operation(const std::filesystem::path& root
 // Empties the index and fills it from the operation files (unreadable files left out; of two
 // files with one id the first listed keeps the row).
 HistoryStatus rebuild_history_index(const std::filesystem::path& root, sqlite::ConnectionCache* connections = nullptr);
+// Makes the index hold the operation files `names` lists (the names in "operations", as
+// list_operation_names gives them): the rows of files no longer listed are deleted and the
+// files the index lacks are read and added, the rest is not read again. An added file holding
+// an id the index already names rebuilds it, so that of two files with one id the first listed
+// keeps the row.
+HistoryStatus refresh_history_index(const std::filesystem::path& root, const std::vector<std::string>& names,
+                                    sqlite::ConnectionCache* connections = nullptr);
 
 // The operation files of "operations" as one listing saw them: their names, ascending, and the
 // folder's modification time read before the listing. `settled` tells that the listing was

@@ -612,8 +612,10 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     if (auto rebuilt = rebuild_history_index(root, index_connections_.get()); !rebuilt) return rebuilt.error();
     return stored;
   }
-  // The index is rebuilt only when the operation files are not the ones it last took in: the
-  // folder is listed unless its time shows it unchanged, and the names are compared.
+  // The index is brought up to the operation files only when they are not the ones it last took
+  // in: the folder is listed unless its time shows it unchanged, and the names are compared; the
+  // first preparation after an opening compares them with the index's own rows, so that only
+  // files added since its last use are read.
   if (cache->indexed && cache->indexed->still_current(root)) return stored;
   auto listing = list_operation_names(root);
   if (!listing) return listing.error();
@@ -622,7 +624,9 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
     return stored;
   }
   cache->indexed.reset();
-  if (auto rebuilt = rebuild_history_index(root, index_connections_.get()); !rebuilt) return rebuilt.error();
+  if (auto refreshed = refresh_history_index(root, listing->names, index_connections_.get()); !refreshed) {
+    return refreshed.error();
+  }
   cache->indexed = std::move(listing).value();
   return stored;
 }

@@ -232,6 +232,44 @@ TEST_F(HistoryIndexTest, WhetherAListingOfTheOperationsStillStandsForTheFolder) 
   }
 }
 
+// A refresh reads only the files the index lacks: a row whose file is listed stands as it is (the
+// file below is damaged since, which a rebuild would leave out), the row of a removed file goes,
+// and an empty index takes in every file, as a rebuild does.
+TEST_F(HistoryIndexTest, ARefreshReadsOnlyTheFilesTheIndexLacks) {
+  const auto names = [&] { return list_operation_names(root())->names; };
+  const fs::path one = store("op1");
+  const fs::path two = store("op2");
+  ASSERT_TRUE(refresh_history_index(root(), names()).ok());
+  EXPECT_THAT(rows(), ElementsAre("op1=" + one.string(), "op2=" + two.string()));
+
+  put(one, "{ damaged");
+  fs::remove(two);
+  const fs::path three = store("op3");
+  ASSERT_TRUE(refresh_history_index(root(), names()).ok());
+  EXPECT_THAT(rows(), ElementsAre("op1=" + one.string(), "op3=" + three.string()));
+
+  // A file added unreadable is left out and told.
+  put(history_operations_dir(root()) / "x-1-torn.json", "{");
+  ASSERT_TRUE(refresh_history_index(root(), names()).ok());
+  EXPECT_EQ(rows().size(), 2U);
+  EXPECT_THAT(notices().back(), HasSubstr("left an unreadable history operation out of the index"));
+}
+
+// A file added with an id the index already names: the first listed keeps the row, as after a
+// rebuild.
+TEST_F(HistoryIndexTest, ARefreshThatFindsASecondFileOfAnIdKeepsTheFirstListed) {
+  const auto names = [&] { return list_operation_names(root())->names; };
+  const fs::path later = store("dup", "b", "dupB");
+  ASSERT_TRUE(refresh_history_index(root(), names()).ok());
+  EXPECT_THAT(rows(), ElementsAre("dup=" + later.string()));
+  // Named as if written long before, so that it is listed first.
+  const fs::path earlier = history_operations_dir(root()) / (kOrigin + "-1-dupA.json");
+  fs::rename(store("dup", "a", "dupA"), earlier);
+  ASSERT_LT(earlier.filename().string(), later.filename().string());
+  ASSERT_TRUE(refresh_history_index(root(), names()).ok());
+  EXPECT_THAT(rows(), ElementsAre("dup=" + earlier.string()));
+}
+
 TEST_F(HistoryIndexTest, DamagedIndexIsReplaced) {
   const fs::path one = store("op1");
   fs::create_directories(history_index_path(root()).parent_path());
