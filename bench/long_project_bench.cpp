@@ -285,17 +285,21 @@ void put_history_aside(Fixture& f) {
   fs::remove_all(f.cache / "norvi-history", ec);
 }
 
-// The milliseconds of `open_project` of the fixture's folder without its history, its files out
-// of the page cache, in a fresh application.
-double first_open_ms(Fixture& f) {
-  put_history_aside(f);
-  drop_from_page_cache(project_files(f.root));
+// The milliseconds of `open_project` of the fixture's folder in a fresh application.
+double open_in_fresh_app_ms(const Fixture& f) {
   auto app = std::make_unique<App>();
   const auto started = std::chrono::steady_clock::now();
   app->open(f.root);
   const double ms = ms_since(started);
   app->workspace->close_project_session(kWindow);
   return ms;
+}
+
+// The same of the fixture's folder without its history, its files out of the page cache.
+double first_open_ms(Fixture& f) {
+  put_history_aside(f);
+  drop_from_page_cache(project_files(f.root));
+  return open_in_fresh_app_ms(f);
 }
 
 // The milliseconds of reading each of `files` once, as they are in the page cache.
@@ -410,12 +414,7 @@ void BM_OpenALongHistorySideBySide(benchmark::State& state) {
   const auto open_ms = [](const Fixture& f) {
     set_cache(f);
     base::wait_for_disposals();
-    auto app = std::make_unique<App>();
-    const auto started = std::chrono::steady_clock::now();
-    app->open(f.root);
-    const double ms = ms_since(started);
-    app->workspace->close_project_session(kWindow);
-    return ms;
+    return open_in_fresh_app_ms(f);
   };
   in_turn(
       state, "open_ms", [&] { return open_ms(long_history); }, [&] { return open_ms(short_history); },
