@@ -1,7 +1,7 @@
 // The history browser on a synthetic project of 5,000 cards (200 words each) with histories of
-// 1,000 and 10,000 card edits: listing the timeline, searching old text for a phrase, and
-// comparing the first point with the last (both states rebuilt, then compared card by card
-// and by structure).
+// 1,000 and 10,000 card edits: listing the timeline (the first time, and again), searching old
+// text for a phrase, and comparing the first point with the last (both states rebuilt, then
+// compared card by card and by structure).
 //
 // Each history is laid down once per fixture through the blob store: every edit stores the new
 // card and a delta manifest on the previous state (a full manifest every 32 states, as the
@@ -103,8 +103,8 @@ Fixture& fixture(std::size_t operations) {
   return fixtures.emplace(operations, std::move(f)).first->second;
 }
 
-void ListTimeline(benchmark::State& state) {
-  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+// Times listing the timeline of the fixture, once per round.
+void list_timeline_rounds(benchmark::State& state, Fixture& f) {
   std::size_t entries = 0;
   for (auto _ : state) {
     auto timeline = f.store->list_timeline(f.root);
@@ -112,6 +112,18 @@ void ListTimeline(benchmark::State& state) {
     entries = timeline->size();
   }
   state.counters["entries"] = static_cast<double>(entries);
+}
+
+void ListTimeline(benchmark::State& state) {
+  list_timeline_rounds(state, fixture(static_cast<std::size_t>(state.range(0))));
+}
+
+// The timeline listed once before, untimed, as when the history window is opened again: what
+// each step changed is read from the index database's record rather than found again.
+void ListTimelineAgain(benchmark::State& state) {
+  Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+  check("listing first", f.store->list_timeline(f.root));
+  list_timeline_rounds(state, f);
 }
 
 void SearchHistory(benchmark::State& state) {
@@ -144,6 +156,7 @@ void CompareFirstAndLast(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(ListTimeline)->ArgName("ops")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListTimelineAgain)->ArgName("ops")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchHistory)->ArgName("ops")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompareFirstAndLast)->ArgName("ops")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

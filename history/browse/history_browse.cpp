@@ -163,13 +163,28 @@ HistoryStatus create_folder(const fs::path& folder) {
 
 }  // namespace
 
-HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const fs::path& root) {
+HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const fs::path& root,
+                                                               sqlite::ConnectionCache* index_connections) {
   auto operations = list_operations(root);
   if (!operations) return operations.error();
   std::vector<HistoryEntry> entries;
   entries.reserve(operations->size());
+  // The record is a cache: one that cannot be read is neither used nor added to.
+  const HistoryResult<EntryChangeRecord> recorded = read_entry_change_record(root, index_connections);
+  EntryChangeRecord added;
   FoldedManifests folds(kBrowseFoldedManifests);
   for (const HistoryOperation& operation : *operations) {
+    HistoryEntry entry = operation_entry(operation);
+    if (recorded) {
+      const auto found = recorded->find(operation.id);
+      if (found != recorded->end() && found->second.before_blob == operation.before_blob &&
+          found->second.after_blob == operation.after_blob) {
+        entry.cards = found->second.cards;
+        entry.boards = found->second.boards;
+        entries.push_back(std::move(entry));
+        continue;
+      }
+    }
     auto change = read_operation_change(root, operation, folds, {kCardObjectPrefix, kBoardObjectPrefix});
     if (!change) {
       report_history_notice(fmt::format("history point {} cannot be read: {}", operation.id,
@@ -177,7 +192,6 @@ HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const fs::path& r
       entries.push_back(unreadable_entry(operation));
       continue;
     }
-    HistoryEntry entry = operation_entry(operation);
     for (const auto& [name, content] : change->objects) {
       if (name.starts_with(kCardObjectPrefix)) {
         if (auto card = json::from_text<model::Card>(content)) {
@@ -187,7 +201,12 @@ HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const fs::path& r
         entry.boards.push_back(HistoryEntryBoard{board->id, board->name});
       }
     }
+    if (recorded) added[operation.id] = {operation.before_blob, operation.after_blob, entry.cards, entry.boards};
     entries.push_back(std::move(entry));
+  }
+  if (HistoryStatus kept = add_to_entry_change_record(root, added, index_connections); !kept) {
+    report_history_notice("the history timeline's record of each step's changes was not kept: " +
+                          kept.error().message());
   }
   auto tags = list_snapshot_tags(root);
   if (!tags) return tags.error();

@@ -18,8 +18,10 @@ class ConnectionCache;
 
 namespace norvi::history {
 
-// HistoryBrowser::list_timeline.
-HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const std::filesystem::path& root);
+// HistoryBrowser::list_timeline. What each step changed is taken from the index database's
+// record of it where it names the step's states, else found from them and added to the record.
+HistoryResult<std::vector<HistoryEntry>> read_history_timeline(const std::filesystem::path& root,
+                                                               sqlite::ConnectionCache* index_connections = nullptr);
 // HistoryBrowser::project_at_history_point.
 HistoryResult<ProjectSnapshot> read_history_point(const std::filesystem::path& root, std::string_view entry,
                                                   sqlite::ConnectionCache* index_connections = nullptr);

@@ -108,6 +108,29 @@ HistoryStatus with_index(const fs::path& root, sqlite::ConnectionCache* connecti
   }
 }
 
+// Runs `work` on the index's connection in one transaction, the tables made first by `create`:
+// committed when `work` answers true, rolled back with SQLite's failure otherwise.
+HistoryStatus in_index_transaction(const fs::path& root, sqlite::ConnectionCache* connections, std::string_view create,
+                                   const std::function<bool(sqlite::Database&)>& work) {
+  return with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+    if (auto failure = exec(db, create)) return failure;
+    if (!sqlite::begin_immediate(db)) return sql_failure(db);
+    if (work(db) && sqlite::commit(db)) return std::nullopt;
+    SqlFailure failure = sql_failure(db);
+    sqlite::rollback(db);
+    return failure;
+  });
+}
+
+// Runs `read` on the index's connection once the tables are made by `create`.
+HistoryStatus read_index(const fs::path& root, sqlite::ConnectionCache* connections, std::string_view create,
+                         const std::function<std::optional<SqlFailure>(sqlite::Database&)>& read) {
+  return with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+    if (auto failure = exec(db, create)) return failure;
+    return read(db);
+  });
+}
+
 // The first listed file of "operations" named "...-<id>.json" that holds the operation `id`.
 // Ids may contain "-", so a name ending in "-<id>.json" can belong to another operation
 // ("ab-x" ends like "x"): the file's own id decides. A file that cannot be read is answered
@@ -427,9 +450,9 @@ long long as_column(std::int64_t number) { return static_cast<long long>(number)
 
 HistoryResult<CardObjectRecord> read_card_object_record(const fs::path& root, sqlite::ConnectionCache* connections) {
   CardObjectRecord record;
-  HistoryStatus read = with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+  HistoryStatus read = read_index(root, connections, kCreateCardObjects,
+                                  [&](sqlite::Database& db) -> std::optional<SqlFailure> {
     record.clear();
-    if (auto failure = exec(db, kCreateCardObjects)) return failure;
     auto select = sqlite::Statement::prepare(db, kSelectCardObjects, 0);
     if (!select) return SqlFailure{select.message(), db.damaged()};
     int rc = SQLITE_ROW;
@@ -460,21 +483,14 @@ HistoryResult<CardObjectRecord> read_card_object_record(const fs::path& root, sq
 
 HistoryStatus update_card_object_record(const fs::path& root, const CardObjectRecord& before,
                                         const CardObjectRecord& now, sqlite::ConnectionCache* connections) {
-  return with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
-    if (auto failure = exec(db, kCreateCardObjects)) return failure;
-    if (!sqlite::begin_immediate(db)) return sql_failure(db);
-    const auto fail = [&]() {
-      SqlFailure failure = sql_failure(db);
-      sqlite::rollback(db);
-      return failure;
-    };
+  return in_index_transaction(root, connections, kCreateCardObjects, [&](sqlite::Database& db) {
     auto remove = sqlite::Statement::prepare(db, kDeleteCardObject, 1);
     auto replace = sqlite::Statement::prepare(db, kReplaceCardObject, 10);
-    if (!remove || !replace) return fail();
+    if (!remove || !replace) return false;
     for (const auto& [id, recorded] : before) {
       if (now.contains(id)) continue;
       remove->reset();
-      if (!remove->bind(1, id) || !remove->execute()) return fail();
+      if (!remove->bind(1, id) || !remove->execute()) return false;
     }
     for (const auto& [id, recorded] : now) {
       const auto was = before.find(id);
@@ -486,11 +502,110 @@ HistoryStatus update_card_object_record(const fs::path& root, const CardObjectRe
                             as_column(stamp.changed_ns), std::string_view(recorded.basis),
                             std::string_view(recorded.blob), as_column(recorded.size)) ||
           !replace->execute()) {
-        return fail();
+        return false;
       }
     }
-    if (!sqlite::commit(db)) return fail();
+    return true;
+  });
+}
+
+namespace {
+
+constexpr const char* kCreateEntryChanges =
+    "CREATE TABLE IF NOT EXISTS entry_changes (\n"
+    "  operation_id TEXT PRIMARY KEY,\n"
+    "  before_blob TEXT NOT NULL,\n"
+    "  after_blob TEXT NOT NULL\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS entry_change_items (\n"
+    "  operation_id TEXT NOT NULL,\n"
+    "  position INTEGER NOT NULL,\n"
+    "  board INTEGER NOT NULL,\n"
+    "  id TEXT NOT NULL,\n"
+    "  name TEXT NOT NULL,\n"
+    "  excerpt TEXT NOT NULL,\n"
+    "  PRIMARY KEY (operation_id, position)\n"
+    ");";
+constexpr const char* kSelectEntryChanges = "SELECT operation_id, before_blob, after_blob FROM entry_changes";
+constexpr const char* kSelectEntryChangeItems =
+    "SELECT operation_id, board, id, name, excerpt FROM entry_change_items ORDER BY operation_id, position";
+constexpr const char* kReplaceEntryChange =
+    "INSERT OR REPLACE INTO entry_changes (operation_id, before_blob, after_blob) VALUES (?1, ?2, ?3)";
+constexpr const char* kDeleteEntryChangeItems = "DELETE FROM entry_change_items WHERE operation_id = ?1";
+constexpr const char* kInsertEntryChangeItem =
+    "INSERT INTO entry_change_items (operation_id, position, board, id, name, excerpt) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+
+}  // namespace
+
+HistoryResult<EntryChangeRecord> read_entry_change_record(const fs::path& root, sqlite::ConnectionCache* connections) {
+  EntryChangeRecord record;
+  HistoryStatus read = read_index(root, connections, kCreateEntryChanges,
+                                  [&](sqlite::Database& db) -> std::optional<SqlFailure> {
+    record.clear();
+    auto changes = sqlite::Statement::prepare(db, kSelectEntryChanges, 0);
+    auto items = sqlite::Statement::prepare(db, kSelectEntryChangeItems, 0);
+    if (!changes) return SqlFailure{changes.message(), db.damaged()};
+    if (!items) return SqlFailure{items.message(), db.damaged()};
+    int rc = SQLITE_ROW;
+    while ((rc = changes->step()) == SQLITE_ROW) {
+      const auto id = sqlite::column_text(changes->get(), 0);
+      const auto before = sqlite::column_text(changes->get(), 1);
+      const auto after = sqlite::column_text(changes->get(), 2);
+      if (id && before && after) record[std::string(*id)] = {std::string(*before), std::string(*after), {}, {}};
+    }
+    if (rc != SQLITE_DONE) return sql_failure(db);
+    while ((rc = items->step()) == SQLITE_ROW) {
+      sqlite3_stmt* row = items->get();
+      const auto operation = sqlite::column_text(row, 0);
+      const auto board = sqlite::column_integer(row, 1);
+      const auto id = sqlite::column_text(row, 2), name = sqlite::column_text(row, 3),
+                 excerpt = sqlite::column_text(row, 4);
+      if (!operation || !board || !id || !name || !excerpt) continue;
+      const auto found = record.find(std::string(*operation));
+      if (found == record.end()) continue;
+      if (*board != 0) {
+        found->second.boards.push_back({std::string(*id), std::string(*name)});
+      } else {
+        found->second.cards.push_back({std::string(*id), std::string(*name), std::string(*excerpt)});
+      }
+    }
+    if (rc != SQLITE_DONE) return sql_failure(db);
     return std::nullopt;
+  });
+  if (!read) return read.error();
+  return record;
+}
+
+HistoryStatus add_to_entry_change_record(const fs::path& root, const EntryChangeRecord& added,
+                                         sqlite::ConnectionCache* connections) {
+  if (added.empty()) return {};
+  return in_index_transaction(root, connections, kCreateEntryChanges, [&](sqlite::Database& db) {
+    auto replace = sqlite::Statement::prepare(db, kReplaceEntryChange, 3);
+    auto remove = sqlite::Statement::prepare(db, kDeleteEntryChangeItems, 1);
+    auto insert = sqlite::Statement::prepare(db, kInsertEntryChangeItem, 6);
+    if (!replace || !remove || !insert) return false;
+    for (const auto& [id, change] : added) {
+      replace->reset();
+      remove->reset();
+      if (!sqlite::bind_all(*replace, std::string_view(id), std::string_view(change.before_blob),
+                            std::string_view(change.after_blob)) ||
+          !replace->execute() || !remove->bind(1, id) || !remove->execute()) {
+        return false;
+      }
+      long long position = 0;
+      const auto add_item = [&](bool board, std::string_view item, std::string_view name, std::string_view excerpt) {
+        insert->reset();
+        return sqlite::bind_all(*insert, std::string_view(id), position++, board ? 1LL : 0LL, item, name, excerpt) &&
+               insert->execute();
+      };
+      for (const auto& card : change.cards) {
+        if (!add_item(false, card.id, card.title, card.excerpt)) return false;
+      }
+      for (const auto& board : change.boards) {
+        if (!add_item(true, board.id, board.name, "")) return false;
+      }
+    }
+    return true;
   });
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/records/history_views.hpp"
 #include "history/files/history_error.hpp"
 #include "history/files/history_files.hpp"
 #include "store/sqlite/sqlite.hpp"
@@ -147,6 +148,27 @@ HistoryResult<CardObjectRecord> read_card_object_record(const std::filesystem::p
 // lacks are deleted, those that differ written, in one transaction.
 HistoryStatus update_card_object_record(const std::filesystem::path& root, const CardObjectRecord& before,
                                         const CardObjectRecord& now, sqlite::ConnectionCache* connections = nullptr);
+
+// What the timeline lists for an operation, found from its states before and after: the cards
+// and boards it changed. It depends on those states' blobs only, which never change, and is kept
+// in the index database beside them, so that a long timeline is read again without comparing
+// every step's states.
+struct RecordedEntryChange {
+  std::string before_blob;
+  std::string after_blob;
+  std::vector<records::HistoryEntryCard> cards;
+  std::vector<records::HistoryEntryBoard> boards;
+  bool operator==(const RecordedEntryChange&) const = default;
+};
+// By operation id.
+using EntryChangeRecord = std::unordered_map<std::string, RecordedEntryChange>;
+
+// The record as the index holds it; empty without one.
+HistoryResult<EntryChangeRecord> read_entry_change_record(const std::filesystem::path& root,
+                                                          sqlite::ConnectionCache* connections = nullptr);
+// Adds (or replaces) the operations' rows, in one transaction.
+HistoryStatus add_to_entry_change_record(const std::filesystem::path& root, const EntryChangeRecord& added,
+                                         sqlite::ConnectionCache* connections = nullptr);
 
 // The blob of the state a cursor stands on: its aligned blob, else its operation's after
 // blob, else none.

@@ -963,7 +963,7 @@ HistoryStatus ProjectHistoryStore::record_difference(const fs::path& root, const
 }
 
 HistoryResult<std::vector<HistoryEntry>> ProjectHistoryStore::list_timeline(const fs::path& root) {
-  return read_history_timeline(root);
+  return read_history_timeline(root, index_connections_.get());
 }
 
 HistoryResult<ProjectSnapshot> ProjectHistoryStore::project_at_history_point(const fs::path& root,

@@ -197,6 +197,40 @@ TEST_F(HistoryBrowseTest, APointThatCannotBeReadSaysSoAndTheRestIsListed) {
   EXPECT_FALSE(notices().empty());
 }
 
+// What each step changed is kept by the blobs of its states: a timeline listed once lists again
+// from that record (here with a state it needs damaged since, which read afresh would not list),
+// and a step whose file names other states is read from them again.
+TEST_F(HistoryBrowseTest, AListedTimelineIsListedAgainFromTheRecordOfWhatEachStepChanged) {
+  start(sample_project());
+  step("Edit card · First", with_body(state_, "card-a", "One.\n"));
+  const HistoryOperation first = *read_operation(root(), head_operation());
+  step("Edit card · Second", with_body(state_, "card-b", "Two.\n"));
+  const HistoryOperation second = *read_operation(root(), head_operation());
+  const auto entries = timeline();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_THAT(entries[0].cards, ElementsAre(HistoryEntryCard{"card-b", "Second", "Two."}));
+
+  put(blob_file_path(root(), second.after_blob), "not a zip archive");
+  EXPECT_EQ(timeline(), entries);
+  EXPECT_TRUE(notices().empty());
+  ProjectHistoryStore restarted(kOrigin);
+  EXPECT_EQ(*restarted.list_timeline(root()), entries);
+
+  // The first step's file rewritten to name one state before and after: it changed nothing.
+  HistoryOperation unchanged = first;
+  unchanged.after_blob = first.before_blob;
+  for (const fs::path& path : *list_dir_entries(history_operations_dir(root()))) {
+    if (path.filename().string().ends_with("-" + first.id + ".json")) {
+      ASSERT_TRUE(store_history_operation(path, unchanged).ok());
+    }
+  }
+  const auto again = timeline();
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0], entries[0]);
+  EXPECT_EQ(again[1].label, "Edit card · First");
+  EXPECT_THAT(again[1].cards, IsEmpty());
+}
+
 TEST_F(HistoryBrowseTest, SearchReportsEachTextAroundThePhraseOnceAtItsNewestChange) {
   start(sample_project());
   // The text around the phrase reaches 40 bytes past it: what follows the first line is outside.
