@@ -584,7 +584,10 @@ HistoryStatus add_to_entry_change_record(const fs::path& root, const EntryChange
     auto remove = sqlite::Statement::prepare(db, kDeleteEntryChangeItems, 1);
     auto insert = sqlite::Statement::prepare(db, kInsertEntryChangeItem, 6);
     if (!replace || !remove || !insert) return false;
-    for (const auto& [id, change] : added) {
+    for (const auto& entry : added) {
+      // Named, not bound: the older compiler lets no lambda capture a structured binding.
+      const std::string& id = entry.first;
+      const RecordedEntryChange& change = entry.second;
       replace->reset();
       remove->reset();
       if (!sqlite::bind_all(*replace, std::string_view(id), std::string_view(change.before_blob),
