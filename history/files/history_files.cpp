@@ -477,7 +477,8 @@ HistoryResult<std::vector<std::string>> list_dir_json_names(const fs::path& fold
 HistoryResult<bool> dir_holds_json_entry(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return false;
-  const auto first = platform::first_in_folder(folder, [](const platform::FolderEntry& entry) { return json_name(entry.name); });
+  const auto first =
+      platform::first_in_folder(folder, [](const platform::FolderEntry& entry) { return json_name(entry.name); });
   if (!first) return read_failure(folder, first.message());
   return !first.entries.empty();
 }

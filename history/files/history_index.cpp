@@ -294,23 +294,16 @@ HistoryStatus refresh_history_index(const fs::path& root, const std::vector<std:
                                     sqlite::ConnectionCache* connections) {
   const fs::path folder = history_operations_dir(root);
   bool rebuild = false;
-  auto status = with_index(root, connections, [&](sqlite::Database& db) -> std::optional<SqlFailure> {
-    if (auto failure = exec(db, kCreateTable)) return failure;
-    if (!sqlite::begin_immediate(db)) return sql_failure(db);
-    const auto failed = [&]() -> std::optional<SqlFailure> {
-      SqlFailure failure = sql_failure(db);
-      sqlite::rollback(db);
-      return failure;
-    };
+  auto status = in_index_transaction(root, connections, kCreateTable, [&](sqlite::Database& db) {
     // The rows as the index holds them, found by the name of the file each names in the folder
     // (a row naming anything else is gone); the listed files the index lacks, and the rows of
     // files that are gone, follow.
     std::vector<std::pair<std::string, std::string>> rows;  // path, id
     {
       auto select = sqlite::Statement::prepare(db, "SELECT path, id FROM operations", 0);
-      if (!select) return failed();
+      if (!select) return false;
       for (int rc = select->step(); rc != SQLITE_DONE; rc = select->step()) {
-        if (rc != SQLITE_ROW) return failed();
+        if (rc != SQLITE_ROW) return false;
         const auto path = sqlite::column_text(select->get(), 0);
         const auto id = sqlite::column_text(select->get(), 1);
         if (path && id) rows.emplace_back(std::string(*path), std::string(*id));
@@ -339,21 +332,18 @@ HistoryStatus refresh_history_index(const fs::path& root, const std::vector<std:
       if (!kept[row]) gone.push_back(&rows[row].first);
     }
     auto remove = sqlite::Statement::prepare(db, "DELETE FROM operations WHERE path = ?1", 1);
-    if (!remove) return failed();
+    if (!remove) return false;
     for (const std::string* path : gone) {
       remove->reset();
-      if (!remove->bind(1, *path) || remove->step() != SQLITE_DONE) return failed();
+      if (!remove->bind(1, *path) || !remove->execute()) return false;
     }
-    if (unindexed.empty()) {
-      if (!sqlite::commit(db)) return failed();
-      return std::nullopt;
-    }
+    if (unindexed.empty()) return true;
     std::unordered_set<std::string_view> ids;
     for (std::size_t row = 0; row < rows.size(); ++row) {
       if (kept[row]) ids.insert(rows[row].second);
     }
     auto insert = sqlite::Statement::prepare(db, kInsertOrIgnore, 5);
-    if (!insert) return failed();
+    if (!insert) return false;
     for (const std::string* name : unindexed) {
       const fs::path path = folder / *name;
       auto operation = load_history_operation(path);
@@ -363,19 +353,14 @@ HistoryStatus refresh_history_index(const fs::path& root, const std::vector<std:
         continue;
       }
       // A second file of an id the index already names: which one keeps the row is the
-      // listing's order to tell, as a rebuild tells it.
+      // listing's order to tell, as the rebuild that follows tells it.
       if (ids.contains(operation->id)) {
         rebuild = true;
-        sqlite::rollback(db);
-        return std::nullopt;
+        return true;
       }
-      if (auto failure = insert_row(db, *insert, *operation, path_text(path))) {
-        sqlite::rollback(db);
-        return failure;
-      }
+      if (insert_row(db, *insert, *operation, path_text(path))) return false;
     }
-    if (!sqlite::commit(db)) return failed();
-    return std::nullopt;
+    return true;
   });
   if (!status) return status;
   if (rebuild) return rebuild_history_index(root, connections);
@@ -413,8 +398,6 @@ HistoryResult<OperationsSeen> list_operation_names(const fs::path& root) {
   auto names = list_dir_json_names(history_operations_dir(root));
   if (!names) return names.error();
   seen.names = std::move(names).value();
-  // The listing comes in byte order already.
-  if (!std::is_sorted(seen.names.begin(), seen.names.end())) std::sort(seen.names.begin(), seen.names.end());
   seen.settled = fs::file_time_type::clock::now() - seen.folder_time > OperationsSeen::kSettledAfter;
   return seen;
 }
