@@ -5,13 +5,14 @@ import { thesaurusModule } from './build-tools/thesaurus.ts';
 import { docsIndex } from './build-tools/docsIndex.ts';
 import { windowChunkName } from './build-tools/windowChunks.ts';
 import { firstPagePreloads } from './build-tools/firstPagePreloads.ts';
+import { eagerCommonJsWrappers } from './build-tools/eagerWrappers.ts';
 
 // The body the main window draws first: its chunks are cut by window and preloaded by the page.
 const firstBody = resolve(import.meta.dirname, 'src/shell/MainShell.tsx');
 
 // The pages run in the desktop host's web engine (Chromium 102) from the app scheme.
 export default defineConfig({
-  plugins: [react(), thesaurusModule(), docsIndex(), firstPagePreloads(firstBody)],
+  plugins: [react(), thesaurusModule(), docsIndex(), firstPagePreloads(firstBody), eagerCommonJsWrappers()],
   base: '/',
   build: {
     target: 'chrome102',
