@@ -8,7 +8,7 @@ import { type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, with
 import { workspaceStore } from '../workspace/workspaceStore';
 import { restoredSelection } from './selection';
 import { replaceVanishedCards } from './cardOpening';
-import { type WindowStore, setWindow, useWindowValue } from './windowStore';
+import { NO_RECENT_CARDS, NO_SESSIONS, type WindowStore, setWindow, useWindowValue } from './windowStore';
 import { type SessionWrite, replaceSessions as replaceSessionsOf, updateBoardSession as updateBoardSessionOf, writeSession as writeSessionOf } from './windowSessions';
 
 export interface StoredSessionInput {
@@ -68,8 +68,8 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
   const loadedRoot = useRef<string | null>(null);
   useEffect(() => {
     if (!projectRoot || !project) {
-      setSessions({});
-      setRecentCards([]);
+      setSessions(NO_SESSIONS);
+      setRecentCards(NO_RECENT_CARDS);
       setSessionLoaded(false);
       loadedRoot.current = null;
       return;

@@ -162,6 +162,11 @@ export const NO_DIALOGS: WindowDialogs = {
   newCard: null,
 };
 
+// A window without a project holds these: clearing a window that holds none is then no change,
+// and the views that show them are not drawn again for it.
+export const NO_SESSIONS: Record<string, BoardSession> = Object.freeze({});
+export const NO_RECENT_CARDS: string[] = Object.freeze([]) as unknown as string[];
+
 export const freshWindowState = (kind: WindowKind = 'project'): WindowState => ({
   kind,
   error: null,
@@ -177,8 +182,8 @@ export const freshWindowState = (kind: WindowKind = 'project'): WindowState => (
   recents: [],
   projectWindows: kind === 'project' ? [{ label: 'main', title: 'Norvi' }] : [],
   selection: null,
-  sessions: {},
-  recentCards: [],
+  sessions: NO_SESSIONS,
+  recentCards: NO_RECENT_CARDS,
   windowCard: null,
   sequenceContext: null,
   viewNavigation: null,
