@@ -4,7 +4,7 @@
 import { renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { Backend } from '../native/backend';
-import type { BoardSession } from '../native/uiSession';
+import { type BoardSession, defaultBoardSession } from '../native/uiSession';
 import { createWindowStore } from './windowStore';
 import { useStoredSession } from './useStoredSession';
 
@@ -12,17 +12,7 @@ const noBackend = new Proxy({} as Backend, {
   get: (_, name) => () => Promise.reject(new Error(`no project is open: ${String(name)} was not expected`)),
 });
 
-const tabs: BoardSession = {
-  openCardIds: ['c1'],
-  activeTab: 'board',
-  layout: { scrollLeft: 0, scrollTop: 0 },
-  boardDisplayMode: 'board',
-  collapsedListColumnIds: [],
-  boardZoom: 1,
-  collapsedSectionIds: [],
-  continuousDocumentOpen: false,
-  continuousAnchorCardId: null,
-};
+const tabs: BoardSession = { ...defaultBoardSession(), openCardIds: ['c1'] };
 
 const showNoProject = (windowStore: ReturnType<typeof createWindowStore>) =>
   renderHook(() => useStoredSession({ backend: noBackend, windowStore, project: null, projectRoot: null, mainStrip: true }));
