@@ -6,13 +6,14 @@ import { docsIndex } from './build-tools/docsIndex.ts';
 import { windowChunkName } from './build-tools/windowChunks.ts';
 import { firstPagePreloads } from './build-tools/firstPagePreloads.ts';
 import { eagerCommonJsWrappers } from './build-tools/eagerWrappers.ts';
+import { changedTextWrites } from './build-tools/textWrites.ts';
 
 // The body the main window draws first: its chunks are cut by window and preloaded by the page.
 const firstBody = resolve(import.meta.dirname, 'src/shell/MainShell.tsx');
 
 // The pages run in the desktop host's web engine (Chromium 102) from the app scheme.
 export default defineConfig({
-  plugins: [react(), thesaurusModule(), docsIndex(), firstPagePreloads(firstBody), eagerCommonJsWrappers()],
+  plugins: [react(), thesaurusModule(), docsIndex(), firstPagePreloads(firstBody), eagerCommonJsWrappers(), changedTextWrites()],
   base: '/',
   build: {
     target: 'chrome102',
