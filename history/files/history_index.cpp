@@ -65,6 +65,18 @@ std::optional<SqlFailure> insert_row(sqlite::Database& db, sqlite::Statement& in
   return std::nullopt;
 }
 
+// Steps the rows `sql` selects to their end, handing each to `row`; SQLite's failure where the
+// statement cannot be made or a step fails.
+std::optional<SqlFailure> each_row(sqlite::Database& db, std::string_view sql,
+                                   const std::function<void(sqlite3_stmt*)>& row) {
+  auto select = sqlite::Statement::prepare(db, sql, 0);
+  if (!select) return SqlFailure{select.message(), db.damaged()};
+  int rc = SQLITE_ROW;
+  while ((rc = select->step()) == SQLITE_ROW) row(select->get());
+  if (rc != SQLITE_DONE) return sql_failure(db);
+  return std::nullopt;
+}
+
 // Runs `use` on the index's connection `connections` kept from its last use (see
 // sqlite::ConnectionCache), else on a fresh one; the connection is kept there for the next use
 // when `use` answers true. Without `connections` every connection closes after its use.
@@ -299,15 +311,12 @@ HistoryStatus refresh_history_index(const fs::path& root, const std::vector<std:
     // (a row naming anything else is gone); the listed files the index lacks, and the rows of
     // files that are gone, follow.
     std::vector<std::pair<std::string, std::string>> rows;  // path, id
-    {
-      auto select = sqlite::Statement::prepare(db, "SELECT path, id FROM operations", 0);
-      if (!select) return false;
-      for (int rc = select->step(); rc != SQLITE_DONE; rc = select->step()) {
-        if (rc != SQLITE_ROW) return false;
-        const auto path = sqlite::column_text(select->get(), 0);
-        const auto id = sqlite::column_text(select->get(), 1);
-        if (path && id) rows.emplace_back(std::string(*path), std::string(*id));
-      }
+    if (each_row(db, "SELECT path, id FROM operations", [&](sqlite3_stmt* row) {
+          const auto path = sqlite::column_text(row, 0);
+          const auto id = sqlite::column_text(row, 1);
+          if (path && id) rows.emplace_back(std::string(*path), std::string(*id));
+        })) {
+      return false;
     }
     const std::string prefix = path_text(folder / "");
     std::unordered_map<std::string_view, std::size_t> row_of_name;
@@ -436,11 +445,7 @@ HistoryResult<CardObjectRecord> read_card_object_record(const fs::path& root, sq
   HistoryStatus read = read_index(root, connections, kCreateCardObjects,
                                   [&](sqlite::Database& db) -> std::optional<SqlFailure> {
     record.clear();
-    auto select = sqlite::Statement::prepare(db, kSelectCardObjects, 0);
-    if (!select) return SqlFailure{select.message(), db.damaged()};
-    int rc = SQLITE_ROW;
-    while ((rc = select->step()) == SQLITE_ROW) {
-      sqlite3_stmt* row = select->get();
+    return each_row(db, kSelectCardObjects, [&](sqlite3_stmt* row) {
       const auto text = [&](int column) { return sqlite::column_text(row, column); };
       const auto number = [&](int column) { return sqlite::column_integer(row, column); };
       const auto id = text(0), file = text(1), basis = text(7), blob = text(8);
@@ -448,7 +453,7 @@ HistoryResult<CardObjectRecord> read_card_object_record(const fs::path& root, sq
                  changed = number(6), object_size = number(9);
       // A row that does not read as written vouches for nothing.
       if (!id || !file || !basis || !blob || !device || !inode || !size || !modified || !changed || !object_size) {
-        continue;
+        return;
       }
       record.insert_or_assign(
           std::string(*id),
@@ -456,9 +461,7 @@ HistoryResult<CardObjectRecord> read_card_object_record(const fs::path& root, sq
                                            static_cast<std::uint64_t>(*inode), static_cast<std::uint64_t>(*size),
                                            static_cast<std::int64_t>(*modified), static_cast<std::int64_t>(*changed)},
                              std::string(*basis), std::string(*blob), static_cast<std::uint64_t>(*object_size)});
-    }
-    if (rc != SQLITE_DONE) return sql_failure(db);
-    return std::nullopt;
+    });
   });
   if (!read) return read.error();
   return record;
@@ -525,35 +528,28 @@ HistoryResult<EntryChangeRecord> read_entry_change_record(const fs::path& root, 
   HistoryStatus read = read_index(root, connections, kCreateEntryChanges,
                                   [&](sqlite::Database& db) -> std::optional<SqlFailure> {
     record.clear();
-    auto changes = sqlite::Statement::prepare(db, kSelectEntryChanges, 0);
-    auto items = sqlite::Statement::prepare(db, kSelectEntryChangeItems, 0);
-    if (!changes) return SqlFailure{changes.message(), db.damaged()};
-    if (!items) return SqlFailure{items.message(), db.damaged()};
-    int rc = SQLITE_ROW;
-    while ((rc = changes->step()) == SQLITE_ROW) {
-      const auto id = sqlite::column_text(changes->get(), 0);
-      const auto before = sqlite::column_text(changes->get(), 1);
-      const auto after = sqlite::column_text(changes->get(), 2);
-      if (id && before && after) record[std::string(*id)] = {std::string(*before), std::string(*after), {}, {}};
+    if (auto failure = each_row(db, kSelectEntryChanges, [&](sqlite3_stmt* row) {
+          const auto id = sqlite::column_text(row, 0);
+          const auto before = sqlite::column_text(row, 1);
+          const auto after = sqlite::column_text(row, 2);
+          if (id && before && after) record[std::string(*id)] = {std::string(*before), std::string(*after), {}, {}};
+        })) {
+      return failure;
     }
-    if (rc != SQLITE_DONE) return sql_failure(db);
-    while ((rc = items->step()) == SQLITE_ROW) {
-      sqlite3_stmt* row = items->get();
+    return each_row(db, kSelectEntryChangeItems, [&](sqlite3_stmt* row) {
       const auto operation = sqlite::column_text(row, 0);
       const auto board = sqlite::column_integer(row, 1);
       const auto id = sqlite::column_text(row, 2), name = sqlite::column_text(row, 3),
                  excerpt = sqlite::column_text(row, 4);
-      if (!operation || !board || !id || !name || !excerpt) continue;
+      if (!operation || !board || !id || !name || !excerpt) return;
       const auto found = record.find(std::string(*operation));
-      if (found == record.end()) continue;
+      if (found == record.end()) return;
       if (*board != 0) {
         found->second.boards.push_back({std::string(*id), std::string(*name)});
       } else {
         found->second.cards.push_back({std::string(*id), std::string(*name), std::string(*excerpt)});
       }
-    }
-    if (rc != SQLITE_DONE) return sql_failure(db);
-    return std::nullopt;
+    });
   });
   if (!read) return read.error();
   return record;
