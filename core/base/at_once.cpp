@@ -44,7 +44,7 @@ class Helpers {
   // Hands each piece on, in order, as long as helpers can be had: to the idle ones (woken at
   // once), then to helpers started now. Answers how many were handed.
   std::size_t hand(std::span<Handed> pieces) {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     // Helpers idle beyond the pieces already waiting for one.
     std::size_t idle = idle_ > waiting_.size() ? idle_ - waiting_.size() : 0;
     std::size_t to_wake = 0;
@@ -65,11 +65,12 @@ class Helpers {
       ++handed;
     }
     waiting_count_.store(waiting_.size(), std::memory_order_relaxed);
-    if (to_wake == 1) {
-      wake_.notify_one();
-    } else if (to_wake > 1) {
-      wake_.notify_all();
-    }
+    lock.unlock();
+    // As many as there are pieces: waking every idle helper would wake more than the work has
+    // (the helpers number as many as were ever busy at once), each to find nothing and sleep
+    // again. A helper still looking for work takes a piece without being woken, and a piece no
+    // helper begins is taken back by the one who handed it.
+    for (std::size_t i = 0; i < to_wake; ++i) wake_.notify_one();
     return handed;
   }
 
