@@ -17,30 +17,71 @@ namespace norvi::model {
 // The cards one thread takes at least where several share a pass over a project's cards.
 inline constexpr std::size_t kCardsPerRun = 2048;
 
-// A copy of `project` holding `cards` instead of its own: its cards are set aside while the rest
-// of it is copied and are back in `project` when it returns.
-inline Project copy_holding(Project& project, std::vector<Card> cards) {
-  struct PutBack {
-    Project& project;
-    std::vector<Card> cards;
-    ~PutBack() { project.cards = std::move(cards); }
-  } aside{project, std::move(project.cards)};
-  project.cards.clear();
-  Project copy = project;
-  copy.cards = std::move(cards);
+// A copy of the placements, on a few threads when they are many: each copy touches the count of
+// a card's id, far from the others in memory, as a card's copy does.
+inline std::vector<Placement> placements_copied(const std::vector<Placement>& placements) {
+  std::vector<Placement> copy(placements.size());
+  base::for_each_run_at_once(copy.size(), kCardsPerRun, [&](std::size_t begin, std::size_t end) {
+    base::for_each_reading_ahead(
+        begin, end, [&](std::size_t i) { base::read_soon(placements[i].card.holder()); },
+        [&](std::size_t i) { copy[i] = placements[i]; });
+  });
   return copy;
 }
 
-// The cards `card_at(i, project.cards[i])` for each place i, made for several places at once (so
-// it must not change what it shares between calls).
+// A copy of `project` holding `cards` instead of its own: its cards are set aside while the rest
+// of it is copied and are back in `project` when it returns. The placements of a long column are
+// set aside too and copied as `placements_copied` copies them.
+inline Project copy_holding(Project& project, std::vector<Card> cards) {
+  struct LongColumn {
+    std::size_t board;
+    std::size_t column;
+    std::vector<Placement> placements;
+  };
+  struct PutBack {
+    Project& project;
+    std::vector<Card> cards;
+    std::vector<LongColumn> columns;
+    ~PutBack() {
+      project.cards = std::move(cards);
+      for (LongColumn& set_aside : columns) {
+        project.boards[set_aside.board].columns[set_aside.column].placements = std::move(set_aside.placements);
+      }
+    }
+  } aside{project, std::move(project.cards), {}};
+  project.cards.clear();
+  for (std::size_t b = 0; b < project.boards.size(); ++b) {
+    std::vector<Column>& columns = project.boards[b].columns;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].placements.size() < 2 * kCardsPerRun) continue;
+      aside.columns.push_back(LongColumn{b, c, std::move(columns[c].placements)});
+      columns[c].placements.clear();
+    }
+  }
+  Project copy = project;
+  copy.cards = std::move(cards);
+  for (const LongColumn& set_aside : aside.columns) {
+    copy.boards[set_aside.board].columns[set_aside.column].placements = placements_copied(set_aside.placements);
+  }
+  return copy;
+}
+
+// Sets each `cards[i]` (one for each of the project's cards) to `card_at(i, project.cards[i])`,
+// for several places at once (so it must not change what it shares between calls).
 template <class CardAt>
-std::vector<Card> cards_made(const Project& project, const CardAt& card_at) {
-  std::vector<Card> cards(project.cards.size());
+void fill_cards(const Project& project, std::vector<Card>& cards, const CardAt& card_at) {
   base::for_each_run_at_once(cards.size(), kCardsPerRun, [&](std::size_t begin, std::size_t end) {
     base::for_each_reading_ahead(
         begin, end, [&](std::size_t i) { project.cards[i].read_ahead(); },
         [&](std::size_t i) { cards[i] = card_at(i, project.cards[i]); });
   });
+}
+
+// The cards `card_at(i, project.cards[i])` for each place i, made as `fill_cards` makes them.
+template <class CardAt>
+std::vector<Card> cards_made(const Project& project, const CardAt& card_at) {
+  std::vector<Card> cards(project.cards.size());
+  fill_cards(project, cards, card_at);
   return cards;
 }
 
@@ -65,8 +106,17 @@ struct CopyAndSummaries {
 };
 inline CopyAndSummaries copied_with_summaries(Project& project) {
   CopyAndSummaries made;
-  made.summaries.resize(project.cards.size());
-  std::vector<Card> cards = cards_made(project, [&](std::size_t i, const Card& card) {
+  // Making a long list of empty cards is a write of all its memory on one thread: the two lists
+  // are made side by side.
+  std::vector<Card> cards;
+  const std::size_t count = project.cards.size();
+  if (count < kCardsPerRun) {
+    cards.resize(count);
+    made.summaries.resize(count);
+  } else {
+    base::both_at_once([&] { cards.resize(count); }, [&] { made.summaries.resize(count); });
+  }
+  fill_cards(project, cards, [&](std::size_t i, const Card& card) {
     made.summaries[i] = card.without_body();
     return card;
   });

@@ -228,6 +228,7 @@ void CardFormCache::Writer::emit_ahead() {
     base::for_each_run_at_once(n, kCardsPerRun, copy);
   }
   if (sent_ != nullptr) {
+    sent_->cards.reserve(sent_->cards.size() + n);
     for (Resolved& resolved : ahead_) sent_->cards.push_back(std::move(resolved.entry));
   }
 }

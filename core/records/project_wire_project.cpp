@@ -108,9 +108,12 @@ WorkspaceState project_open_state(std::string root, model::Project project, Hist
 
 WorkspaceState project_open_state(std::string root, std::shared_ptr<const model::Project> project,
                                   HistoryAvailability history) {
-  // (No project is an empty one: ProjectOpen makes it.)
-  const bool summarized = !project || std::all_of(project->cards.begin(), project->cards.end(),
-                                                  [](const model::Card& card) { return card.body.empty(); });
+  // (No project is an empty one: ProjectOpen makes it.) A long project's cards are looked at
+  // on a few threads.
+  const bool summarized =
+      !project || base::places_failing_at_once(project->cards.size(), base::kRecordsPerRun, [&](std::size_t i) {
+                    return project->cards[i].body.empty();
+                  }).empty();
   if (!summarized) return project_open_state(std::move(root), model::Project(*project), history);
   return workspace_state::ProjectOpen{std::move(root), std::move(project), history};
 }

@@ -1,4 +1,5 @@
 #include "core/model/project.hpp"
+#include "core/model/project_copy.hpp"
 #include "core/model/text_rules.hpp"
 #include "support.hpp"
 
@@ -48,6 +49,35 @@ TEST(ProjectCopies, KeepTheirCardsAndPlacementsWhenTheOriginalChanges) {
   EXPECT_THAT(testing::cards_of(original.boards[0].columns[0]), ElementsAre("card-b", "card-c"));
   EXPECT_FALSE(original == copy);
   EXPECT_EQ(copy, Project(copy));
+}
+
+// A copy holding other cards is the project with those cards, however long its columns (a long
+// one's placements are copied apart), and leaves the project as it was.
+TEST(ProjectCopies, HoldingOtherCardsKeepEveryColumn) {
+  for (const std::size_t long_column : {std::size_t{3}, 2 * kCardsPerRun, 2 * kCardsPerRun + 5}) {
+    SCOPED_TRACE(long_column);
+    std::vector<std::string> many;
+    for (std::size_t i = 0; i < long_column; ++i) many.push_back("card-" + std::to_string(i));
+    Project original;
+    original.cards = {testing::card("card-0", "Opening", "the first body")};
+    original.boards = {kanban("board-1", {column("col-1", {"card-1", "card-2"}), column("col-2", many)}),
+                       kanban("board-2", {column("col-3", many), column("col-4", {})})};
+    const Project before = original;
+
+    Project copy = copy_holding(original, {testing::card("card-9", "Other")});
+
+    EXPECT_EQ(original, before);
+    ASSERT_EQ(copy.cards.size(), 1u);
+    EXPECT_EQ(copy.cards[0].id, "card-9");
+    Project expected = before;
+    expected.cards = copy.cards;
+    EXPECT_EQ(copy, expected);
+    // The copy shares the ids' texts with the project, and changing the project leaves it alone.
+    EXPECT_TRUE(copy.boards[1].columns[0].placements.back().card.shares_with(
+        original.boards[1].columns[0].placements.back().card));
+    original.boards[0].columns[1].placements.front().card = "card-x";
+    EXPECT_EQ(testing::cards_of(copy.boards[0].columns[1]), many);
+  }
 }
 
 TEST(NewProject, HasTheWorkspaceDefaults) {
