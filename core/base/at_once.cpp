@@ -65,12 +65,18 @@ class Helpers {
       ++handed;
     }
     waiting_count_.store(waiting_.size(), std::memory_order_relaxed);
+    const std::size_t sleeping = sleeping_;
     lock.unlock();
-    // As many as there are pieces: waking every idle helper would wake more than the work has
-    // (the helpers number as many as were ever busy at once), each to find nothing and sleep
-    // again. A helper still looking for work takes a piece without being woken, and a piece no
-    // helper begins is taken back by the one who handed it.
-    for (std::size_t i = 0; i < to_wake; ++i) wake_.notify_one();
+    // As many as there are pieces, all at once when that is every sleeping one: waking every
+    // idle helper would wake more than the work has (the helpers number as many as were ever busy
+    // at once), each to find nothing and sleep again. A helper still looking for work takes a
+    // piece without being woken, and a piece no helper begins is taken back by the one who
+    // handed it.
+    if (to_wake != 0 && to_wake >= sleeping) {
+      wake_.notify_all();
+    } else {
+      for (std::size_t i = 0; i < to_wake; ++i) wake_.notify_one();
+    }
     return handed;
   }
 
@@ -124,7 +130,12 @@ class Helpers {
         }
         lock.lock();
       }
-      const bool woken = !waiting_.empty() || wake_.wait_for(lock, kIdleFor, [&] { return !waiting_.empty(); });
+      bool woken = !waiting_.empty();
+      if (!woken) {
+        ++sleeping_;
+        woken = wake_.wait_for(lock, kIdleFor, [&] { return !waiting_.empty(); });
+        --sleeping_;
+      }
       --idle_;
       if (!woken) return;
       Handed& handed = *waiting_.front();
@@ -145,6 +156,7 @@ class Helpers {
   std::deque<Handed*> waiting_;  // handed and not begun, in the order handed
   std::atomic<std::size_t> waiting_count_{0};  // its size, for a look without the lock
   std::size_t idle_ = 0;         // helpers waiting for work
+  std::size_t sleeping_ = 0;     // those of them asleep until woken
 };
 
 // Calls `work(i)` for every i below `count` on the calling thread and up to `helpers` helpers
