@@ -416,6 +416,12 @@ class Converter {
   std::vector<std::size_t> auxiliaries_;
 };
 
+// The most words a parse may leave unlinked. The parser looks for a parse leaving none, then
+// one, two and so on: prose, even long and loose, parses leaving a few, while a sentence that
+// would leave dozens (a long list whose comma lacks its space, say) made it try every count up
+// to the sentence's time limit and past it, for a parse that says nothing of its words.
+constexpr int kMaxUnlinkedWords = 20;
+
 class LinkGrammarParser final : public GrammarParser {
  public:
   LinkGrammarParser(Dictionary dictionary, std::chrono::seconds limit) : dictionary_(dictionary) {
@@ -424,7 +430,7 @@ class LinkGrammarParser final : public GrammarParser {
     parse_options_set_max_parse_time(options_, static_cast<int>(limit.count()));
     parse_options_set_linkage_limit(options_, 100);
     parse_options_set_min_null_count(options_, 0);
-    parse_options_set_max_null_count(options_, 250);
+    parse_options_set_max_null_count(options_, kMaxUnlinkedWords);
   }
   ~LinkGrammarParser() override {
     parse_options_delete(options_);
