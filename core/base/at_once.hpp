@@ -31,18 +31,25 @@ void for_each_at_once(std::size_t count, const std::function<void(std::size_t)>&
 void for_each_run_at_once(std::size_t count, std::size_t least,
                           const std::function<void(std::size_t, std::size_t)>& work);
 
-// The places below `count` where `holds(i)` answers false, ascending. `holds` is called once for
-// every place, in runs as `for_each_run_at_once` makes them, each run going through its places as
-// `for_each_reading_ahead` does with `ahead`: a walk over many records that mostly hold, the few
-// that do not being dealt with afterwards, in order, on the calling thread. Throws as
+// Calls `work(i)` once for every place below `count`, in runs as `for_each_run_at_once` makes
+// them, each run going through its places as `for_each_reading_ahead` does with `ahead` (`work`
+// answers nothing): a walk over many records far apart in memory. Throws as
 // `for_each_run_at_once` does.
+template <class Ahead, class Work>
+void for_each_reading_ahead_at_once(std::size_t count, std::size_t least, const Ahead& ahead, const Work& work) {
+  for_each_run_at_once(count, least,
+                       [&](std::size_t begin, std::size_t end) { for_each_reading_ahead(begin, end, ahead, work); });
+}
+
+// The places below `count` where `holds(i)` answers false, ascending. `holds` is called once for
+// every place as `for_each_reading_ahead_at_once` calls its work: a walk over many records that
+// mostly hold, the few that do not being dealt with afterwards, in order, on the calling thread.
+// Throws as `for_each_run_at_once` does.
 template <class Ahead, class Holds>
 std::vector<std::size_t> places_failing_at_once(std::size_t count, std::size_t least, const Ahead& ahead,
                                                 const Holds& holds) {
   std::vector<char> failed(count, 0);
-  for_each_run_at_once(count, least, [&](std::size_t begin, std::size_t end) {
-    for_each_reading_ahead(begin, end, ahead, [&](std::size_t i) { failed[i] = holds(i) ? 0 : 1; });
-  });
+  for_each_reading_ahead_at_once(count, least, ahead, [&](std::size_t i) { failed[i] = holds(i) ? 0 : 1; });
   std::vector<std::size_t> places;
   for (std::size_t i = 0; i < count; ++i) {
     if (failed[i] != 0) places.push_back(i);

@@ -21,11 +21,9 @@ inline constexpr std::size_t kCardsPerRun = 2048;
 // a card's id, far from the others in memory, as a card's copy does.
 inline std::vector<Placement> placements_copied(const std::vector<Placement>& placements) {
   std::vector<Placement> copy(placements.size());
-  base::for_each_run_at_once(copy.size(), kCardsPerRun, [&](std::size_t begin, std::size_t end) {
-    base::for_each_reading_ahead(
-        begin, end, [&](std::size_t i) { base::read_soon(placements[i].card.holder()); },
-        [&](std::size_t i) { copy[i] = placements[i]; });
-  });
+  base::for_each_reading_ahead_at_once(
+      copy.size(), kCardsPerRun, [&](std::size_t i) { base::read_soon(placements[i].card.holder()); },
+      [&](std::size_t i) { copy[i] = placements[i]; });
   return copy;
 }
 
@@ -70,11 +68,9 @@ inline Project copy_holding(Project& project, std::vector<Card> cards) {
 // for several places at once (so it must not change what it shares between calls).
 template <class CardAt>
 void fill_cards(const Project& project, std::vector<Card>& cards, const CardAt& card_at) {
-  base::for_each_run_at_once(cards.size(), kCardsPerRun, [&](std::size_t begin, std::size_t end) {
-    base::for_each_reading_ahead(
-        begin, end, [&](std::size_t i) { project.cards[i].read_ahead(); },
-        [&](std::size_t i) { cards[i] = card_at(i, project.cards[i]); });
-  });
+  base::for_each_reading_ahead_at_once(
+      cards.size(), kCardsPerRun, [&](std::size_t i) { project.cards[i].read_ahead(); },
+      [&](std::size_t i) { cards[i] = card_at(i, project.cards[i]); });
 }
 
 // The cards `card_at(i, project.cards[i])` for each place i, made as `fill_cards` makes them.
