@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace norvi::base {
@@ -21,6 +23,49 @@ TEST(SharedText, ACopyKeepsItsTextWhenTheOriginalIsGivenAnother) {
   original.clear();
   EXPECT_TRUE(original.empty());
   EXPECT_EQ(copy.str(), "first text");
+}
+
+TEST(SharedText, AssignedToItselfOrMovedItKeepsOneHolderOfItsText) {
+  SharedText text = std::string("a text long enough to live outside any small-string buffer");
+  const SharedText& alias = text;
+  text = alias;
+  EXPECT_EQ(text, "a text long enough to live outside any small-string buffer");
+  SharedText moved = std::move(text);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text.holder(), nullptr);
+  EXPECT_EQ(moved, "a text long enough to live outside any small-string buffer");
+  SharedText other = std::string("another");
+  other = std::move(moved);
+  EXPECT_EQ(other, "a text long enough to live outside any small-string buffer");
+  other = SharedText(other);
+  EXPECT_EQ(other, "a text long enough to live outside any small-string buffer");
+}
+
+TEST(SharedText, CopiesMadeAndDroppedOnManyThreadsLeaveTheTextToItsLastHolder) {
+  // Copies travel between threads: each thread copies, reassigns and drops its holders of one
+  // text while the original is let go of; a count that lost a change would free the text under
+  // a holder still reading it, or never.
+  const std::string bytes(200, 'x');
+  SharedText original = bytes;
+  std::vector<SharedText> last(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < last.size(); ++t) {
+    threads.emplace_back([&, t, start = original] {
+      std::vector<SharedText> held;
+      for (int round = 0; round < 2000; ++round) {
+        held.push_back(start);
+        if (held.size() > 16) {
+          held[round % 16] = held.back();
+          held.erase(held.begin());
+        }
+      }
+      for (const SharedText& copy : held) EXPECT_TRUE(copy.shares_with(start));
+      last[t] = held.front();
+    });
+  }
+  original.clear();
+  for (std::thread& thread : threads) thread.join();
+  for (const SharedText& copy : last) EXPECT_EQ(copy.str(), bytes);
 }
 
 TEST(SharedText, EqualTextsFromDifferentSourcesCompareEqual) {
