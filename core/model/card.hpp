@@ -32,9 +32,10 @@ struct Card {
   base::SharedText title;
   CardFields fields;
   CardFormatting formatting = CardFormatting::Normal;
-  std::optional<std::string> face_color_id;
-  std::optional<std::string> face_gradient_id;
-  std::optional<std::string> card_image;
+  // Shared by the copies of a card as its other texts are.
+  std::optional<base::SharedText> face_color_id;
+  std::optional<base::SharedText> face_gradient_id;
+  std::optional<base::SharedText> card_image;
   // The Markdown body; empty when it is not held in memory (the summary below stays valid).
   // Body and excerpt are shared by the copies of a card: copying a card or a project copies no
   // text, and cards holding one text compare it without reading it.

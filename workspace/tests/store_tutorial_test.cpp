@@ -82,7 +82,7 @@ TEST(TutorialSeeding, TheShippedTutorialSeedsAndLoadsWithTheRealStore) {
   const model::Card* character = seeded->card_by_id(main_characters.placements[0].card);
   ASSERT_NE(character, nullptr);
   ASSERT_TRUE(character->card_image.has_value());
-  EXPECT_TRUE(fs::is_regular_file(target / *character->card_image)) << *character->card_image;
+  EXPECT_TRUE(fs::is_regular_file(target / character->card_image->str())) << *character->card_image;
 
   StoreResult<model::Project> reloaded = store->load_project(target);
   ASSERT_TRUE(reloaded) << reloaded.message();
