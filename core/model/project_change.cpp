@@ -1,5 +1,6 @@
 #include "core/model/project_change.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -20,18 +21,19 @@ RecordChanges record_changes(const std::vector<Record>& before, const std::vecto
   const auto written_at = [&](std::size_t i) {
     if (written_places != nullptr) written_places->push_back(i);
   };
-  // A long list is compared on a few threads.
-  const bool in_place = before.size() == after.size() &&
-                        base::places_failing_at_once(after.size(), base::kRecordsPerRun, [&](std::size_t i) {
-                          return before[i].id == after[i].id;
-                        }).empty();
-  if (in_place) {
-    for (const std::size_t i : base::places_failing_at_once(after.size(), base::kRecordsPerRun,
-                                                            [&](std::size_t i) { return before[i] == after[i]; })) {
-      changes.changed.emplace_back(after[i].id);
-      written_at(i);
+  // Lists of one length are compared place by place, a long one on a few threads: where the
+  // records that differ keep their ids, every id stands in its place (equal records hold equal
+  // ids), and those records are the changed ones.
+  if (before.size() == after.size()) {
+    const std::vector<std::size_t> differing = base::places_failing_at_once(
+        after.size(), base::kRecordsPerRun, [&](std::size_t i) { return before[i] == after[i]; });
+    if (std::all_of(differing.begin(), differing.end(), [&](std::size_t i) { return before[i].id == after[i].id; })) {
+      for (const std::size_t i : differing) {
+        changes.changed.emplace_back(after[i].id);
+        written_at(i);
+      }
+      return changes;
     }
-    return changes;
   }
   order = true;
   std::unordered_map<std::string_view, const Record*> earlier;

@@ -42,6 +42,14 @@ TEST(ProjectChanges, NameWhatEachEditChanged) {
        },
        {{{"c"}, {}, {"a"}}, {}, {}, true, {}}},
       {"cards reordered", [](Project& p) { std::swap(p.cards[0], p.cards[2]); }, {{}, {}, {}, true, {}}},
+      {"a card replaced by another in its place", [](Project& p) { p.cards[1] = card("d", "Four"); },
+       {{{}, {"d"}, {"b"}}, {}, {}, true, {}}},
+      {"a card edited and two others swapped",
+       [](Project& p) {
+         p.cards[0].title = "First";
+         std::swap(p.cards[1], p.cards[2]);
+       },
+       {{{"a"}, {}, {}}, {}, {}, true, {}}},
       {"a board's column", [](Project& p) { p.boards[0].columns[0].name = "Act"; }, {{}, {{"k"}, {}, {}}, {}, false, {}}},
       {"a filter removed", [](Project& p) { p.filters.clear(); }, {{}, {}, {{}, {}, {"f"}}, true, {}}},
       {"the project's name", [](Project& p) { p.name = "Novel"; }, {{}, {}, {}, true, {}}},
