@@ -6,47 +6,31 @@
 // Copies may travel between threads: what they share is immutable. Record ids and titles are
 // held so too, so that copying a card or a board copies no text.
 
-#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "core/base/counted.hpp"
 
 namespace norvi::base {
 
 class SharedText {
  public:
   SharedText() noexcept = default;
-  SharedText(const SharedText& other) noexcept : text_(other.text_) {
-    if (text_ != nullptr) text_->count.fetch_add(1, std::memory_order_relaxed);
-  }
-  SharedText(SharedText&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
-  SharedText& operator=(const SharedText& other) noexcept {
-    SharedText copy(other);
-    std::swap(text_, copy.text_);
-    return *this;
-  }
-  SharedText& operator=(SharedText&& other) noexcept {
-    SharedText taken(std::move(other));
-    std::swap(text_, taken.text_);
-    return *this;
-  }
-  ~SharedText() { release(); }
   SharedText(std::string text) { assign(std::move(text)); }
   SharedText(std::string_view text) { assign(std::string(text)); }
   SharedText(const char* text) { assign(std::string(text)); }
 
-  const std::string& str() const noexcept { return text_ != nullptr ? text_->text : empty_text(); }
+  const std::string& str() const noexcept { return text_ ? *text_ : empty_text(); }
   const char* c_str() const noexcept { return str().c_str(); }
   operator const std::string&() const noexcept { return str(); }
   operator std::string_view() const noexcept { return str(); }
 
   bool empty() const noexcept { return size() == 0; }
-  std::size_t size() const noexcept { return text_ != nullptr ? text_->text.size() : 0; }
+  std::size_t size() const noexcept { return text_ ? text_->size() : 0; }
   const char* data() const noexcept { return str().data(); }
   std::string::const_iterator begin() const noexcept { return str().begin(); }
   std::string::const_iterator end() const noexcept { return str().end(); }
@@ -58,9 +42,9 @@ class SharedText {
     return str().substr(from, count);
   }
 
-  void clear() noexcept { release(); }
+  void clear() noexcept { text_.reset(); }
   // Where the text and its holder's count lie, for a walk that reads ahead (`base::read_soon`).
-  const void* holder() const noexcept { return text_; }
+  const void* holder() const noexcept { return text_.holder(); }
 
   // Whether both hold the very same text (not only equal bytes).
   bool shares_with(const SharedText& other) const noexcept { return text_ == other.text_; }
@@ -89,20 +73,10 @@ class SharedText {
   static const std::string& empty_text() noexcept;
   void assign(std::string text) {
     // An empty text holds nothing, so that every empty holder is alike.
-    if (!text.empty()) text_ = new Holder(std::move(text));
-  }
-  void release() noexcept {
-    if (text_ != nullptr && text_->count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text_;
-    text_ = nullptr;
+    if (!text.empty()) text_ = Counted<const std::string>::make(std::move(text));
   }
 
-  // The text and the count of its holders, in one allocation; a holder is one pointer.
-  struct Holder {
-    explicit Holder(std::string held) : text(std::move(held)) {}
-    std::atomic<std::size_t> count{1};
-    const std::string text;
-  };
-  Holder* text_ = nullptr;
+  Counted<const std::string> text_;
 };
 
 std::ostream& operator<<(std::ostream& out, const SharedText& text);

@@ -24,14 +24,12 @@ CardFields::size_type CardFields::erase(std::string_view key) {
 }
 
 CardFields::Map& CardFields::own() {
+  // The last other holder may have let go on another thread: what it read of the map comes
+  // before this write (`sole`).
   if (!map_) {
-    map_ = std::make_shared<Map>();
-  } else if (map_.use_count() != 1) {
-    map_ = std::make_shared<Map>(*map_);
-  } else {
-    // The last other holder may have let go on another thread: what it read of the map comes
-    // before this write.
-    std::atomic_thread_fence(std::memory_order_acquire);
+    map_ = base::Counted<Map>::make();
+  } else if (!map_.sole()) {
+    map_ = base::Counted<Map>::make(*map_);
   }
   return *map_;
 }

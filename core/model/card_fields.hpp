@@ -13,14 +13,13 @@
 //   model::CardFields copy = fields;        // shares the map
 //   copy.insert_or_assign("mood", 2.0);     // copy's own map now; `fields` still says "grim"
 
+#include "core/base/counted.hpp"
 #include "core/model/fields.hpp"
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,9 +49,9 @@ class CardFields {
   const_iterator end() const noexcept { return map().end(); }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
-  bool empty() const noexcept { return map_ == nullptr || map_->empty(); }
+  bool empty() const noexcept { return !map_ || map_->empty(); }
   // Where the values and their holder's count lie, for a walk that reads ahead.
-  const void* holder() const noexcept { return map_.get(); }
+  const void* holder() const noexcept { return map_.holder(); }
   size_type size() const noexcept { return map_ ? map_->size() : 0; }
   const_iterator find(std::string_view key) const { return map().find(key); }
   bool contains(std::string_view key) const { return map().contains(key); }
@@ -90,13 +89,13 @@ class CardFields {
  private:
   static const Map& empty_map() noexcept;
   void adopt(Map values) {
-    if (!values.empty()) map_ = std::make_shared<Map>(std::move(values));
+    if (!values.empty()) map_ = base::Counted<Map>::make(std::move(values));
   }
   // This copy's own map: made when there is none, copied first when another holder shares it.
   Map& own();
 
   // Null while empty, so that every empty value is alike and costs nothing to copy.
-  std::shared_ptr<Map> map_;
+  base::Counted<Map> map_;
 };
 
 }  // namespace norvi::model

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -92,6 +93,19 @@ TEST(CardFields, AWriteToAValueNobodySharesChangesItAlone) {
     EXPECT_EQ(fields, w.after) << w.what;
     EXPECT_EQ(copy.size(), w.after.size() + 1) << w.what;
   }
+}
+
+TEST(CardFields, AValueLetGoOfOnOtherThreadsIsWrittenInPlaceByItsLastHolder) {
+  CardFields fields(kBefore);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([copy = fields] { EXPECT_EQ(copy, kBefore); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const void* held = fields.holder();
+  fields.insert_or_assign("extra", 1.0);
+  EXPECT_EQ(fields.holder(), held);
+  EXPECT_EQ(fields.size(), Map(kBefore).size() + 1);
 }
 
 TEST(CardFields, ReadLikeAConstantMap) {
