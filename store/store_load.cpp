@@ -386,15 +386,37 @@ struct BodiesByCard {
   mutable bool places_made = false;
 
   // What each of `cards` finds by place (null where no file carries its id): those of the last
-  // hydration when these are its cards (their ids the very same texts in the same places),
-  // else found by id now and kept for the next one.
+  // hydration where these are its cards (their ids the very same texts in the same places),
+  // else found by id now and kept for the next one. As many cards as last time are looked at
+  // place by place: an id equal to the one last held there finds what it found (a state read
+  // back from the history holds most ids as other texts of the same words), any other is
+  // looked up alone.
   const std::vector<std::pair<base::SharedText, const CardFileContent*>>& by_place(
       const std::vector<model::Card>& cards) const {
-    const auto same_id = [](const auto& kept, const model::Card& card) { return kept.first.shares_with(card.id); };
-    if (std::equal(last.begin(), last.end(), cards.begin(), cards.end(), same_id)) return last;
-    forget_last();
-    last.reserve(cards.size());
-    for (const model::Card& card : cards) last.emplace_back(card.id, find(card.id));
+    if (last.size() != cards.size() || cards.empty()) {
+      forget_last();
+      last.reserve(cards.size());
+      for (const model::Card& card : cards) last.emplace_back(card.id, find(card.id));
+      return last;
+    }
+    bool ids_moved = false;
+    base::for_each_reading_ahead(
+        0, cards.size(), [&](std::size_t i) { base::read_soon(cards[i].id.holder()); },
+        [&](std::size_t i) {
+          auto& [id, content] = last[i];
+          const base::SharedText& card_id = cards[i].id;
+          if (id.shares_with(card_id)) return;
+          if (std::string_view(id) != std::string_view(card_id)) {
+            ids_moved = true;
+            content = find(card_id);
+          }
+          id = card_id;
+        });
+    // The places of the ids stand only where every id kept its place.
+    if (ids_moved) {
+      last_places.reset();
+      places_made = false;
+    }
     return last;
   }
 

@@ -73,6 +73,18 @@ void fill_cards(const Project& project, std::vector<Card>& cards, const CardAt& 
       [&](std::size_t i) { cards[i] = card_at(i, project.cards[i]); });
 }
 
+// Copies of the cards `card_of(i)` for each i below `count` (each a `const Card&` that stays
+// put meanwhile), made as `fill_cards` makes them: for cards held elsewhere, a state's cards
+// gathered from a cache.
+template <class CardOf>
+std::vector<Card> cards_copied(std::size_t count, const CardOf& card_of) {
+  std::vector<Card> cards(count);
+  base::for_each_reading_ahead_at_once(
+      count, kCardsPerRun, [&](std::size_t i) { card_of(i).read_ahead(); },
+      [&](std::size_t i) { cards[i] = card_of(i); });
+  return cards;
+}
+
 // The cards `card_at(i, project.cards[i])` for each place i, made as `fill_cards` makes them.
 template <class CardAt>
 std::vector<Card> cards_made(const Project& project, const CardAt& card_at) {

@@ -1,6 +1,7 @@
 #include "core/records/project_wire_project.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -40,28 +41,43 @@ model::Project summarized_copy_of(model::Project& project, Keeps keeps) {
 }  // namespace
 
 void summarize_cards(model::Project& project, const model::Project& unchanged) {
-  // The bodies dropped go to the disposing thread: letting go of thousands of texts far apart in
-  // memory one by one is most of what this pass would cost.
-  std::vector<base::SharedText> dropped;
-  dropped.reserve(project.cards.size());
-  for (std::size_t i = 0; i < project.cards.size(); ++i) {
-    model::Card& card = project.cards[i];
-    if (keeps_summary(&unchanged, i, card)) {
-      // The equal card's own texts are taken up: what was answered from them compares with
-      // this card without reading them again.
-      const model::Card& same = unchanged.cards[i];
-      const auto take_up = [&](base::SharedText& text, const base::SharedText& theirs) {
-        if (text.shares_with(theirs)) return;
-        dropped.push_back(std::exchange(text, theirs));
-      };
-      take_up(card.id, same.id);
-      take_up(card.title, same.title);
-      take_up(card.body_excerpt, same.body_excerpt);
-      if (!card.body.empty()) dropped.push_back(std::exchange(card.body, {}));
-    } else {
-      card.refresh_body_summary();
-    }
-  }
+  // A long project's cards are compared on a few threads, each walk reading a few cards ahead
+  // (their texts lie far apart in memory). The bodies dropped go to the disposing thread:
+  // letting go of thousands of texts far apart in memory one by one is most of what this pass
+  // would cost.
+  std::mutex dropped_lock;
+  std::vector<std::vector<base::SharedText>> dropped;
+  const std::size_t kept = std::min(project.cards.size(), unchanged.cards.size());
+  base::for_each_run_at_once(project.cards.size(), model::kCardsPerRun, [&](std::size_t begin, std::size_t end) {
+    std::vector<base::SharedText> run_dropped;
+    run_dropped.reserve(end - begin);
+    base::for_each_reading_ahead(
+        begin, end,
+        [&](std::size_t i) {
+          project.cards[i].read_ahead();
+          if (i < kept) unchanged.cards[i].read_ahead();
+        },
+        [&](std::size_t i) {
+          model::Card& card = project.cards[i];
+          if (!keeps_summary(&unchanged, i, card)) {
+            card.refresh_body_summary();
+            return;
+          }
+          // The equal card's own texts are taken up: what was answered from them compares with
+          // this card without reading them again.
+          const model::Card& same = unchanged.cards[i];
+          const auto take_up = [&](base::SharedText& text, const base::SharedText& theirs) {
+            if (text.shares_with(theirs)) return;
+            run_dropped.push_back(std::exchange(text, theirs));
+          };
+          take_up(card.id, same.id);
+          take_up(card.title, same.title);
+          take_up(card.body_excerpt, same.body_excerpt);
+          if (!card.body.empty()) run_dropped.push_back(std::exchange(card.body, {}));
+        });
+    std::lock_guard<std::mutex> hold(dropped_lock);
+    dropped.push_back(std::move(run_dropped));
+  });
   base::dispose_later(std::move(dropped));
 }
 

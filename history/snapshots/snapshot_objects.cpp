@@ -19,6 +19,7 @@
 #include "core/base/at_once.hpp"
 #include "core/base/read_ahead.hpp"
 #include "core/json/read.hpp"
+#include "core/model/project_copy.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/records/history_records.hpp"
 #include "core/records/history_shell_project.hpp"
@@ -1062,9 +1063,10 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
     if (found == by_id.end() || found->id != id) return std::nullopt;
     return static_cast<std::size_t>(found - by_id.begin());
   };
-  project.cards.reserve(shell.card_ids.size());
   std::vector<std::size_t> listed_at;
   listed_at.reserve(shell.card_ids.size());
+  std::vector<const model::Card*> listed_cards;
+  listed_cards.reserve(shell.card_ids.size());
   std::vector<char> listed(by_id.size(), 0);
   std::size_t listed_count = 0;
   for (std::size_t place = 0; place < shell.card_ids.size(); ++place) {
@@ -1079,11 +1081,16 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       if (!read) return HistoryError::Malformed(read.message());
       card.read = std::make_unique<CardCache::Named>(CardCache::Named{std::move(read).value(), *card.blob, bytes->size()});
     }
-    project.cards.push_back(named_of(card)->card);
+    listed_cards.push_back(&named_of(card)->card);
     listed_at.push_back(*at);
     if (listed[*at] == 0) ++listed_count;
     listed[*at] = 1;
   }
+  // The copies touch the counts of the texts each card shares with the cache's, far apart in
+  // memory: they are made as a project's copy makes them.
+  project.cards = model::cards_copied(listed_cards.size(), [&](std::size_t i) -> const model::Card& {
+    return *listed_cards[i];
+  });
   // The cache names this state when the shell lists every card of it; the places of its list
   // when it lists each once.
   if (listed_count == by_id.size()) {

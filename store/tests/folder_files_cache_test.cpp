@@ -1058,6 +1058,41 @@ TEST_P(CachedHydration, TheLoadedProjectHydratedAfterOutsideChangesHasTheFolderB
   }
 }
 
+// A hydration keeps what each place's id found for the next one of as many cards: a project
+// read back another way holds the same ids as other texts, or moved, or replaced, and each of
+// its cards is still given the body of its own id.
+TEST_P(CachedHydration, CardsInTheLastHydrationsPlacesFindTheBodiesOfTheirOwnIds) {
+  ASSERT_GE(project_.cards.size(), 2u);
+  const std::map<std::string, std::string> whole = loaded();
+  struct Case {
+    const char* cards;
+    std::function<void(std::vector<model::Card>&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"the same ids as other texts",
+       [](std::vector<model::Card>& cards) {
+         for (model::Card& card : cards) card.id = base::SharedText(std::string(card.id));
+       }},
+      {"the ids in the other order", [](std::vector<model::Card>& cards) { std::reverse(cards.begin(), cards.end()); }},
+      {"a card replaced by one whose id no file carries",
+       [](std::vector<model::Card>& cards) { cards.front() = model::Card::with_title("Lamp"); }},
+      {"a card given another's id", [](std::vector<model::Card>& cards) { cards.front().id = cards.back().id; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    EXPECT_EQ(hydrated(), whole);
+    model::Project other = project_;
+    c.make(other.cards);
+    StoreStatus filled = store_->hydrate_card_bodies(root_, other);
+    ASSERT_TRUE(filled) << filled.message();
+    for (const model::Card& card : other.cards) {
+      const auto found = whole.find(std::string(card.id));
+      EXPECT_EQ(std::string(card.body), found == whole.end() ? "" : found->second) << card.id.str();
+    }
+  }
+  EXPECT_EQ(hydrated(), whole);
+}
+
 TEST_P(CachedHydration, FailsAsAWholeLoadFails) {
   struct Case {
     const char* change;

@@ -170,6 +170,38 @@ TEST(ProjectWireWorkspaceState, SummarizingInPlaceAgainstAnUnchangedProjectLeave
   }
 }
 
+// A long project's cards are summarized in several runs at once, each as a short project's.
+TEST(SummarizeCards, ALongProjectsCardsKeepTheirSummariesOrMakeThemAsAShortOnesDo) {
+  constexpr int kCards = 5000;
+  Project unchanged = sample_project();
+  unchanged.cards.clear();
+  for (int i = 0; i < kCards; ++i) {
+    Card card;
+    card.id = "c" + std::to_string(i);
+    card.set_body("Two words");
+    card.body_excerpt = "kept summary";
+    card.body_word_count = 7;
+    unchanged.cards.push_back(std::move(card));
+  }
+  Project project = unchanged;
+  for (int i = 0; i < kCards; i += 977) project.cards[i].set_body("Three short words");
+  for (int i = 0; i < 3; ++i) project.cards.push_back(unchanged.cards[i]);
+  const Project copy = summarized_copy(project, unchanged);
+  summarize_cards(project, unchanged);
+  EXPECT_EQ(project, copy);
+  ASSERT_EQ(project.cards.size(), static_cast<std::size_t>(kCards + 3));
+  for (std::size_t i = 0; i < project.cards.size(); ++i) {
+    const Card& card = project.cards[i];
+    const bool edited = i < kCards && i % 977 == 0;
+    const bool kept = i < kCards && !edited;
+    EXPECT_EQ(card.body, "");
+    EXPECT_EQ(card.body_excerpt, kept ? "kept summary" : edited ? "Three short words" : "Two words") << i;
+    if (kept) {
+      EXPECT_TRUE(card.body_excerpt.shares_with(unchanged.cards[i].body_excerpt)) << i;
+    }
+  }
+}
+
 // The copy made from the places a change names and the summaries made beside the working copy
 // is the copy made by comparing with the project before, for edits that keep every card in its
 // place; a long project's cards are made in several runs.
