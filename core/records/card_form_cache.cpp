@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -158,7 +159,8 @@ CardFormCache::Writer::Resolved CardFormCache::Writer::resolve(const model::Card
 
 void CardFormCache::Writer::resolve_ahead(const std::vector<model::Card>& cards) {
   const std::size_t n = cards.size();
-  ahead_.assign(n, Resolved{});
+  ahead_entries_.assign(n, nullptr);
+  ahead_places_.assign(n, kNoPlace);
   if (n == 0) return;
   if (written_ == 0) writing_ = forms_.begin_writing();
   const std::size_t first = written_;
@@ -175,13 +177,19 @@ void CardFormCache::Writer::resolve_ahead(const std::vector<model::Card>& cards)
       },
       [&](std::size_t i) {
         std::optional<Resolved> at = at_own_place(cards[i], first + i);
-        if (at) ahead_[i] = std::move(*at);
-        return at.has_value();
+        if (!at) return false;
+        ahead_entries_[i] = std::move(at->entry);
+        ahead_places_[i] = *at->place;
+        return true;
       });
   std::vector<Form> entries(asked.size());
   std::vector<char> fresh(asked.size(), 1);
   forms_.forms_of(cards, asked, writing_, entries, fresh);
-  for (std::size_t k = 0; k < asked.size(); ++k) ahead_[asked[k]] = looked_up(std::move(entries[k]), fresh[k] != 0);
+  for (std::size_t k = 0; k < asked.size(); ++k) {
+    Resolved resolved = looked_up(std::move(entries[k]), fresh[k] != 0);
+    ahead_entries_[asked[k]] = std::move(resolved.entry);
+    ahead_places_[asked[k]] = resolved.place.value_or(kNoPlace);
+  }
 }
 
 void CardFormCache::Writer::emit(Resolved resolved) {
@@ -194,7 +202,7 @@ void CardFormCache::Writer::emit(Resolved resolved) {
 }
 
 void CardFormCache::Writer::emit_ahead() {
-  const std::size_t n = ahead_.size();
+  const std::size_t n = ahead_places_.size();
   // Where each card's text begins: a place is written as its digits, a card as its form, and a
   // comma follows every card but the last.
   std::vector<std::size_t> at(n + 1, 0);
@@ -204,20 +212,21 @@ void CardFormCache::Writer::emit_ahead() {
     return count;
   };
   for (std::size_t i = 0; i < n; ++i) {
-    const Resolved& resolved = ahead_[i];
-    const std::size_t bytes = resolved.place ? digits(*resolved.place) : resolved.entry->form->size();
+    const std::size_t place = ahead_places_[i];
+    const std::size_t bytes = place != kNoPlace ? digits(place) : ahead_entries_[i]->form->size();
     at[i + 1] = at[i] + bytes + (i + 1 < n ? 1 : 0);
   }
   reserve_more(at[n] + kRoomAfterCards);
   char* out = raw_elements(at[n]);
   const auto copy = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      const Resolved& resolved = ahead_[i];
+      const std::size_t place = ahead_places_[i];
       char* to = out + at[i];
-      if (resolved.place) {
-        std::to_chars(to, out + at[i + 1], *resolved.place);
+      if (place != kNoPlace) {
+        std::to_chars(to, out + at[i + 1], place);
       } else {
-        std::memcpy(to, resolved.entry->form->data(), resolved.entry->form->size());
+        const std::string& form = *ahead_entries_[i]->form;
+        std::memcpy(to, form.data(), form.size());
       }
       if (i + 1 < n) out[at[i + 1] - 1] = ',';
     }
@@ -228,15 +237,20 @@ void CardFormCache::Writer::emit_ahead() {
     base::for_each_run_at_once(n, kCardsPerRun, copy);
   }
   if (sent_ != nullptr) {
-    sent_->cards.reserve(sent_->cards.size() + n);
-    for (Resolved& resolved : ahead_) sent_->cards.push_back(std::move(resolved.entry));
+    // The entries are the written list itself when it holds nothing yet (a state's cards).
+    if (sent_->cards.empty()) {
+      sent_->cards = std::move(ahead_entries_);
+    } else {
+      sent_->cards.insert(sent_->cards.end(), std::make_move_iterator(ahead_entries_.begin()),
+                          std::make_move_iterator(ahead_entries_.end()));
+    }
   }
 }
 
 void CardFormCache::Writer::cached_record(const model::Card& card) {
   // The project's cards come in their order, each resolved already: all of them are written
   // when the first comes.
-  if (ahead_of_ != nullptr && ahead_written_ < ahead_.size() && &card == &(*ahead_of_)[ahead_written_]) {
+  if (ahead_of_ != nullptr && ahead_written_ < ahead_places_.size() && &card == &(*ahead_of_)[ahead_written_]) {
     if (ahead_written_++ == 0) emit_ahead();
     return;
   }
@@ -254,7 +268,8 @@ void CardFormCache::Writer::cached_record(const model::Project& project) {
   end_object();
   if (ahead_of_ == &project.cards) {
     ahead_of_ = nullptr;
-    ahead_.clear();
+    ahead_entries_.clear();
+    ahead_places_.clear();
     ahead_written_ = 0;
   }
 }

@@ -137,7 +137,7 @@ class CardFormCache::Writer : public json::Writer {
   // A card's entry, named by its place in the earlier list when it is there.
   Resolved looked_up(Form entry, bool fresh);
   Resolved resolve(const model::Card& card);
-  // `resolve` of every card of the project, in order, into `ahead_`.
+  // `resolve` of every card of the project, in order, into `ahead_entries_` and `ahead_places_`.
   void resolve_ahead(const std::vector<model::Card>& cards);
   void emit(Resolved resolved);
   // Writes every card resolved ahead at once, as the elements of the open array.
@@ -156,7 +156,11 @@ class CardFormCache::Writer : public json::Writer {
   std::size_t boards_written_ = 0;
   // The cards of the project being written, resolved ahead, and how many of them are written.
   const std::vector<model::Card>* ahead_of_ = nullptr;
-  std::vector<Resolved> ahead_;
+  // Each card's entry, and its place in the earlier list or `kNoPlace`: two lists, so that the
+  // entries become the written list as they are and the places are read without them.
+  static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+  std::vector<Form> ahead_entries_;
+  std::vector<std::size_t> ahead_places_;
   std::size_t ahead_written_ = 0;
 };
 

@@ -129,6 +129,16 @@ TEST(CardFormCache, ALongProjectReadAgainHasTheFreshBytesAndWritesAfreshOnlyTheC
   EXPECT_EQ(named_cards(named), 2999u);
   EXPECT_EQ(forms.fresh_count(), fresh + 1);
   fresh = forms.fresh_count();
+  // What that writing sent is the page's list from then on: the same project against it names
+  // every card, each by its own place.
+  CardFormCache::Written repeated;
+  const std::string all_named = forms.to_compact_against(again, &second, repeated);
+  EXPECT_EQ(json::to_compact_text(as_page_reads(all_named, second)),
+            json::to_compact_text(json::parse_json_value(json::to_compact(again)).value()));
+  EXPECT_EQ(named_cards(all_named), again.cards.size());
+  ASSERT_EQ(repeated.cards.size(), again.cards.size());
+  for (std::size_t i = 0; i < again.cards.size(); ++i) EXPECT_EQ(repeated.cards[i], second.cards[i]) << i;
+  EXPECT_EQ(forms.fresh_count(), fresh);
 
   // Read again once more, written whole as after a closing: the changed card and the two of one
   // id (each compared with the other's form, the last one cached) are written afresh.
