@@ -1065,8 +1065,6 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
   };
   std::vector<std::size_t> listed_at;
   listed_at.reserve(shell.card_ids.size());
-  std::vector<const model::Card*> listed_cards;
-  listed_cards.reserve(shell.card_ids.size());
   std::vector<char> listed(by_id.size(), 0);
   std::size_t listed_count = 0;
   for (std::size_t place = 0; place < shell.card_ids.size(); ++place) {
@@ -1081,15 +1079,14 @@ HistoryResult<ProjectSnapshot> materialize_snapshot_from(const fs::path& root, s
       if (!read) return HistoryError::Malformed(read.message());
       card.read = std::make_unique<CardCache::Named>(CardCache::Named{std::move(read).value(), *card.blob, bytes->size()});
     }
-    listed_cards.push_back(&named_of(card)->card);
     listed_at.push_back(*at);
     if (listed[*at] == 0) ++listed_count;
     listed[*at] = 1;
   }
   // The copies touch the counts of the texts each card shares with the cache's, far apart in
   // memory: they are made as a project's copy makes them.
-  project.cards = model::cards_copied(listed_cards.size(), [&](std::size_t i) -> const model::Card& {
-    return *listed_cards[i];
+  project.cards = model::cards_copied(listed_at.size(), [&](std::size_t i) -> const model::Card& {
+    return named_of(by_id[listed_at[i]])->card;
   });
   // The cache names this state when the shell lists every card of it; the places of its list
   // when it lists each once.

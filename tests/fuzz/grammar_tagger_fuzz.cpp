@@ -12,6 +12,7 @@
 
 #include "aids/grammar/grammar_parser.hpp"
 #include "aids/grammar/grammar_tagger.hpp"
+#include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "tests/fuzz/fuzz_input.hpp"
 
@@ -22,11 +23,10 @@ constexpr std::size_t kTaggedWords = 30;
 
 // The start of `text` up to the end of its first `words` words (runs of non-space bytes).
 std::string_view first_words(std::string_view text, std::size_t words) {
-  const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
   std::size_t at = 0;
   for (std::size_t counted = 0; counted < words && at < text.size(); ++counted) {
-    while (at < text.size() && space(text[at])) ++at;
-    while (at < text.size() && !space(text[at])) ++at;
+    while (at < text.size() && norvi::base::is_ascii_space(text[at])) ++at;
+    while (at < text.size() && !norvi::base::is_ascii_space(text[at])) ++at;
   }
   return text.substr(0, at);
 }
