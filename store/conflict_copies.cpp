@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "aids/text/file_stems.hpp"
+#include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
 #include "store/card_file.hpp"
 #include "store/store_files.hpp"
@@ -166,6 +167,95 @@ StoreStatus settle_shared_card_ids(const fs::path& root, const std::vector<std::
     if (std::find(new_ids.begin(), new_ids.end(), card.id.str()) == new_ids.end()) before.cards.push_back(card);
   }
   return save_changes(root, before, project, log);
+}
+
+const std::vector<NamedRecordFolder>& named_record_folders() {
+  static const std::vector<NamedRecordFolder> folders = {
+      {kBoardsFolder, &ProjectDocuments::boards},
+      {kFiltersFolder, &ProjectDocuments::filters},
+  };
+  return folders;
+}
+
+namespace {
+
+// The string member `key` of a document, or nothing.
+const std::string* string_member(const json::Value& document, std::string_view key) {
+  const json::Value* member = document.find(key);
+  return member != nullptr && member->is_string() ? &member->as_string() : nullptr;
+}
+
+StoreStatus settle_folder_ids(const fs::path& root, std::string_view folder_name,
+                              std::map<std::string, json::Value>& documents, const StoreLog& log,
+                              std::vector<std::string>& rewritten) {
+  std::map<std::string_view, std::vector<std::string_view>> holders;  // id -> stems of its files
+  bool shared = false;
+  for (const auto& [stem, document] : documents) {
+    const std::string* id = string_member(document, "id");
+    if (id == nullptr) continue;
+    std::vector<std::string_view>& stems = holders[*id];
+    stems.push_back(stem);
+    shared = shared || stems.size() > 1;
+  }
+  if (!shared) return {};
+
+  StoreResult<fs::path> folder = project_folder(root, folder_name);
+  if (!folder) return folder.error();
+  StoreResult<StemPaths> files = list_entity_files(*folder, kJsonExtension);
+  if (!files) return files.error();
+
+  // Every group is settled from the ids as read, before any document changes.
+  std::vector<std::pair<std::string, std::string>> copies;  // (stem of the copy, stem of the keeper)
+  for (const auto& [id, stems] : holders) {
+    if (stems.size() < 2) continue;
+    std::vector<std::string_view> names;
+    for (std::string_view stem : stems) {
+      const std::string* name = string_member(documents.find(std::string(stem))->second, "name");
+      names.push_back(name != nullptr ? std::string_view(*name) : std::string_view());
+    }
+    const std::size_t kept = file_keeping_id(stems, names);
+    for (std::size_t at = 0; at < stems.size(); ++at) {
+      if (at != kept) copies.emplace_back(stems[at], stems[kept]);
+    }
+  }
+  for (const auto& [stem, keeper] : copies) {
+    json::Value& document = documents.find(stem)->second;
+    const std::string id = model::new_record_id();
+    const std::string* name = string_member(document, "name");
+    const std::string renamed = (name != nullptr ? *name : std::string()) + std::string(kConflictCopyTitleSuffix);
+    document.as_object().set("id", id);
+    document.as_object().set("name", renamed);
+    const auto listed = files->find(stem);
+    const fs::path path = listed != files->end() ? listed->second
+                                                 : *folder / (stem + "." + std::string(kJsonExtension));
+    if (StoreStatus written = write_text_file(root, path, json::to_pretty_text(document) + "\n"); !written) {
+      return written;
+    }
+    if (log) {
+      const auto kept_file = files->find(keeper);
+      log("project store: " + path.string() + " held the id of " +
+          (kept_file != files->end() ? kept_file->second.string() : keeper) + "; it is now one of its own, \"" +
+          renamed + "\", id " + id);
+    }
+    rewritten.push_back(stem);
+  }
+  return {};
+}
+
+}  // namespace
+
+StoreResult<std::map<std::string_view, std::vector<std::string>>> settle_shared_record_ids(
+    const fs::path& root, ProjectDocuments& documents, const StoreLog& log) {
+  std::map<std::string_view, std::vector<std::string>> rewritten;
+  for (const NamedRecordFolder& folder : named_record_folders()) {
+    std::vector<std::string> stems;
+    if (StoreStatus settled = settle_folder_ids(root, folder.folder, documents.*folder.documents, log, stems);
+        !settled) {
+      return settled.error();
+    }
+    if (!stems.empty()) rewritten.emplace(folder.folder, std::move(stems));
+  }
+  return rewritten;
 }
 
 }  // namespace norvi::store

@@ -1,9 +1,11 @@
 #include "store/store_load.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -261,6 +263,15 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
     if (const MigrationError* failed = std::get_if<MigrationError>(&again)) {
       return ProjectStoreError::migration(failed->text());
     }
+  }
+
+  // Board and filter files holding another's id are given their own before anything reads them;
+  // a board record kept from such a file before it was rewritten is the one of the id it lost.
+  StoreResult<std::map<std::string_view, std::vector<std::string>>> settled_records =
+      settle_shared_record_ids(root, *documents, log);
+  if (!settled_records) return settled_records.error();
+  if (const auto boards = settled_records->find(kBoardsFolder); boards != settled_records->end()) {
+    for (const std::string& stem : boards->second) kept_records.boards.erase(stem);
   }
 
   // The stem of each card's file, in the order the cards are decoded.

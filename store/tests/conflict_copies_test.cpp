@@ -6,13 +6,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/json/value.hpp"
 #include "core/model/text_rules.hpp"
 #include "store/card_file.hpp"
 #include "store/store_files.hpp"
@@ -123,6 +127,84 @@ TEST_F(SharedIds, TheConflictCopyGetsANewIdItsTextAndAPlaceBesideTheOriginal) {
       ASSERT_NE(again.card_by_id(copy), nullptr);
       EXPECT_EQ(again.card_by_id(copy)->title, "One (conflict copy)");
     }
+  }
+}
+
+// A board or filter file copied beside its original (as a sync tool keeps both of a file changed
+// on two machines) holds the original's id: each folder of such records, as the store lists them,
+// gets its copy made a record of its own, and a later save of the original leaves the copy's file.
+TEST_F(SharedIds, ARecordFileCopiedBesideItsOriginalBecomesOneOfItsOwn) {
+  struct Sample {
+    std::string original;  // the file of id "r1", named "Plot"
+    std::string copy;      // the copy: the same id and name, something else changed
+    // The records of the project's kind as (id, name), and a change to the one of `id`.
+    std::function<std::vector<std::pair<std::string, std::string>>(const model::Project&)> records;
+    std::function<void(model::Project&, std::string_view id)> rename;
+  };
+  const std::map<std::string_view, Sample> samples = {
+      {kBoardsFolder,
+       {R"j({"id": "r1", "name": "Plot", "columns": [{"id": "c1", "name": "Draft", "placements": []}], "settings": {}})j",
+        R"j({"id": "r1", "name": "Plot", "columns": [{"id": "c1", "name": "Draft (laptop)", "placements": []}], "settings": {}})j",
+        [](const model::Project& p) {
+          std::vector<std::pair<std::string, std::string>> out;
+          for (const model::Board& board : p.boards) out.emplace_back(board.id, board.name);
+          return out;
+        },
+        [](model::Project& p, std::string_view id) { p.board_by_id(id)->name = "Plot renamed"; }}},
+      {kFiltersFolder,
+       {R"j({"id": "r1", "name": "Plot", "criteria": []})j",
+        R"j({"id": "r1", "name": "Plot", "criteria": [{"type": "notOnAnyBoard"}]})j",
+        [](const model::Project& p) {
+          std::vector<std::pair<std::string, std::string>> out;
+          for (const model::SavedFilter& filter : p.filters) out.emplace_back(filter.id, filter.name);
+          return out;
+        },
+        [](model::Project& p, std::string_view id) {
+          for (model::SavedFilter& filter : p.filters) {
+            if (filter.id == id) filter.name = "Plot renamed";
+          }
+        }}},
+  };
+  for (const NamedRecordFolder& folder : named_record_folders()) {
+    SCOPED_TRACE(std::string(folder.folder));
+    const auto sample = samples.find(folder.folder);
+    ASSERT_NE(sample, samples.end()) << "no sample records for the folder " << folder.folder;
+    for (std::string_view each : {kBoardsFolder, kFiltersFolder}) fs::remove_all(at(each));
+    const std::string original = std::string(folder.folder) + "/Plot.json";
+    const std::string copy = std::string(folder.folder) + "/Plot (laptop's conflicted copy 2026-12-27).json";
+    put(original, sample->second.original);
+    put(copy, sample->second.copy);
+
+    model::Project project = load_logged();
+    const auto records = sample->second.records(project);
+    ASSERT_EQ(records.size(), 2u);
+    const auto copied = std::find_if(records.begin(), records.end(), [](const auto& r) { return r.first != "r1"; });
+    ASSERT_NE(copied, records.end());
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.first == "r1"; }), 1);
+    EXPECT_EQ(copied->second, "Plot (conflict copy)");
+    EXPECT_THAT(records, ::testing::Contains(std::pair<std::string, std::string>("r1", "Plot")));
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_THAT(log_[0], HasSubstr(copy));
+    // The original's file is as it was; the copy's holds its new id and name, and all it held else.
+    EXPECT_EQ(text(original), sample->second.original);
+    json::Value want = *json::parse_json_value(sample->second.copy);
+    want.as_object().set("id", copied->first);
+    want.as_object().set("name", "Plot (conflict copy)");
+    EXPECT_EQ(*json::parse_json_value(text(copy)), want);
+
+    // Opened again: the same records, and nothing more to say.
+    const model::Project again = load_logged();
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(sample->second.records(again), records);
+
+    // A change of the original is saved into its own file; the copy's file keeps the copy.
+    model::Project renamed = again;
+    sample->second.rename(renamed, "r1");
+    ASSERT_TRUE(store_->save_changes(root_, again, renamed));
+    const auto saved = sample->second.records(load_logged());
+    EXPECT_THAT(saved, ::testing::UnorderedElementsAre(std::pair<std::string, std::string>("r1", "Plot renamed"),
+                                                       *copied));
+    EXPECT_EQ(*json::parse_json_value(text(copy)), want);
   }
 }
 
