@@ -57,9 +57,13 @@ Result<PublishSource> load_publish_source(const CommandContext& context, const s
   PublishSource source{open->project(), *root};
   const model::Board* board = source.project.board_by_id(board_id);
   if (board == nullptr) return source;
+  // The bodies of the board's cards; a placement whose card the project no longer has (its file
+  // deleted outside the program) is no card of the manuscript, as it is none of the board shown.
   std::set<std::string> placed;
   for (const model::Column& column : board->columns) {
-    for (const model::Placement& placement : column.placements) placed.insert(placement.card);
+    for (const model::Placement& placement : column.placements) {
+      if (source.project.card_by_id(placement.card) != nullptr) placed.insert(placement.card);
+    }
   }
   auto bodies = workspace::load_card_bodies(**workspace, context.window_label,
                                                std::vector<std::string>(placed.begin(), placed.end()));

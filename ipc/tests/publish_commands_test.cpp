@@ -69,6 +69,32 @@ TEST_F(PublishCommandsTest, PreviewShowsTheWholeBodiesAndTheCover) {
   EXPECT_THAT(html, HasSubstr("src=\"data:image/jpeg;base64,anBlZy1ieXRlcw==\""));
 }
 
+// A board whose file still places a card whose file was deleted outside the program: the board
+// shows the cards there are, and the manuscript is made of them.
+TEST_F(PublishCommandsTest, APlacementOfACardNoLongerThereIsLeftOutOfTheManuscript) {
+  const fs::path root = open_story();
+  ASSERT_TRUE(call("close_project", "{}").ok);
+  std::ifstream in(root / "boards/Manuscript.json");
+  ASSERT_TRUE(in) << "the board file of the fixture";
+  std::ostringstream board;
+  board << in.rdbuf();
+  in.close();
+  std::string text = board.str();
+  const std::size_t placements = text.find("\"placements\": [");
+  ASSERT_NE(placements, std::string::npos) << text;
+  text.insert(placements + std::string("\"placements\": [").size(), R"({"cardId": "gone-card-id"}, )");
+  std::ofstream(root / "boards/Manuscript.json", std::ios::binary) << text;
+  ASSERT_TRUE(open(root).ok);
+
+  const Answer page = call("preview_publish_html", R"({"board":"pb","options":{"columns":[],"includeFields":[]}})");
+  ASSERT_TRUE(page.ok) << page;
+  EXPECT_THAT(json::from_text<std::string>(page.text).value(), HasSubstr("THE END"));
+  for (const std::string format : {"html", "docx"}) {
+    const Answer published = publish(format, base_ / ("out." + format));
+    EXPECT_TRUE(published.ok) << format << ": " << published;
+  }
+}
+
 TEST_F(PublishCommandsTest, PublishWritesTheFileAndRecordsTheEvent) {
   const fs::path root = open_story();
   preferences_->set_telemetry(true);
