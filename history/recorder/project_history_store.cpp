@@ -949,6 +949,16 @@ HistoryStatus ProjectHistoryStore::continue_from_newest_step(const fs::path& roo
 HistoryStatus ProjectHistoryStore::record_difference(const fs::path& root, const HistoryCursor& cursor,
                                                      ProjectSnapshot recorded, ProjectSnapshot current,
                                                      const std::string& current_blob) {
+  // The recorded state is another project's (its history copied into this folder, or restored
+  // from the backup of another): no step leads from it, as one undo would put that project's
+  // files in place of this one's. This project's steps begin from the folder as it is.
+  if (!recorded.project.id.empty() && !current.project.id.empty() && recorded.project.id != current.project.id) {
+    report_history_notice("the history of " + root.string() + " was recorded for another project (id " +
+                          recorded.project.id + "); this project's steps begin from the folder as it is");
+    auto aligned = write_cursor(origin_id_, root, cursor.sequence, std::nullopt, {}, current_blob);
+    if (!aligned) return aligned.error();
+    return {};
+  }
   // A difference in settings alone, or in what the files do not keep: the cursor learns the
   // current state's blob.
   if (files_hold_state(recorded, current)) {

@@ -608,6 +608,41 @@ TEST_F(ProjectHistoryStoreTest, AnOutsideEditIsRecordedOnOpen) {
   EXPECT_EQ(undo(outside), p1);
 }
 
+// The history of another project copied into this folder, found by this installation (its
+// cursor there) or by another: no step is recorded from the other project's state, nothing is
+// offered to undo, and this project's first step undoes to the folder as it was found.
+TEST_F(ProjectHistoryStoreTest, TheHistoryOfAnotherProjectLeadsToNoStepOfThisOne) {
+  for (const std::string_view origin : {std::string_view(kOrigin), std::string_view("origin_TTTTTTTTTTTTTT")}) {
+    SCOPED_TRACE(std::string(origin));
+    fs::remove_all(root() / ".norvi");
+    const model::Project other = sample_project();
+    ensure(other);
+    record("Edit card · First", other, with_body(other, "card-a", "The other project's text.\n"));
+    const std::size_t steps = operation_count();
+
+    model::Project mine = with_body(sample_project(), "card-b", "This project's own text.\n");
+    mine.id = "this-project-id-aaaaa";
+    ASSERT_NE(mine.id, other.id);
+    ProjectHistoryStore opened{std::string(origin)};
+    ASSERT_EQ(outcome_text(opened.ensure_history(root(), mine)), "ok");
+    ASSERT_EQ(outcome_text(opened.record_external_changes(root(), mine)), "ok");
+    EXPECT_EQ(operation_count(), steps);
+    EXPECT_EQ(outcome_text(opened.undo(root(), mine)), "ok");
+    EXPECT_FALSE(*opened.undo(root(), mine));
+    EXPECT_EQ(read_current_cursor(std::string(origin), root())->operation_id, std::nullopt);
+
+    const model::Project edited = with_body(mine, "card-a", "Edited here.\n");
+    ASSERT_EQ(outcome_text(opened.record_change(root(), "Edit card · First", mine, edited)), "ok");
+    auto back = opened.undo(root(), edited);
+    ASSERT_EQ(outcome_text(back), "ok");
+    ASSERT_TRUE(*back);
+    EXPECT_EQ(**back, mine);
+    // Opened again as it is now: nothing more to record.
+    ASSERT_EQ(outcome_text(opened.record_external_changes(root(), mine)), "ok");
+    EXPECT_EQ(operation_count(), steps + 1);
+  }
+}
+
 // The project with no cards, as before its first step.
 model::Project without_cards(model::Project project) {
   project.cards.clear();
