@@ -11,6 +11,7 @@ import { mergeClassNames } from '../kit/classNames';
 import { SideTab } from '../kit/SideTab';
 import { Check, Group, toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../kit/Dialog';
+import { useModalDialog } from '../kit/modalFocus';
 import { GoalProgressBar, ProjectBreakdown, WordCountFigures } from './WordCountViews';
 import {
   chartBars,
@@ -61,6 +62,7 @@ export function WordCountDialog(props: WordCountDialogProps) {
   const [state, setState] = useState<WordCountState | null>(null);
   const [section, setSection] = useState<SectionId>('general');
   const dialog = useInitialFocus<HTMLDivElement>();
+  useModalDialog(dialog);
 
   useEffect(() => {
     let current = true;

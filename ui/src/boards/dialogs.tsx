@@ -1,9 +1,9 @@
 // The small dialogs the board views share: a name prompt, a confirmation, and the choice when a
 // card dropped on another board is already there.
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
 import { Buttons, fieldClass, ModalDialog, useInitialFocus } from '../kit/Dialog';
-import { useFocusReturn } from '../kit/focusReturn';
+import { useModalDialog } from '../kit/modalFocus';
 
 function Frame({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -99,10 +99,12 @@ export function AlreadyOnBoardDialog({
   onMove: () => void;
   onClose: () => void;
 }) {
-  useFocusReturn();
+  const box = useRef<HTMLDivElement>(null);
+  useModalDialog(box);
   return (
     <div className="fixed inset-0 z-30 flex items-center justify-center bg-black/50 p-6" onClick={onClose}>
       <div
+        ref={box}
         role="dialog"
         aria-modal
         aria-label="Already on this board"

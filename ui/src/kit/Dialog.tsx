@@ -3,7 +3,8 @@ import { useEffect, useRef, type ReactNode } from 'react';
 import { Button } from './Button';
 import { mergeClassNames, withClassNames } from './classNames';
 import { afterNextPaint } from './deferred';
-import { focusIsLost, useFocusReturn } from './focusReturn';
+import { focusIsLost } from './focusReturn';
+import { useModalDialog } from './modalFocus';
 
 /** The layers a modal dialog stands on and the dimming of its backdrop. */
 export const dialogLayers = { 30: 'z-30', 40: 'z-40', 50: 'z-50' } as const;
@@ -13,8 +14,9 @@ export const dialogBackdropClass = (level: keyof typeof dialogLayers, backdrop: 
 export const dialogBoxClass = 'w-[min(420px,94vw)] rounded-xl border border-line bg-raised text-ink shadow-2xl';
 
 /**
- * A modal dialog over its window: a dimmed backdrop and a centred, named box. Closed, it gives the
- * focus back to what held it as it opened, or to the view's resting place when that is gone.
+ * A modal dialog over its window: a dimmed backdrop and a centred, named box that holds the focus
+ * while it is open (`useModalDialog`). Closed, it gives the focus back to what held it as it
+ * opened, or to the view's resting place when that is gone.
  */
 export function ModalDialog({
   label,
@@ -33,11 +35,13 @@ export function ModalDialog({
   as?: 'div' | 'form';
   onSubmit?: () => void;
 }) {
-  useFocusReturn();
+  const box = useRef<HTMLDivElement & HTMLFormElement>(null);
+  useModalDialog(box);
   const Box = as;
   return (
     <div className={dialogBackdropClass(level, backdrop)}>
       <Box
+        ref={box}
         role="dialog"
         aria-modal
         aria-label={label}

@@ -1,7 +1,8 @@
 import { Settings, X } from 'lucide-react';
-import { type ReactNode, useEffect, useState } from 'react';
+import { type ReactNode, useEffect, useRef, useState } from 'react';
 import { Button } from './Button';
 import { mergeClassNames } from './classNames';
+import { useModalDialog } from './modalFocus';
 import { SideTab } from './SideTab';
 
 export interface SettingsSection {
@@ -40,12 +41,15 @@ export function SectionedSettingsDialog(props: SectionedSettingsDialogProps) {
   const shown = filterSettingsSections(sections, search);
   const firstShown = shown[0]?.id;
   const keepsSection = shown.some((s) => s.id === section);
+  const box = useRef<HTMLDivElement>(null);
+  useModalDialog(box, role === 'dialog');
   useEffect(() => {
     if (firstShown !== undefined && !keepsSection) onSectionChange(firstShown);
   }, [firstShown, keepsSection, onSectionChange]);
 
   return (
     <div
+      ref={box}
       role={role}
       aria-modal={role === 'dialog' ? true : undefined}
       aria-label={props.ariaLabel}

@@ -83,8 +83,8 @@ export function returnFocusWhenSettled(preferred: () => HTMLElement | null = () 
  * For a dialog: remembers the element that held the focus as it opened and, as it closes, gives
  * the focus back to it (or to the view's resting place when it is gone) unless it went elsewhere.
  */
-export function useFocusReturn() {
+export function useFocusReturn(enabled = true) {
   // Taken as the dialog is first drawn, before its field takes the focus.
   const [opener] = useState(() => (document.activeElement instanceof HTMLElement && !focusIsLost() ? document.activeElement : null));
-  useEffect(() => () => void returnFocusWhenSettled(() => opener), [opener]);
+  useEffect(() => (enabled ? () => void returnFocusWhenSettled(() => opener) : undefined), [opener, enabled]);
 }

@@ -11,6 +11,7 @@ import { inHost, projectFileUrl } from '../native/bridge';
 import { messageOf } from '../native/errors';
 import { toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../kit/Dialog';
+import { useModalDialog } from '../kit/modalFocus';
 import type { BoardRecord, FieldSchema } from '../native/records';
 import { wheelZoomStep } from '../boards/zoom';
 import { PUBLISH_THEMES } from '../native/generated/nativeCommands';
@@ -202,6 +203,8 @@ export function PublishDialog(props: PublishDialogProps) {
   const frame = useRef<HTMLIFrameElement | null>(null);
   const scrolls = useRef({ stageLeft: 0, stageTop: 0, frameX: 0, frameY: 0 });
   const formatField = useInitialFocus<HTMLSelectElement>();
+  const box = useRef<HTMLDivElement>(null);
+  useModalDialog(box);
   const set = (change: Partial<PublishChoices>) => setChoices((c) => ({ ...c, ...change }));
 
   const options = useMemo(() => buildPublishOptions(choices, board), [choices, board]);
@@ -321,6 +324,7 @@ export function PublishDialog(props: PublishDialogProps) {
   return (
     <div className="fixed inset-0 z-30 flex items-center justify-center bg-black/60">
       <div
+        ref={box}
         role="dialog"
         aria-modal
         aria-label="Publish board"

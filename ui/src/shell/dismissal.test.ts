@@ -36,7 +36,7 @@ const everythingOpen: Partial<WindowState> = {
     import: 'file',
     publish: { entry: null },
     updates: true,
-    filter: null,
+    filter: { kind: 'editor', filterId: null },
     newCard: 'stay',
   },
   newProject: { ...closedNewProject, open: true, error: 'A folder of that name is there' },
@@ -63,11 +63,15 @@ describe('Escape in a project window', () => {
       ['window.dialogs.boardSettings false'],
       ['window.dialogs.newCard null'],
       ['window.dialogs.newColumn false'],
+      ['window.dialogs.filter null'],
       ['window.dialogs.board null'],
       ['window.dialogs.snapshot false'],
     ]);
-    // The tutorial and the update dialogs take Escape themselves.
-    expect(c.window.get().dialogs).toMatchObject({ tutorial: true, updates: true });
+    // Every dialog the window's store holds is closed by a press but the tutorial and the update
+    // dialogs, which take Escape themselves.
+    const dialogs = c.window.get().dialogs;
+    const left = (Object.keys(NO_DIALOGS) as (keyof typeof NO_DIALOGS)[]).filter((key) => dialogs[key] !== NO_DIALOGS[key]);
+    expect(left).toEqual(['tutorial', 'updates']);
   });
 
   it.each(['publish', 'import'] as const)('leaves the %s dialog open while it writes, and takes the press', (key) => {

@@ -43,6 +43,7 @@ export const DISMISSALS: readonly Dismissal[] = [
   dialog('boardSettings'),
   dialog('newCard'),
   dialog('newColumn'),
+  dialog('filter'),
   dialog('board'),
   dialog('snapshot'),
   { open: (c) => c.window.get().distractionFree && focusedEditor(c.editor) !== null, close: (c) => setDistractionFree(c.window, false) },

@@ -1,0 +1,84 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { ModalDialog } from './Dialog';
+
+const focused = () => (document.activeElement as HTMLElement | null)?.textContent ?? null;
+const tab = (shift = false) => fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Tab', shiftKey: shift });
+
+function Window({ nested = false }: { nested?: boolean }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button onClick={() => setOpen(true)}>Behind</button>
+      {open && (
+        <ModalDialog label="Outer">
+          <button>First</button>
+          <button disabled>Greyed</button>
+          <button onClick={() => setOpen(false)}>Last</button>
+          {nested && (
+            <ModalDialog label="Inner">
+              <button>Only</button>
+            </ModalDialog>
+          )}
+        </ModalDialog>
+      )}
+    </>
+  );
+}
+
+describe('the focus of a modal dialog', () => {
+  it('goes into the dialog as it opens, goes round its controls with Tab, and comes back as it closes', async () => {
+    render(<Window />);
+    const behind = screen.getByText('Behind');
+    behind.focus();
+    act(() => behind.click());
+    await vi.waitFor(() => expect(focused()).toBe('First'));
+
+    tab();
+    expect(focused()).toBe('First'); // a key press the dialog did not prevent moves on by itself
+    (screen.getByText('Last') as HTMLElement).focus();
+    tab();
+    expect(focused()).toBe('First');
+    tab(true);
+    expect(focused()).toBe('Last');
+    // From the window behind (a click put the focus there), Tab comes into the dialog.
+    behind.focus();
+    tab();
+    expect(focused()).toBe('First');
+    behind.focus();
+    tab(true);
+    expect(focused()).toBe('Last');
+
+    act(() => (screen.getByText('Last') as HTMLElement).click());
+    await vi.waitFor(() => expect(focused()).toBe('Behind'));
+  });
+
+  it('leaves the focus inside the topmost of two dialogs', async () => {
+    render(<Window nested />);
+    act(() => screen.getByText('Behind').click());
+    await vi.waitFor(() => expect(focused()).toBe('Only'));
+    tab();
+    expect(focused()).toBe('Only');
+    (screen.getByText('First') as HTMLElement).focus();
+    tab();
+    expect(focused()).toBe('Only');
+  });
+});
+
+// Every box drawn as a modal dialog takes the dialog's focus: a dialog added later without it
+// fails here by its file's name.
+describe('the modal dialogs of the page', () => {
+  const root = join(process.cwd(), 'src');
+  const sources = Object.fromEntries(
+    (readdirSync(root, { recursive: true }) as string[])
+      .filter((file) => file.endsWith('.tsx') && !file.endsWith('.test.tsx'))
+      .map((file) => [file, readFileSync(join(root, file), 'utf8')]),
+  );
+
+  it.each(Object.entries(sources).filter(([, text]) => /aria-modal/.test(text)))('%s holds the focus through useModalDialog', (_, text) => {
+    expect(text).toMatch(/useModalDialog\(/);
+  });
+});
