@@ -1,6 +1,6 @@
 // The search field of the title bar: the project's cards by full-text search, or, after
 // "> ", the palette's commands.
-import { type RefObject, useEffect, useState } from 'react';
+import { type RefObject, useEffect, useId, useRef, useState } from 'react';
 import type { PaletteCommand } from './menuModel';
 import { type CardSearchBackend, type CardSearchHit, PALETTE_FIELD, isCommandMode, matchingCommands, plainPreview, runCardSearch } from './palette';
 import { mergeClassNames } from '../kit/classNames';
@@ -23,6 +23,17 @@ export function CommandPalette({
   const [message, setMessage] = useState<string | null>(null);
   const [selected, setSelected] = useState(0);
   const commandMode = isCommandMode(query);
+  const listId = useId();
+  // What held the focus before the field took it (the board's cell, say): a command chosen runs
+  // from there, so that a dialog it opens gives the focus back there, and Escape in an empty
+  // field goes back there.
+  const cameFrom = useRef<HTMLElement | null>(null);
+  const goBack = () => {
+    const element = cameFrom.current;
+    cameFrom.current = null;
+    if (element?.isConnected) element.focus({ preventScroll: true });
+  };
+  const optionId = (index: number) => `${listId}-option-${index}`;
 
   useEffect(() => {
     const run = runCardSearch(backend, query, projectOpen, (outcome) => {
@@ -35,11 +46,17 @@ export function CommandPalette({
   useEffect(() => setSelected(0), [query]);
 
   const shown = commandMode ? matchingCommands(commands, query) : message ? [] : hits;
+  const listed = query !== '' && selected < shown.length;
+  // The selected entry stays in sight as the arrows move it through a list longer than its box.
+  useEffect(() => {
+    if (listed) document.getElementById(optionId(selected))?.scrollIntoView?.({ block: 'nearest' });
+  }, [listed, selected]);
   const choose = (index: number) => {
     if (commandMode) {
       const command = (shown as PaletteCommand[])[index];
       if (!command) return;
       setQuery('');
+      goBack();
       command.run();
     } else {
       const hit = (shown as CardSearchHit[])[index];
@@ -50,7 +67,10 @@ export function CommandPalette({
   };
 
   const onKeyDown = (event: React.KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === 'Escape') setQuery('');
+    if (event.key === 'Escape') {
+      if (query === '') goBack();
+      else setQuery('');
+    }
     else if (event.key === 'ArrowDown') {
       event.preventDefault();
       setSelected((i) => Math.min(i + 1, Math.max(shown.length - 1, 0)));
@@ -64,6 +84,7 @@ export function CommandPalette({
   };
 
   const option = (index: number) => ({
+    id: optionId(index),
     role: 'option' as const,
     'aria-selected': index === selected,
     onMouseDown: (e: React.MouseEvent) => e.preventDefault(),
@@ -82,14 +103,18 @@ export function CommandPalette({
         {...{ [PALETTE_FIELD]: true }}
         type="search"
         aria-label="Search"
+        aria-controls={query !== '' ? listId : undefined}
+        aria-activedescendant={listed ? optionId(selected) : undefined}
         value={query}
         onChange={(e) => setQuery(e.target.value)}
+        onFocus={(e) => (cameFrom.current = e.relatedTarget instanceof HTMLElement ? e.relatedTarget : null)}
         onKeyDown={onKeyDown}
         placeholder={commandMode ? 'Type a command…' : 'Search your project… ("> " for commands)'}
         className="h-7 w-72 max-w-full rounded-sm border border-line bg-surface px-2 text-[12px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
       />
       {query !== '' && (
         <div
+          id={listId}
           role="listbox"
           aria-label={commandMode ? 'Commands' : 'Search results'}
           className="absolute right-0 top-8 z-[60] max-h-80 w-80 overflow-y-auto rounded-md border border-line bg-raised p-1 shadow-xl"

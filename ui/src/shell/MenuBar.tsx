@@ -90,6 +90,7 @@ function MenuPanel({
   onPointerEnter,
   onPointerLeave,
   panelRef,
+  onKeyDown,
 }: {
   anchor: HTMLElement;
   placement: 'below' | 'right';
@@ -98,6 +99,7 @@ function MenuPanel({
   onPointerEnter?: () => void;
   onPointerLeave?: () => void;
   panelRef?: (element: HTMLDivElement | null) => void;
+  onKeyDown?: (event: React.KeyboardEvent) => void;
 }) {
   const own = useRef<HTMLDivElement | null>(null);
   const [position, setPosition] = useState(() =>
@@ -127,6 +129,7 @@ function MenuPanel({
       }}
       onPointerEnter={onPointerEnter}
       onPointerLeave={onPointerLeave}
+      onKeyDown={onKeyDown}
       style={{ top: position.top, left: position.left }}
       className="fixed z-[60] min-w-[220px] rounded-md border border-line bg-raised p-1 text-ink shadow-xl"
     >
@@ -187,6 +190,13 @@ function MenuSubmenu({
   const [open, setOpen] = useState(false);
   const row = useRef<HTMLButtonElement | null>(null);
   const closing = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Opened from the keyboard, the submenu takes the focus to its first item as it is drawn.
+  const [entered, setEntered] = useState(false);
+  const enter = () => {
+    if (entry.disabled) return;
+    setOpen(true);
+    setEntered(true);
+  };
   const stay = () => {
     if (closing.current) clearTimeout(closing.current);
     closing.current = null;
@@ -207,7 +217,13 @@ function MenuSubmenu({
         aria-label={entry.label}
         disabled={entry.disabled}
         className={rowClass}
-        onClick={() => setOpen(true)}
+        onClick={(event) => (event.detail === 0 ? enter() : setOpen(true))}
+        onKeyDown={(event) => {
+          if (event.key !== 'ArrowRight') return;
+          event.preventDefault();
+          event.stopPropagation();
+          enter();
+        }}
         onPointerEnter={() => {
           stay();
           if (!entry.disabled) setOpen(true);
@@ -220,7 +236,28 @@ function MenuSubmenu({
         <span className="text-ink-faint">›</span>
       </button>
       {open && row.current && (
-        <MenuPanel anchor={row.current} placement="right" label={entry.label} onPointerEnter={stay} onPointerLeave={leave}>
+        <MenuPanel
+          anchor={row.current}
+          placement="right"
+          label={entry.label}
+          onPointerEnter={stay}
+          onPointerLeave={leave}
+          onKeyDown={(event) => {
+            if (event.key !== 'ArrowLeft' && event.key !== 'Escape') return;
+            // Back to the row that opened it; the menu stays open.
+            event.preventDefault();
+            event.stopPropagation();
+            setOpen(false);
+            setEntered(false);
+            row.current?.focus();
+          }}
+          panelRef={(element) => {
+            if (element && entered) {
+              setEntered(false);
+              requestAnimationFrame(() => enabledItems(element)[0]?.focus());
+            }
+          }}
+        >
           <MenuEntryList entries={entry.items} onDone={onDone} />
         </MenuPanel>
       )}
@@ -308,7 +345,7 @@ export function MenuBar({ menus, onOpen }: { menus: AppMenu[]; onOpen?: () => vo
 
   useShortcut('global.escape.dismiss', () => {
     if (openId === null) return false;
-    setOpenId(null);
+    closeToTrigger();
   });
 
   useEffect(() => {
@@ -328,16 +365,63 @@ export function MenuBar({ menus, onOpen }: { menus: AppMenu[]; onOpen?: () => vo
     };
   }, [openId]);
 
+  // The menu that opened closes, and the focus goes back to its trigger.
+  const closeToTrigger = () => {
+    const trigger = openId ? triggers.current.get(openId) : undefined;
+    setOpenId(null);
+    trigger?.focus();
+  };
+  // The enabled menus beside the one at `id`, `step` away, round the bar.
+  const besideMenu = (id: string, step: number) => {
+    const shown = menus.filter((m) => !m.disabled);
+    const at = shown.findIndex((m) => m.id === id);
+    return at < 0 ? undefined : shown[(at + step + shown.length) % shown.length];
+  };
+
   const onPanelKey = (event: React.KeyboardEvent) => {
-    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
     const container = (event.target as Element).closest('[data-app-menu]') as HTMLElement | null;
-    if (!container) return;
-    event.preventDefault();
+    if (!container) {
+      // On a trigger: the arrows go along the bar, and down into the trigger's menu.
+      const id = [...triggers.current].find(([, element]) => element === event.target)?.[0];
+      if (!id) return;
+      if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') {
+        event.preventDefault();
+        const next = besideMenu(id, event.key === 'ArrowRight' ? 1 : -1);
+        if (!next) return;
+        if (openId !== null) setOpenId(next.id);
+        triggers.current.get(next.id)?.focus();
+      } else if (event.key === 'ArrowDown' && openId !== id) {
+        event.preventDefault();
+        setOpenId(id);
+      }
+      return;
+    }
+    if (event.key === 'Tab') {
+      event.preventDefault();
+      closeToTrigger();
+      return;
+    }
+    if ((event.key === 'ArrowRight' || event.key === 'ArrowLeft') && openId !== null) {
+      // In a menu (its submenus keep these keys): the menu beside it opens in its place.
+      event.preventDefault();
+      const next = besideMenu(openId, event.key === 'ArrowRight' ? 1 : -1);
+      if (!next) return;
+      setOpenId(next.id);
+      triggers.current.get(next.id)?.focus({ preventScroll: true });
+      return;
+    }
     const items = enabledItems(container);
+    const moves: Record<string, (at: number) => number> = {
+      ArrowDown: (at) => (at + 1) % items.length,
+      ArrowUp: (at) => (at - 1 + items.length) % items.length,
+      Home: () => 0,
+      End: () => items.length - 1,
+    };
+    const move = moves[event.key];
+    if (!move) return;
+    event.preventDefault();
     if (items.length === 0) return;
-    const at = items.indexOf(document.activeElement as HTMLButtonElement);
-    const next = event.key === 'ArrowDown' ? (at + 1) % items.length : (at - 1 + items.length) % items.length;
-    items[next].focus();
+    items[move(items.indexOf(document.activeElement as HTMLButtonElement))].focus();
   };
 
   const close = () => setOpenId(null);

@@ -29,6 +29,9 @@ describe('palette queries', () => {
 
   it('shows the native preview as plain text on one line', () => {
     expect(plainPreview('…the <mark>storm</mark>\nbroke…')).toBe('…the storm broke…');
+    expect(plainPreview('<p>The <mark>Bravo</mark> harbour is **quiet**.</p>\n\n<p>Fish &amp; chips…</p>')).toBe(
+      'The Bravo harbour is quiet. Fish & chips…',
+    );
   });
 });
 

@@ -1,6 +1,7 @@
 // The command palette's rules: command mode and its filter, the commands it lists, and the
 // card search whose answers are dropped once the query has moved on.
 import type { PaletteCommand } from './menuTypes';
+import { bodyPlainText } from '../kit/bodyText';
 
 /** The attribute that marks the palette's search field. */
 export const PALETTE_FIELD = 'data-command-palette';
@@ -27,8 +28,12 @@ export interface CardSearchHit {
   preview: string;
 }
 
-/** The preview on one line, without the highlighting marks of the native excerpt. */
-export const plainPreview = (preview: string) => preview.replace(/<\/?mark>/g, '').replace(/\s+/g, ' ').trim();
+/**
+ * The preview on one line in plain text: without the highlighting marks of the native excerpt,
+ * and, as a card's tile shows its body, without the body's Markdown and inline HTML.
+ */
+export const plainPreview = (preview: string) =>
+  bodyPlainText(preview.replace(/<\/?mark>/g, '')).replace(/\s+/g, ' ').trim();
 
 export interface SearchOutcome {
   hits?: CardSearchHit[];
