@@ -38,6 +38,12 @@ export function register(test, { binary, artifacts }) {
       await (await page.waitForSelector('[data-app-menu] ::-p-aria([name="Project History"][role="menuitem"])')).click();
       const history = await appPage(app.browser, '?projectHistory');
       await history.waitForSelector('[aria-label="Timeline"] button', { timeout: 30000 });
+      // The window opens ready for the keyboard: its search field holds the focus.
+      await waitFor(
+        async () => (await history.evaluate(() => document.activeElement?.getAttribute('aria-label'))) === 'Search history',
+        'the search field of the history window to take the focus',
+        15000,
+      );
       const earlier = await timelineButton(history, 'The gulls cried.');
       assert.match(await earlier.evaluate((e) => e.textContent), /^Edit card · Harbour/);
       assert.match(await earlier.evaluate((e) => e.getAttribute('aria-label')), /^Recorded \S/);

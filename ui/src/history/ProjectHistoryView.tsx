@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
-import { ModalDialog } from '../kit/Dialog';
+import { ModalDialog, useFocusAfterPaint } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { messageOf } from '../native/errors';
 import type { Project } from '../native/types';
@@ -48,6 +48,8 @@ export function ProjectHistoryView({ backend, project, boardContext, onPublish, 
   const [results, setResults] = useState<HistorySearchHit[] | null>(null);
   const [searching, setSearching] = useState(false);
   const [dialog, setDialog] = useState<'compare' | 'duplicate' | null>(null);
+  // The window opens with its search field ready for the keyboard.
+  const searchField = useFocusAfterPaint<HTMLInputElement>();
 
   const readTimeline = useCallback(() => {
     backend.listHistoryTimeline().then(
@@ -99,6 +101,7 @@ export function ProjectHistoryView({ backend, project, boardContext, onPublish, 
       </header>
       <div className="flex flex-wrap items-center gap-2 border-b border-line px-4 py-2">
         <input
+          ref={searchField}
           type="search"
           aria-label="Search history"
           placeholder="Find a phrase in history"
