@@ -1,7 +1,7 @@
 // The list view of a kanban board: one table, a header row per section and per column, a row
 // per card, with text and flag fields editable in place.
 import { ChevronDown, ChevronRight } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { mergeClassNames } from '../kit/classNames';
 import { CardMenu } from './CardMenu';
 import { CardTitle, cardImageUrl } from './CardTile';
@@ -12,6 +12,7 @@ import { hasRealSectionTree, sectionDisplayName, topLevelSections } from './sect
 import { bodyText, displayTitle, shownImage } from './tileText';
 import { valueText } from '../editor/fieldValues';
 import { useCardLookup } from '../kit/cardLookup';
+import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import type { BoardRecord, CardRecord, FieldSchema, FieldValue, SectionNode } from '../native/records';
 
 const indent = (depth: number) => `${0.75 + 0.75 * depth}rem`;
@@ -74,6 +75,12 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
   const toggle = (key: 'collapsedListColumnIds' | 'collapsedSectionIds', id: string) =>
     props.onUpdateSession((s) => ({ ...s, [key]: s[key].includes(id) ? s[key].filter((x) => x !== id) : [...s[key], id] }));
   const width = fields.length + 1;
+  // Where the focus rests when what held it has gone (the menu that showed the list, a dialog
+  // closed): the first card's title.
+  const table = useRef<HTMLTableElement>(null);
+  useFocusRestingPlace(useCallback(() => table.current?.querySelector<HTMLElement>('button[data-list-card]') ?? null, []));
+  // Shown again with the focus lost (the card tab it opened closed), the list takes it there.
+  useEffect(() => returnFocusWhenSettled(), []);
 
   const header = (label: string, depth: number, collapsed: boolean, onToggle: () => void, text: ReactNode, strong: boolean) => (
     <tr>
@@ -132,7 +139,7 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
                   <td className="py-1.5 pr-3" style={{ paddingLeft: depth > 0 ? indent(depth + 1) : indent(0) }}>
                     <span className="flex items-center gap-2">
                       {image && <img alt="" src={cardImageUrl(props.projectRoot, image)} className="size-8 shrink-0 rounded object-cover" />}
-                      <button type="button" onClick={open} className="min-w-0 truncate text-left text-sm text-ink hover:underline">
+                      <button type="button" data-list-card onClick={open} className="min-w-0 truncate text-left text-sm text-ink hover:underline">
                         <CardTitle card={card} />
                       </button>
                     </span>
@@ -182,7 +189,7 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
 
   return (
     <div className="p-4">
-      <table aria-label={`${board.name} list`} className="w-full border-separate border-spacing-0 overflow-hidden rounded-xl border border-line bg-panel/90 backdrop-blur-sm">
+      <table ref={table} aria-label={`${board.name} list`} className="w-full border-separate border-spacing-0 overflow-hidden rounded-xl border border-line bg-panel/90 backdrop-blur-sm">
         <thead className="sticky top-0 z-10 bg-raised">
           <tr>
             <th className="border-b border-line px-3 py-2 text-left text-[12px] font-semibold uppercase tracking-wide text-ink-muted">Title</th>

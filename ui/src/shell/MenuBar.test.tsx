@@ -1,6 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { useCallback, useRef } from 'react';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
+import { useFocusRestingPlace } from '../kit/focusReturn';
 import { MenuBar } from './MenuBar';
 import type { AppMenu } from './menuTypes';
 
@@ -64,5 +66,24 @@ describe('the menu bar with the keyboard', () => {
     press('Tab');
     expect(openMenu()).toBeNull();
     expect(focused()).toBe('Edit');
+  });
+
+  it("gives the focus to the view's resting place after an item whose action placed it nowhere", async () => {
+    function View() {
+      const own = useRef<HTMLButtonElement>(null);
+      useFocusRestingPlace(useCallback(() => own.current, []));
+      return <button ref={own}>Resting</button>;
+    }
+    render(
+      <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
+        <MenuBar menus={menus} />
+        <View />
+      </ShortcutBindingsProvider>,
+    );
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit' }));
+    await vi.waitFor(() => expect(focused()).toBe('Undo'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Undo' }));
+    expect(openMenu()).toBeNull();
+    await vi.waitFor(() => expect(focused()).toBe('Resting'));
   });
 });

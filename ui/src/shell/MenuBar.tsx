@@ -28,6 +28,7 @@ import {
 import type { AppMenu, AppMenuEntry } from './menuModel';
 import { useShortcut } from '../kit/ShortcutBindings';
 import { mergeClassNames, withClassNames } from '../kit/classNames';
+import { returnFocusWhenSettled } from '../kit/focusReturn';
 
 const ICONS: Record<string, LucideIcon> = {
   bold: Bold,
@@ -309,6 +310,9 @@ export function MenuEntryList({ entries, onDone }: { entries: AppMenuEntry[]; on
                 onClick={() => {
                   onDone();
                   entry.onSelect?.();
+                  // The item's menu is gone with the focus it held: unless what the item did
+                  // placed the focus (a dialog, an editor), it goes to the view's resting place.
+                  returnFocusWhenSettled();
                 }}
               >
                 {checkColumn && <span className="w-3 text-[12px]">{entry.checked ? '✓' : ''}</span>}
