@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent, render } from '@testing-library/react';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { type ShortcutId, defaultShortcutBindings } from '../kit/shortcuts';
 import { CommandPalette } from './CommandPalette';
 import { MainShellShortcuts } from './MainShellShortcuts';
 import { NO_DIALOGS, type WindowState } from './windowStore';
+import { defaultBoardSession } from '../native/uiSession';
 import type { MenuEditorSession } from './menuTypes';
 import { contextFor, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
 
@@ -12,6 +13,9 @@ import { contextFor, recordStoreChanges, recording, recordingNative, recordingSa
 // for the editor focused at the moment of the press.
 const board: Shown = { projectOpen: true, boardOpen: true, kanbanBoardOpen: true };
 const editing: Shown = { ...board, cardOpen: true, editorActive: true, formatEnabled: true };
+// The cards the window's sequence moved to, in order.
+const navigated: string[] = [];
+const between = (previousId: string | null, nextId: string | null): Shown => ({ ...editing, cardNavigation: { previousId, nextId, navigate: (id) => navigated.push(id) } });
 const windows = {
   home: { state: {}, editor: null },
   'a board': { state: board, editor: null },
@@ -23,6 +27,13 @@ const windows = {
   'screenplay formatting': { state: { ...editing, screenplayEffective: true }, editor: {} },
   'an open dialog': { state: {}, editor: null, window: { dialogs: { ...NO_DIALOGS, about: true } } },
   'distraction-free': { state: { ...editing, distractionFree: true }, editor: {} },
+  'a card between two others': { state: between('c1', 'c3'), editor: {} },
+  'the last card of its sequence': { state: between('c1', null), editor: {} },
+  'the continuous document': {
+    state: between('c1', 'c3'),
+    editor: {},
+    window: { sessions: { b1: { ...defaultBoardSession(), continuousDocumentOpen: true, activeTab: 'continuous', continuousAnchorCardId: 'c2' } } },
+  },
 } satisfies Record<string, { state: Shown; editor: Record<string, unknown> | null; field?: true; window?: Partial<WindowState> }>;
 type Window = keyof typeof windows;
 
@@ -129,10 +140,27 @@ describe('the main window shortcuts', () => {
     ['global.escape.dismiss', 'an open dialog', ['window.dialogs.about false']],
     ['global.escape.dismiss', 'distraction-free', ['window.distractionFree false']],
     ['global.escape.dismiss', 'home', 'goes on to the page'],
-    // Keys the menus show but other views take.
+    // The editor's keys to the cards beside it in the window's sequence: the press goes to the
+    // sequence (below) where there is a card to go to, else on to the page.
+    ['editor.previous-card', 'a card between two others', []],
+    ['editor.next-card', 'a card between two others', []],
+    ['editor.next-card', 'the last card of its sequence', 'goes on to the page'],
+    ['editor.next-card', 'the continuous document', 'goes on to the page'],
     ['editor.previous-card', 'a card in the editor', 'goes on to the page'],
-    ['editor.next-card', 'a card in the editor', 'goes on to the page'],
   ] as [ShortcutId, Window, string[] | string][])('%s in %s', (shortcut, name, expected) => {
     expect(press(shortcut, name)).toEqual(expected);
+  });
+
+  it("moves along the window's sequence with the editor's keys", () => {
+    navigated.length = 0;
+    for (const [shortcut, name] of [
+      ['editor.next-card', 'a card between two others'],
+      ['editor.previous-card', 'a card between two others'],
+      ['editor.next-card', 'the last card of its sequence'],
+    ] as [ShortcutId, Window][]) {
+      press(shortcut, name);
+      cleanup();
+    }
+    expect(navigated).toEqual(['c3', 'c1']);
   });
 });

@@ -86,6 +86,8 @@ export const cardOpen = (c: Shown): boolean => shownOf(c).cardOpen;
 export const shownCardId = (c: Shown): string | null => shownOf(c).activeCard ?? c.window.get().windowCard;
 export const listView = (c: Shown): boolean => shownOf(c).boardSession.boardDisplayMode === 'list';
 export const continuousDocumentOpen = (c: Shown): boolean => shownOf(c).boardSession.continuousDocumentOpen === true;
+/** Whether the continuous document is the tab shown. */
+export const continuousDocumentShown = (c: Shown): boolean => continuousDocumentOpen(c) && shownOf(c).boardSession.activeTab === 'continuous';
 /** Whether the window offers the AI panel: a project window's, beside a board or a filter outside distraction-free mode. */
 export const aiPanelAvailable = (c: Shown): boolean => !cardWindow(c) && aiPanelOffered(shownProject(c), c.window.get().selection, c.window.get().distractionFree);
 

@@ -30,6 +30,7 @@ import {
   cardOpen,
   cardWindow,
   continuousDocumentOpen,
+  continuousDocumentShown,
   distractionFreeOn,
   editorActive,
   formatEnabled,
@@ -274,6 +275,9 @@ const sequenceRow = (id: string, label: string, shortcut: ShortcutId, pick: (aro
     if (target) showInSequence(c, target);
   },
   shortcut,
+  // A view with a sequence of its own (a timeline) takes the keys too, to the same card; the
+  // continuous document takes them alone (its caret goes to the card beside).
+  press: (c, run) => (continuousDocumentShown(c) || !pick(cardNavigation(c)) ? false : run()),
 });
 
 const item = (id: string, label: string, enabled: boolean, onSelect?: Action): AppMenuEntry => ({ type: 'item', id, label, disabled: !enabled, onSelect });
@@ -518,7 +522,6 @@ export const TABLE: readonly TableRow[] = [
     run: (c) => session(c)?.toggleAppearsIn?.(),
     checked: (c) => session(c)?.appearsInOpen?.() ?? false,
   },
-  // Their keys are taken by the views that move between cards.
   sequenceRow('previous-card', 'Previous Card', 'editor.previous-card', (around) => around?.previousId),
   sequenceRow('next-card', 'Next Card', 'editor.next-card', (around) => around?.nextId),
   {
