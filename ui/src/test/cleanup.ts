@@ -3,7 +3,7 @@
 // connection to an earlier file's host. Each test takes down what it drew: the testing library's
 // own automatic clean-up is set up only by the first file that loads it.
 import { cleanup } from '@testing-library/react';
-import { afterEach } from 'vitest';
+import { afterAll, afterEach } from 'vitest';
 import { resetBridgeForTests } from '../native/bridge';
 
 document.head.replaceChildren();
@@ -15,3 +15,8 @@ resetBridgeForTests();
 afterEach(() => {
   cleanup();
 });
+
+// An editor view reads the page's selection a few milliseconds after the page changed, on a timer
+// of its own that taking the editor down leaves set. Each file waits past it before the worker may
+// take its page away, so that the timer still finds one.
+afterAll(() => new Promise((resolve) => setTimeout(resolve, 50)));
