@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -185,6 +187,17 @@ const std::string* string_member(const json::Value& document, std::string_view k
   return member != nullptr && member->is_string() ? &member->as_string() : nullptr;
 }
 
+// Writes a settled document back into its file (the one listed under its stem), whole.
+StoreResult<fs::path> rewrite_document(const fs::path& root, const fs::path& folder, const StemPaths& files,
+                                       const std::string& stem, const json::Value& document) {
+  const auto listed = files.find(stem);
+  const fs::path path = listed != files.end() ? listed->second : folder / (stem + "." + std::string(kJsonExtension));
+  if (StoreStatus written = write_text_file(root, path, json::to_pretty_text(document) + "\n"); !written) {
+    return written.error();
+  }
+  return path;
+}
+
 StoreStatus settle_folder_ids(const fs::path& root, std::string_view folder_name,
                               std::map<std::string, json::Value>& documents, const StoreLog& log,
                               std::vector<std::string>& rewritten) {
@@ -225,19 +238,51 @@ StoreStatus settle_folder_ids(const fs::path& root, std::string_view folder_name
     const std::string renamed = (name != nullptr ? *name : std::string()) + std::string(kConflictCopyTitleSuffix);
     document.as_object().set("id", id);
     document.as_object().set("name", renamed);
-    const auto listed = files->find(stem);
-    const fs::path path = listed != files->end() ? listed->second
-                                                 : *folder / (stem + "." + std::string(kJsonExtension));
-    if (StoreStatus written = write_text_file(root, path, json::to_pretty_text(document) + "\n"); !written) {
-      return written;
-    }
+    StoreResult<fs::path> path = rewrite_document(root, *folder, *files, stem, document);
+    if (!path) return path.error();
     if (log) {
       const auto kept_file = files->find(keeper);
-      log("project store: " + path.string() + " held the id of " +
+      log("project store: " + path->string() + " held the id of " +
           (kept_file != files->end() ? kept_file->second.string() : keeper) + "; it is now one of its own, \"" +
           renamed + "\", id " + id);
     }
     rewritten.push_back(stem);
+  }
+  return {};
+}
+
+// A board document whose columns repeat an id (a column copied in the file by hand, two edits
+// merged) would have a change of one column reach every column of that id: each column after
+// the first of an id gets a fresh one, written into the file.
+StoreStatus settle_repeated_column_ids(const fs::path& root, std::map<std::string, json::Value>& boards,
+                                       const StoreLog& log, std::vector<std::string>& rewritten) {
+  std::optional<StoreResult<StemPaths>> files;
+  std::optional<StoreResult<fs::path>> folder;
+  for (auto& [stem, document] : boards) {
+    json::Value* columns = document.is_object() ? document.as_object().find("columns") : nullptr;
+    if (columns == nullptr || !columns->is_array()) continue;
+    std::set<std::string> seen;
+    std::vector<std::string> renamed;
+    for (json::Value& column : columns->as_array()) {
+      if (!column.is_object()) continue;
+      json::Value* id = column.as_object().find("id");
+      if (id == nullptr || !id->is_string() || seen.insert(id->as_string()).second) continue;
+      renamed.push_back(id->as_string());
+      *id = json::Value(model::new_record_id());
+      seen.insert(id->as_string());
+    }
+    if (renamed.empty()) continue;
+    if (!folder) folder = project_folder(root, kBoardsFolder);
+    if (!*folder) return folder->error();
+    if (!files) files = list_entity_files(**folder, kJsonExtension);
+    if (!*files) return files->error();
+    StoreResult<fs::path> path = rewrite_document(root, **folder, **files, stem, document);
+    if (!path) return path.error();
+    if (log) {
+      log("project store: " + path->string() + " held " + std::to_string(renamed.size()) +
+          " column(s) of an id an earlier column holds; each has an id of its own now");
+    }
+    if (std::find(rewritten.begin(), rewritten.end(), stem) == rewritten.end()) rewritten.push_back(stem);
   }
   return {};
 }
@@ -255,6 +300,11 @@ StoreResult<std::map<std::string_view, std::vector<std::string>>> settle_shared_
     }
     if (!stems.empty()) rewritten.emplace(folder.folder, std::move(stems));
   }
+  std::vector<std::string> boards = rewritten.contains(kBoardsFolder) ? rewritten[kBoardsFolder] : std::vector<std::string>();
+  if (StoreStatus settled = settle_repeated_column_ids(root, documents.boards, log, boards); !settled) {
+    return settled.error();
+  }
+  if (!boards.empty()) rewritten[kBoardsFolder] = std::move(boards);
   return rewritten;
 }
 

@@ -58,8 +58,9 @@ const std::vector<NamedRecordFolder>& named_record_folders();
 // For each of those folders, every document (stem -> parsed file) whose string "id" a document
 // of another file holds too, other than the one keeping it (`file_keeping_id`, by "name"), gets a
 // fresh id and its name the suffix above, written into its file with everything else in it as it
-// was, before the documents are decoded. Answers the stems of the files so rewritten, by folder;
-// each is logged once, and from then on its id is its own.
+// was, before the documents are decoded; and in a board document, each column after the first of
+// an id gets a fresh one. Answers the stems of the files so rewritten, by folder; each is logged
+// once, and from then on its ids are its own.
 StoreResult<std::map<std::string_view, std::vector<std::string>>> settle_shared_record_ids(
     const std::filesystem::path& root, ProjectDocuments& documents, const StoreLog& log);
 

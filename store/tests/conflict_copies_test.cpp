@@ -208,6 +208,50 @@ TEST_F(SharedIds, ARecordFileCopiedBesideItsOriginalBecomesOneOfItsOwn) {
   }
 }
 
+// A board file whose columns repeat an id (a column copied by hand in the file): each column
+// after the first of that id gets one of its own, so a change of one (its removal here) leaves the
+// other and the cards placed in it.
+TEST_F(SharedIds, ColumnsOfOneBoardFileThatRepeatAnIdGetIdsOfTheirOwn) {
+  put_card("One", "card-one", "One", "text one");
+  put_card("Two", "card-two", "Two", "text two");
+  put("boards/plot.json", R"j({"id": "b1", "name": "Plot", "note": "kept", "columns": [
+      {"id": "c1", "name": "Draft", "placements": [{"cardId": "card-one"}]},
+      {"id": "c1", "name": "Hand-added", "placements": [{"cardId": "card-two"}]},
+      {"id": "c2", "name": "Done", "placements": []}], "settings": {}})j");
+
+  const model::Project project = load_logged();
+  const auto columns = [](const model::Project& p) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const model::Column& column : p.boards.at(0).columns) out.emplace_back(column.id, column.name);
+    return out;
+  };
+  const auto read = columns(project);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0], (std::pair<std::string, std::string>("c1", "Draft")));
+  EXPECT_EQ(read[1].second, "Hand-added");
+  EXPECT_NE(read[1].first, "c1");
+  EXPECT_EQ(read[2], (std::pair<std::string, std::string>("c2", "Done")));
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_THAT(log_[0], HasSubstr("plot.json"));
+  // The file holds the new id and all it held else.
+  const json::Value file = *json::parse_json_value(text("boards/plot.json"));
+  EXPECT_EQ(file.find("note")->as_string(), "kept");
+  EXPECT_EQ(file.find("columns")->as_array().at(1).find("id")->as_string(), read[1].first);
+
+  const model::Project again = load_logged();
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(columns(again), read);
+
+  model::Project without_draft = again;
+  without_draft.boards.at(0).columns.erase(without_draft.boards.at(0).columns.begin());
+  ASSERT_TRUE(store_->save_changes(root_, again, without_draft));
+  const model::Project saved = load_logged();
+  ASSERT_EQ(saved.boards.at(0).columns.size(), 2u);
+  EXPECT_EQ(saved.boards.at(0).columns.at(0).name, "Hand-added");
+  ASSERT_EQ(saved.boards.at(0).columns.at(0).placements.size(), 1u);
+  EXPECT_EQ(saved.boards.at(0).columns.at(0).placements.at(0).card, "card-two");
+}
+
 // A shell command run in `folder`; its exit status.
 int run_in(const fs::path& folder, const std::string& command) {
   const std::string line = "cd '" + folder.string() + "' && " + command + " >/dev/null 2>&1";
