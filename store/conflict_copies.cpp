@@ -262,16 +262,16 @@ StoreStatus settle_repeated_column_ids(const fs::path& root, std::map<std::strin
     json::Value* columns = document.is_object() ? document.as_object().find("columns") : nullptr;
     if (columns == nullptr || !columns->is_array()) continue;
     std::set<std::string> seen;
-    std::vector<std::string> renamed;
+    std::size_t renamed = 0;
     for (json::Value& column : columns->as_array()) {
       if (!column.is_object()) continue;
       json::Value* id = column.as_object().find("id");
       if (id == nullptr || !id->is_string() || seen.insert(id->as_string()).second) continue;
-      renamed.push_back(id->as_string());
       *id = json::Value(model::new_record_id());
       seen.insert(id->as_string());
+      ++renamed;
     }
-    if (renamed.empty()) continue;
+    if (renamed == 0) continue;
     if (!folder) folder = project_folder(root, kBoardsFolder);
     if (!*folder) return folder->error();
     if (!files) files = list_entity_files(**folder, kJsonExtension);
@@ -279,7 +279,7 @@ StoreStatus settle_repeated_column_ids(const fs::path& root, std::map<std::strin
     StoreResult<fs::path> path = rewrite_document(root, **folder, **files, stem, document);
     if (!path) return path.error();
     if (log) {
-      log("project store: " + path->string() + " held " + std::to_string(renamed.size()) +
+      log("project store: " + path->string() + " held " + std::to_string(renamed) +
           " column(s) of an id an earlier column holds; each has an id of its own now");
     }
     if (std::find(rewritten.begin(), rewritten.end(), stem) == rewritten.end()) rewritten.push_back(stem);
@@ -300,11 +300,11 @@ StoreResult<std::map<std::string_view, std::vector<std::string>>> settle_shared_
     }
     if (!stems.empty()) rewritten.emplace(folder.folder, std::move(stems));
   }
-  std::vector<std::string> boards = rewritten.contains(kBoardsFolder) ? rewritten[kBoardsFolder] : std::vector<std::string>();
+  std::vector<std::string>& boards = rewritten[kBoardsFolder];
   if (StoreStatus settled = settle_repeated_column_ids(root, documents.boards, log, boards); !settled) {
     return settled.error();
   }
-  if (!boards.empty()) rewritten[kBoardsFolder] = std::move(boards);
+  if (boards.empty()) rewritten.erase(kBoardsFolder);
   return rewritten;
 }
 

@@ -375,11 +375,16 @@ export function MenuBar({ menus, onOpen }: { menus: AppMenu[]; onOpen?: () => vo
     setOpenId(null);
     trigger?.focus();
   };
-  // The enabled menus beside the one at `id`, `step` away, round the bar.
-  const besideMenu = (id: string, step: number) => {
+  // ArrowLeft or ArrowRight from the menu at `id` (its trigger, or its open menu): the focus goes
+  // to the trigger of the enabled menu beside it, round the bar, whose menu opens in place of an
+  // open one.
+  const alongBar = (id: string, key: string) => {
     const shown = menus.filter((m) => !m.disabled);
     const at = shown.findIndex((m) => m.id === id);
-    return at < 0 ? undefined : shown[(at + step + shown.length) % shown.length];
+    if (at < 0) return;
+    const next = shown[(at + (key === 'ArrowRight' ? 1 : -1) + shown.length) % shown.length];
+    if (openId !== null) setOpenId(next.id);
+    triggers.current.get(next.id)?.focus({ preventScroll: true });
   };
 
   const onPanelKey = (event: React.KeyboardEvent) => {
@@ -390,10 +395,7 @@ export function MenuBar({ menus, onOpen }: { menus: AppMenu[]; onOpen?: () => vo
       if (!id) return;
       if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') {
         event.preventDefault();
-        const next = besideMenu(id, event.key === 'ArrowRight' ? 1 : -1);
-        if (!next) return;
-        if (openId !== null) setOpenId(next.id);
-        triggers.current.get(next.id)?.focus();
+        alongBar(id, event.key);
       } else if (event.key === 'ArrowDown' && openId !== id) {
         event.preventDefault();
         setOpenId(id);
@@ -408,10 +410,7 @@ export function MenuBar({ menus, onOpen }: { menus: AppMenu[]; onOpen?: () => vo
     if ((event.key === 'ArrowRight' || event.key === 'ArrowLeft') && openId !== null) {
       // In a menu (its submenus keep these keys): the menu beside it opens in its place.
       event.preventDefault();
-      const next = besideMenu(openId, event.key === 'ArrowRight' ? 1 : -1);
-      if (!next) return;
-      setOpenId(next.id);
-      triggers.current.get(next.id)?.focus({ preventScroll: true });
+      alongBar(openId, event.key);
       return;
     }
     const items = enabledItems(container);

@@ -264,21 +264,24 @@ const clipboard = (name: 'cut' | 'copy' | 'paste') =>
   });
 
 // Previous and Next Card: another card of the shown card's sequence.
-const sequenceRow = (id: string, label: string, shortcut: ShortcutId, pick: (around: ReturnType<typeof cardNavigation>) => string | null | undefined): ActionRow => ({
-  id,
-  label,
-  menu: 'view',
-  group: 'panels',
-  enabled: (c) => !!pick(cardNavigation(c)),
-  run: (c) => {
-    const target = pick(cardNavigation(c));
-    if (target) showInSequence(c, target);
-  },
-  shortcut,
-  // A view with a sequence of its own (a timeline) takes the keys too, to the same card; the
-  // continuous document takes them alone (its caret goes to the card beside).
-  press: (c, run) => (continuousDocumentShown(c) || !pick(cardNavigation(c)) ? false : run()),
-});
+const sequenceRow = (id: string, label: string, shortcut: ShortcutId, pick: (around: ReturnType<typeof cardNavigation>) => string | null | undefined): ActionRow => {
+  const enabled = (c: ActionContext) => !!pick(cardNavigation(c));
+  return {
+    id,
+    label,
+    menu: 'view',
+    group: 'panels',
+    enabled,
+    run: (c) => {
+      const target = pick(cardNavigation(c));
+      if (target) showInSequence(c, target);
+    },
+    shortcut,
+    // A view with a sequence of its own (a timeline) takes the keys too, to the same card; the
+    // continuous document takes them alone (its caret goes to the card beside).
+    press: (c, run) => (continuousDocumentShown(c) || !enabled(c) ? false : run()),
+  };
+};
 
 const item = (id: string, label: string, enabled: boolean, onSelect?: Action): AppMenuEntry => ({ type: 'item', id, label, disabled: !enabled, onSelect });
 
