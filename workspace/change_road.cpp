@@ -128,12 +128,7 @@ WorkspaceResult<WorkspaceState> Workspace::record_change(std::string_view window
         // Another change reached the project meanwhile: it stands on this one, so nothing is
         // rolled back.
         if (!project_equals(*session->project, *change.shown)) return recorded.error();
-        model::Project previous = change.before;
-        records::summarize_cards(previous);
-        update_sessions_for_root(change.root, std::move(previous));
-        if (WorkspaceStatus back = restore_files(change.root, change.after, change.before, /*strict=*/true); !back) {
-          return back.error();
-        }
+        put_back_unrecorded(change.root, change.after, change.before, /*strict=*/true);
         return recorded.error();
       }
     }
@@ -193,10 +188,7 @@ WorkspaceResult<WorkspaceState> Workspace::record_change_with_files(std::string_
     const ProjectSession* session = find_session(window);
     if (!recorded) {
       if (change != nullptr && session != nullptr && project_equals(*session->project, *change->shown)) {
-        model::Project previous = change->before;
-        records::summarize_cards(previous);
-        update_sessions_for_root(change->root, std::move(previous));
-        (void)restore_files(change->root, change->after, change->before, /*strict=*/false);
+        put_back_unrecorded(change->root, change->after, change->before, /*strict=*/false);
       }
       discard();
       return recorded.error();

@@ -100,6 +100,17 @@ WorkspaceStatus Workspace::save_project_changes(const fs::path& root, const mode
   return {};
 }
 
+void Workspace::put_back_unrecorded(const fs::path& root, const model::Project& after, const model::Project& before,
+                                    bool strict) {
+  if (WorkspaceStatus back = restore_files(root, after, before, strict); !back) {
+    log_line(fmt::format("the change to {} that could not be recorded stays: {}", root.string(), back.message()));
+    return;
+  }
+  model::Project previous = before;
+  records::summarize_cards(previous);
+  update_sessions_for_root(root, std::move(previous));
+}
+
 WorkspaceStatus Workspace::restore_files(const fs::path& root, const model::Project& written,
                                          const model::Project& wanted, bool strict) {
   index_states_.note_written(root);

@@ -278,6 +278,11 @@ class Workspace {
   // deleted); `strict` stops at the first failure, otherwise every step is tried.
   WorkspaceStatus restore_files(const std::filesystem::path& root, const model::Project& written,
                                 const model::Project& wanted, bool strict);
+  // After a saved change's record failed: puts the folder back from `after` to `before` and shows
+  // `before` in the folder's sessions. Where the files cannot be put back, the sessions keep
+  // showing the change the folder still holds, so that the next change starts from it.
+  void put_back_unrecorded(const std::filesystem::path& root, const model::Project& after,
+                           const model::Project& before, bool strict);
   WorkspaceResult<WorkspaceState> move_through_history(std::string_view window, bool forward);
   WorkspaceResult<WorkspaceState> auxiliary_session(std::string_view window, std::string_view new_window,
                                                     const std::function<WorkspaceStatus(const model::Project&)>& check);

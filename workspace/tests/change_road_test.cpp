@@ -444,6 +444,33 @@ TEST_F(WorkspaceTest, AFailedHistoryEntryRollsTheChangeBackInEveryWindow) {
   EXPECT_TRUE(real_store_->search_cards(root, "Never")->empty());
 }
 
+TEST_F(WorkspaceTest, AFailedHistoryEntryWhoseFilesCannotBePutBackStaysShownAsTheFolderHoldsIt) {
+  const fs::path root = create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Opening", "Body.")), "ok");
+  ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
+
+  // The disk fills between the change's save and its entry: neither the entry nor the files'
+  // putting back can be written.
+  recorder_->fail_record_change = true;
+  recorder_->while_failing = [&] { store_->fail_saves = true; };
+  WorkspaceResult<WorkspaceState> failed = add_card("main", "Kept on disk", "Written before the entry failed.");
+  recorder_->fail_record_change = false;
+  recorder_->while_failing = nullptr;
+  store_->fail_saves = false;
+
+  // The step's own failure is answered, and every window shows what the folder holds.
+  EXPECT_EQ(outcome(failed), "cannot write project history: disk quota exceeded");
+  EXPECT_THAT(card_titles(on_disk(root)), ::testing::UnorderedElementsAre("Opening", "Kept on disk"));
+  EXPECT_THAT(card_titles(project_of("main")), ::testing::UnorderedElementsAre("Opening", "Kept on disk"));
+  EXPECT_THAT(card_titles(project_of("project-bbbbbbbbbb")), ::testing::UnorderedElementsAre("Opening", "Kept on disk"));
+  EXPECT_THAT(log_->lines(), ::testing::Contains(HasSubstr("could not be recorded stays")));
+
+  // The next change starts from it: the folder holds both changes, whole.
+  ASSERT_EQ(outcome(add_card("main", "Next", "After.")), "ok");
+  EXPECT_THAT(card_titles(on_disk(root)), ::testing::UnorderedElementsAre("Opening", "Kept on disk", "Next"));
+  EXPECT_THAT(card_titles(project_of("main")), ::testing::UnorderedElementsAre("Opening", "Kept on disk", "Next"));
+}
+
 TEST_F(WorkspaceTest, AFailedHistoryEntryKeepsAChangeThatCameAfterIt) {
   const fs::path root = create("Novel");
   ASSERT_EQ(outcome(workspace_->open_project_session("project-bbbbbbbbbb", root)), "ok");
