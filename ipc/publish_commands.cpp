@@ -9,6 +9,7 @@
 #include "history/snapshots/snapshot_objects.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "core/model/project_layout.hpp"
 #include "platform/files.hpp"
 #include "publish/attachments.hpp"
 #include "publish/html.hpp"
@@ -121,6 +122,25 @@ PublishedFiles& published_files() {
   return files;
 }
 
+// A manuscript is never written over a file the program keeps in a project folder (a card, a
+// board, the history), this project's or another's: the save dialog opens where the author last
+// was, and a name taken there replaces what it names without a trace in any history.
+Status refuse_project_file_target(const std::string& path) {
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+  if (ec) return {};
+  for (fs::path folder = target.parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
+    if (!fs::is_regular_file(folder / model::layout::kManifestPath, ec)) continue;
+    const std::string relative = target.lexically_relative(folder).generic_string();
+    if (const model::layout::ProjectEntry* entry = model::layout::entry_holding(relative)) {
+      return make_error("the output path \"" + path + "\" " +
+                        (relative == entry->path ? "is the project's own file \"" : "lies in the project's folder \"") +
+                        std::string(entry->path) + "\": choose a place outside it");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> publish_board(const CommandContext& context, std::string board,
@@ -133,6 +153,7 @@ Result<std::vector<std::string>> publish_board(const CommandContext& context, st
   auto parsed = publish::parse_publish_format(format);
   if (!parsed) return parsed.error();
   if (Status placed = platform::check_target_path(path, "output path"); !placed) return placed.error();
+  if (Status placed = refuse_project_file_target(path); !placed) return placed.error();
   auto written = publish::publish_manuscript_file(path, *parsed, prepared->entries, prepared->render);
   if (!written) return written.error();
   warnings.insert(warnings.end(), written->begin(), written->end());

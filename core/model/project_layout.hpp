@@ -75,6 +75,23 @@ inline constexpr ProjectEntry kProjectEntries[] = {
     {kAttachmentsFolder, EntryKind::folder},
 };
 
+// The entry that a "/"-separated path from the project folder is or lies in; none for a path the
+// program keeps nothing at (a file beside the project's folders). Of entries inside one another
+// (the side folder and its files), the narrowest is named.
+constexpr const ProjectEntry* entry_holding(std::string_view relative) {
+  const ProjectEntry* found = nullptr;
+  for (const ProjectEntry& entry : kProjectEntries) {
+    const bool holds = relative == entry.path ||
+                       (entry.kind == EntryKind::folder && relative.size() > entry.path.size() &&
+                        relative.starts_with(entry.path) && relative[entry.path.size()] == '/');
+    if (holds && (found == nullptr || entry.path.size() > found->path.size())) found = &entry;
+  }
+  return found;
+}
+static_assert(entry_holding("cards/One.md") == &kProjectEntries[15]);
+static_assert(entry_holding(".norvi/history/blobs/x.zip") == &kProjectEntries[12]);
+static_assert(entry_holding("Book.docx") == nullptr && entry_holding("cardsX/a.md") == nullptr);
+
 namespace detail {
 constexpr bool is_side_path(std::string_view path, std::string_view name) {
   return path.size() == kSideFolder.size() + 1 + name.size() && path.starts_with(kSideFolder) &&

@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "history/files/history_files.hpp"
+#include "core/model/project_layout.hpp"
 #include "ipc/tests/command_harness.hpp"
+#include "platform/testing/file_tree.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -57,6 +59,33 @@ class PublishCommandsTest : public CommandTest {
 
   std::string long_body_;
 };
+
+// A manuscript named after a file the program keeps in a project folder (the save dialog opened in
+// the project, a name taken there) is refused before anything is written, for every entry of the
+// folder's layout, in this project and in another one beside it; a file beside the project's
+// folders is written.
+TEST_F(PublishCommandsTest, AManuscriptIsNeverWrittenOverAFileOfAProjectFolder) {
+  const fs::path root = open_story();
+  const fs::path other = make_project("Other");
+  for (const fs::path& project : {root, other}) {
+    for (const model::layout::ProjectEntry& entry : model::layout::kProjectEntries) {
+      const fs::path target = entry.kind == model::layout::EntryKind::file ? project / fs::path(entry.path)
+                                                                            : project / fs::path(entry.path) / "Book.html";
+      SCOPED_TRACE(target.string());
+      const auto before = platform::testing::file_tree(project);
+      const Answer refused = publish("html", target);
+      EXPECT_FALSE(refused.ok);
+      EXPECT_THAT(refused.text, HasSubstr(std::string(entry.path)));
+      EXPECT_EQ(platform::testing::file_tree(project), before);
+    }
+  }
+  // A link beside the project that leads into its cards is refused as the folder it leads to.
+  fs::create_directory_symlink(root / "cards", root.parent_path() / "into-cards");
+  EXPECT_THAT(publish("html", root.parent_path() / "into-cards" / "Book.html").text, HasSubstr("\"cards\""));
+  const Answer beside = publish("html", root / "Book.html");
+  ASSERT_TRUE(beside.ok) << beside;
+  EXPECT_THAT(file_text(root / "Book.html"), HasSubstr("THE END"));
+}
 
 TEST_F(PublishCommandsTest, PreviewShowsTheWholeBodiesAndTheCover) {
   open_story();
