@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "bench/synthetic_project.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 #include "store/project_store.hpp"
 #include "store/store_files.hpp"  // kStampSettleNs
@@ -68,7 +69,7 @@ void ReadProjectBytes(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& item : std::filesystem::recursive_directory_iterator(f.folder->path())) {
       if (!item.is_regular_file() || item.path().extension() == ".sqlite") continue;
-      auto content = platform::read_file(item.path());
+      auto content = platform::read_regular_file(item.path(), model::read_budget(model::ProjectFileKind::card));
       bytes += content ? content->size() : 0;
     }
   }

@@ -536,19 +536,6 @@ Result<std::string> read_descriptor(int fd, std::uint64_t limit) {
 
 }  // namespace
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return last_error();
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return make_error(system_error_text(EISDIR));
-  }
-  Result<std::string> content = read_descriptor(fd, std::numeric_limits<std::uint64_t>::max());
-  ::close(fd);
-  return content;
-}
-
 std::string too_large_text(std::uint64_t max_bytes) {
   constexpr std::uint64_t kKiB = 1024;
   constexpr std::uint64_t kMiB = kKiB * 1024;

@@ -65,9 +65,6 @@ std::filesystem::file_time_type process_start_time();
 std::vector<std::filesystem::path> remove_stale_write_temps(const std::filesystem::path& folder,
                                                             std::filesystem::file_time_type older_than);
 
-// The whole content of a file; the error's message is the system's description.
-Result<std::string> read_file(const std::filesystem::path& path);
-
 // The whole content of a regular file of at most `max_bytes` bytes, for what comes from outside
 // (a project folder, an import, the network): a link is followed, and what is at its end must be
 // a regular file (a folder, a device or a FIFO is refused with kNotRegularFile, a FIFO without

@@ -13,6 +13,7 @@
 
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::app {
@@ -64,7 +65,7 @@ void prepare(QFileDialog& dialog, const ipc::FileDialogRequest& request) {
 }  // namespace
 
 std::optional<std::string> take_dialog_answer(const std::filesystem::path& file) {
-  Result<std::string> text = platform::read_file(file);
+  Result<std::string> text = platform::read_regular_file(file, model::read_budget(model::DataFileKind::dialog_answers));
   if (!text) return std::nullopt;
   Result<json::Value> value = json::parse_json_value(*text);
   if (!value || !value->is_array() || value->as_array().empty()) return std::nullopt;

@@ -78,7 +78,7 @@ Status AppDiagnostics::append_log_line_locked(std::string_view line) {
   std::error_code ec;
   fs::create_directories(log_path_.parent_path(), ec);
   if (ec) return make_error(platform::system_error_text(ec.value()));
-  std::string text = read_utf8_file(log_path_).value_or(std::string());
+  std::string text = read_utf8_file(log_path_, model::DataFileKind::log).value_or(std::string());
   text.append(line);
   text.push_back('\n');
   return platform::write_file_inside(log_path_.parent_path(), log_path_,
@@ -108,7 +108,7 @@ void AppDiagnostics::note_autosave_ok() {
 std::string AppDiagnostics::device_id() {
   std::lock_guard lock(device_id_mutex_);
   const fs::path file = config_.base_folder / kDeviceIdFile;
-  if (std::optional<std::string> kept = read_utf8_file(file); kept && is_device_id(*kept)) return *kept;
+  if (std::optional<std::string> kept = read_utf8_file(file, model::DataFileKind::installation_id); kept && is_device_id(*kept)) return *kept;
   std::string id = fresh_device_id();
   (void)write_file_creating_folder(file, id);
   return id;

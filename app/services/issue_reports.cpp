@@ -56,7 +56,7 @@ Status AppDiagnostics::submit_issue_report(const records::IssueReportInput& repo
   }
   if (report.include_log) {
     FileLock::Guard guard = log_lock_.lock();
-    payload.log_text = read_utf8_file(log_path_).value_or(std::string());
+    payload.log_text = read_utf8_file(log_path_, model::DataFileKind::log).value_or(std::string());
   }
   return post("/issues", json::to_compact(payload), config_.issue_timeouts, "issue", "Could not send the report");
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/services/service_support.hpp"
+#include "core/model/read_budgets.hpp"
 #include "ipc/app_commands.hpp"
 #include "platform/files.hpp"
 
@@ -29,7 +30,7 @@ void keep_unusable_file(const fs::path& file, std::string_view bytes, const std:
                         platform::DiagnosticLog* log) {
   fs::path corrupt = file;
   corrupt += ".corrupt";
-  Result<std::string> kept = platform::read_file(corrupt);
+  Result<std::string> kept = platform::read_regular_file(corrupt, model::read_budget(model::DataFileKind::preferences));
   Status written = kept && *kept == bytes ? Status() : platform::write_file_inside(file.parent_path(), corrupt, bytes);
   if (!log) return;
   (void)log->append_log_line(written ? "preferences unreadable (" + reason + "); kept a copy as " +
@@ -89,7 +90,7 @@ std::string FilePreferencesStore::file_path() const { return file_.string(); }
 std::shared_ptr<FilePreferencesStore> load_preferences(const fs::path& file, const std::optional<fs::path>& documents,
                                                        platform::DiagnosticLog* log) {
   records::AppPreferences preferences = records::default_app_preferences(kPlatformName);
-  Result<std::string> bytes = platform::read_file(file);
+  Result<std::string> bytes = platform::read_regular_file(file, model::read_budget(model::DataFileKind::preferences));
   if (bytes) {
     auto read = is_valid_utf8(*bytes) ? preferences_from_text(*bytes) : Result<records::AppPreferences>(make_error("the file is not UTF-8 text"));
     if (read) {

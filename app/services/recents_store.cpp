@@ -69,7 +69,7 @@ Result<void, ipc::RecentsError> FileRecentsStore::set_last_project(std::string_v
 
 std::shared_ptr<FileRecentsStore> load_recents(const fs::path& file, UnixMillisClock clock) {
   records::RecentProjects recents;
-  if (std::optional<std::string> text = read_utf8_file(file)) {
+  if (std::optional<std::string> text = read_utf8_file(file, model::DataFileKind::recent_projects)) {
     if (auto read = records::recent_projects_from_json(*text)) recents = std::move(read).value();
   }
   return std::make_shared<FileRecentsStore>(file, std::move(recents), std::move(clock));

@@ -35,8 +35,8 @@ void FileLock::unlock() {
   mutex_.unlock();
 }
 
-std::optional<std::string> read_utf8_file(const fs::path& path) {
-  Result<std::string> bytes = platform::read_file(path);
+std::optional<std::string> read_utf8_file(const fs::path& path, model::DataFileKind kind) {
+  Result<std::string> bytes = platform::read_regular_file(path, model::read_budget(kind));
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(bytes).value();
 }

@@ -17,6 +17,7 @@
 
 #include "core/base/result.hpp"
 #include "core/base/utf8.hpp"
+#include "core/model/read_budgets.hpp"
 
 namespace norvi::app {
 
@@ -58,8 +59,9 @@ class FileLock {
 
 using base::is_valid_utf8;
 
-// The file's text when it can be read and is UTF-8; none otherwise (missing included).
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
+// The file's text when it can be read as its kind is (a regular file within the kind's bound) and
+// is UTF-8; none otherwise (missing included).
+std::optional<std::string> read_utf8_file(const std::filesystem::path& path, model::DataFileKind kind);
 
 // Creates the file's folder with its ancestors, then replaces the file through a temporary file
 // and a rename. The failure is the system's text.

@@ -75,7 +75,7 @@ bool sensitive_property_key(std::string_view key) {
 // --- the queue -------------------------------------------------------------------------------
 
 json::Array AppDiagnostics::read_queue_locked() const {
-  std::optional<std::string> text = read_utf8_file(queue_path_);
+  std::optional<std::string> text = read_utf8_file(queue_path_, model::DataFileKind::telemetry_queue);
   if (!text) return {};
   Result<json::Value> parsed = json::parse_json_value(*text);
   if (!parsed || !parsed->is_array()) return {};

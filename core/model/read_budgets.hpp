@@ -7,7 +7,8 @@
 // only a broken or hostile file meets them; they exist so that a link to a device or a runaway
 // file cannot take the program's memory.
 //
-// Every reader of a project file names its kind here; the table is the one list of them.
+// Every reader of a project file names its kind here; the table is the one list of them. The
+// program's own files in the user's folders have a table of their own below.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +35,14 @@ enum class ProjectFileKind {
   attachment,
 };
 
-struct ReadBudget {
-  ProjectFileKind kind;
+template <class Kind>
+struct Budget {
+  Kind kind;
   std::string_view name;  // for messages and tests
   std::uint64_t max_bytes;
 };
+
+using ReadBudget = Budget<ProjectFileKind>;
 
 inline constexpr std::uint64_t kMebibyte = 1024 * 1024;
 
@@ -81,21 +85,74 @@ inline constexpr ReadBudget kReadBudgets[] = {
     {ProjectFileKind::attachment, "attachment", 512 * kMebibyte},
 };
 
-// The table holds each kind once, in the order of the enumeration.
-constexpr bool budgets_in_kind_order() {
-  for (std::size_t i = 0; i < std::size(kReadBudgets); ++i) {
-    if (static_cast<std::size_t>(kReadBudgets[i].kind) != i || kReadBudgets[i].max_bytes == 0) return false;
+// The table holds each kind once, in the order of its enumeration.
+template <class Kind, std::size_t N>
+constexpr bool budgets_in_kind_order(const Budget<Kind> (&table)[N], Kind last) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (static_cast<std::size_t>(table[i].kind) != i || table[i].max_bytes == 0) return false;
   }
-  return static_cast<std::size_t>(ProjectFileKind::attachment) + 1 == std::size(kReadBudgets);
+  return static_cast<std::size_t>(last) + 1 == N;
 }
-static_assert(budgets_in_kind_order());
+static_assert(budgets_in_kind_order(kReadBudgets, ProjectFileKind::attachment));
 
-// The bound of a kind, from the table.
-constexpr std::uint64_t read_budget(ProjectFileKind kind) {
-  for (const ReadBudget& budget : kReadBudgets) {
+// The files the program keeps for itself in the user's data, configuration and cache folders.
+// They are its own, but a folder of a user's home is synced, restored from a backup, or edited by
+// hand like any other, so their readers follow the project files' rule: regular files only, and
+// nothing past the kind's bound, where an unusable file reads as a missing one.
+enum class DataFileKind {
+  preferences,
+  recent_projects,
+  shortcuts,
+  window_placements,
+  ai_providers,
+  log,
+  installation_id,
+  telemetry_queue,
+  history_origin_id,
+  scheme_handler_entry,
+  dialog_answers,
+};
+
+using DataReadBudget = Budget<DataFileKind>;
+
+inline constexpr std::uint64_t kKibibyte = 1024;
+
+inline constexpr DataReadBudget kDataReadBudgets[] = {
+    // The application preferences: a few kilobytes of settings.
+    {DataFileKind::preferences, "preferences", 16 * kMebibyte},
+    // The recently opened projects, a few dozen paths.
+    {DataFileKind::recent_projects, "recent projects", 16 * kMebibyte},
+    // The author's changed keyboard shortcuts.
+    {DataFileKind::shortcuts, "shortcuts", 16 * kMebibyte},
+    // Each window's place and size on the screen.
+    {DataFileKind::window_placements, "window placements", 16 * kMebibyte},
+    // The AI providers' settings (their secrets are kept elsewhere).
+    {DataFileKind::ai_providers, "AI providers", 16 * kMebibyte},
+    // The program's log, cut to its last 5 MB when it is written.
+    {DataFileKind::log, "log", 16 * kMebibyte},
+    // The installation's identifier: a few dozen characters.
+    {DataFileKind::installation_id, "installation id", 64 * kKibibyte},
+    // The usage events waiting to be sent.
+    {DataFileKind::telemetry_queue, "telemetry queue", 16 * kMebibyte},
+    // The history's id of this installation: a few dozen characters.
+    {DataFileKind::history_origin_id, "history origin id", 64 * kKibibyte},
+    // The desktop entry that makes the program the handler of its link scheme.
+    {DataFileKind::scheme_handler_entry, "scheme handler entry", kMebibyte},
+    // The answers a test gives to the native dialogs, one per dialog.
+    {DataFileKind::dialog_answers, "dialog answers", 16 * kMebibyte},
+};
+static_assert(budgets_in_kind_order(kDataReadBudgets, DataFileKind::dialog_answers));
+
+// The bound of a kind, from its table.
+template <class Kind, std::size_t N>
+constexpr std::uint64_t budget_in(const Budget<Kind> (&table)[N], Kind kind) {
+  for (const Budget<Kind>& budget : table) {
     if (budget.kind == kind) return budget.max_bytes;
   }
   return 0;
 }
+
+constexpr std::uint64_t read_budget(ProjectFileKind kind) { return budget_in(kReadBudgets, kind); }
+constexpr std::uint64_t read_budget(DataFileKind kind) { return budget_in(kDataReadBudgets, kind); }
 
 }  // namespace norvi::model

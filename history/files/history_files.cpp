@@ -126,7 +126,7 @@ std::string side_file_key(const fs::path& root, const fs::path& path) {
   return key;
 }
 
-HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFiles& files,
+HistoryStatus collect_below(const fs::path& root, const fs::path& path, std::uint64_t max_bytes, SideFiles& files,
                             std::set<FileId>& walked) {
   struct stat info {};
   // lstat: a symbolic link is never followed, whether it names a folder or a file.
@@ -138,7 +138,13 @@ HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFile
   if (S_ISREG(info.st_mode)) {
     // An atomic write that never finished is not a side file.
     if (platform::is_atomic_write_temp_name(path.filename().string())) return {};
-    auto bytes = platform::read_file(path);
+    // A file past its kind's bound is left out as a link is: the project's readers refuse it too.
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+      report_history_notice("left a file out of the history that " + platform::too_large_text(max_bytes) + ": " +
+                            path_text(path));
+      return {};
+    }
+    auto bytes = platform::read_regular_file(path, max_bytes);
     if (!bytes) return read_failure(path, bytes.message());
     files.insert_or_assign(side_file_key(root, path), std::move(bytes).value());
     return {};
@@ -148,7 +154,7 @@ HistoryStatus collect_below(const fs::path& root, const fs::path& path, SideFile
   auto entries = platform::list_folder(path);
   if (!entries) return read_failure(path, entries.message());
   for (const platform::FolderEntry& entry : entries.entries) {
-    if (auto status = collect_below(root, path / entry.name, files, walked); !status) return status;
+    if (auto status = collect_below(root, path / entry.name, max_bytes, files, walked); !status) return status;
   }
   return {};
 }
@@ -588,7 +594,7 @@ HistoryResult<HistoryCursor> write_cursor(std::string_view origin_id, const fs::
 
 std::string load_origin_id() {
   const fs::path path = history_cache_dir() / "origin-id";
-  if (auto text = platform::read_file(path)) {
+  if (auto text = platform::read_regular_file(path, model::read_budget(model::DataFileKind::history_origin_id))) {
     const std::string_view trimmed = model::trim_white_space(*text);
     if (is_valid_history_id(trimmed)) return std::string(trimmed);
     if (!trimmed.empty()) report_history_notice("replaced invalid origin id in " + path_text(path));
@@ -598,11 +604,12 @@ std::string load_origin_id() {
   return id;
 }
 
-HistoryStatus collect_side_files(const fs::path& root, const fs::path& path, SideFiles& files) {
+HistoryStatus collect_side_files(const fs::path& root, const fs::path& path, std::uint64_t max_bytes,
+                                 SideFiles& files) {
   std::set<FileId> walked;
   fs::path base = root.lexically_normal();
   if (!base.has_filename() && base.has_relative_path()) base = base.parent_path();
-  return collect_below(base, path.lexically_normal(), files, walked);
+  return collect_below(base, path.lexically_normal(), max_bytes, files, walked);
 }
 
 }  // namespace norvi::history

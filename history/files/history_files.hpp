@@ -221,8 +221,9 @@ std::string load_origin_id();
 // Adds every file below `path` (or `path` itself when it is a file) to `files`, keyed by its
 // path relative to `root` with "/" separators. A missing path adds nothing. Folders reached
 // twice through links are walked once; entries that are neither files nor folders (sockets,
-// pipes, devices) are left out. HistoryError::Read on the first failure.
+// pipes, devices), and files larger than `max_bytes`, are left out. HistoryError::Read on the first
+// failure.
 HistoryStatus collect_side_files(const std::filesystem::path& root, const std::filesystem::path& path,
-                                 SideFiles& files);
+                                 std::uint64_t max_bytes, SideFiles& files);
 
 }  // namespace norvi::history

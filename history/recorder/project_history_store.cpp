@@ -212,8 +212,9 @@ HistoryResult<ProjectSnapshot> read_state(const fs::path& root, std::string_view
 // The side files of the project as they are on disk.
 HistoryResult<SideFiles> read_side_files(const fs::path& root) {
   SideFiles files;
-  for (const std::string_view folder : {kAttachmentsFolder, kCommentsFolder}) {
-    if (auto collected = collect_side_files(root, root / fs::path(folder), files); !collected) {
+  for (const auto& [folder, kind] : kSideFileFolders) {
+    if (auto collected = collect_side_files(root, root / fs::path(folder), model::read_budget(kind), files);
+        !collected) {
       return collected.error();
     }
   }

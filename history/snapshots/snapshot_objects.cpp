@@ -70,7 +70,7 @@ HistoryError invalid_key(std::string_view key) {
 }
 
 bool key_in_side_file_area(std::string_view key) {
-  for (const std::string_view folder : {kAttachmentsFolder, kCommentsFolder}) {
+  for (const auto& [folder, kind] : kSideFileFolders) {
     if (key.size() > folder.size() && key.starts_with(folder) && key[folder.size()] == '/') return true;
   }
   return false;

@@ -27,6 +27,7 @@
 #include "core/model/project.hpp"
 #include "core/model/project_change.hpp"
 #include "core/model/project_layout.hpp"
+#include "core/model/read_budgets.hpp"
 #include "core/records/history_records.hpp"
 #include "history/blobs/blob_store.hpp"
 #include "history/files/history_error.hpp"
@@ -44,6 +45,16 @@ inline constexpr std::string_view kSideFileObjectPrefix = "aux/";
 // The folders of the project whose files a snapshot carries, in this order.
 inline constexpr std::string_view kAttachmentsFolder = model::layout::kAttachmentsFolder;
 inline constexpr std::string_view kCommentsFolder = model::layout::kCommentsPath;
+
+// Each of those folders with the kind its files are read as.
+struct SideFileFolder {
+  std::string_view folder;
+  model::ProjectFileKind kind;
+};
+inline constexpr SideFileFolder kSideFileFolders[] = {
+    {kAttachmentsFolder, model::ProjectFileKind::attachment},
+    {kCommentsFolder, model::ProjectFileKind::comment_file},
+};
 
 // The objects of a snapshot. Of two records with one id the later in the project's list is
 // kept. The JSON writers cannot fail, so neither can this.

@@ -363,17 +363,22 @@ TEST_F(HistoryFilesTest, CacheFolderIsMadePrivate) {
   EXPECT_EQ(info.st_mode & 0777, 0700U);
 }
 
+// The most read of one side file in these tests.
+constexpr std::uint64_t kBound = 8;
+
 TEST_F(HistoryFilesTest, SideFilesAreCollectedByRelativeKey) {
   put(root() / "attachments" / "cover.png", "png");
+  // One byte past the bound: left out, as the project's readers refuse it.
+  put(root() / "attachments" / "past-bound.bin", "123456789");
   put(root() / "attachments" / "deep" / "er" / "a.txt", "a");
   put(root() / ".norvi" / "comments" / "card1.json", "[]");
   fs::create_directory_symlink(root() / "attachments", root() / "attachments" / "deep" / "loop");
   ASSERT_EQ(::mkfifo((root() / "attachments" / "pipe").c_str(), 0600), 0);
 
   SideFiles files;
-  ASSERT_TRUE(collect_side_files(root(), root() / "attachments", files).ok());
-  ASSERT_TRUE(collect_side_files(root(), root() / ".norvi" / "comments", files).ok());
-  ASSERT_TRUE(collect_side_files(root(), root() / "missing", files).ok());
+  ASSERT_TRUE(collect_side_files(root(), root() / "attachments", kBound, files).ok());
+  ASSERT_TRUE(collect_side_files(root(), root() / ".norvi" / "comments", kBound, files).ok());
+  ASSERT_TRUE(collect_side_files(root(), root() / "missing", kBound, files).ok());
   std::vector<std::string> keys;
   for (const auto& [key, bytes] : files) keys.push_back(key);
   EXPECT_THAT(keys, ElementsAre(".norvi/comments/card1.json", "attachments/cover.png", "attachments/deep/er/a.txt"));
@@ -381,7 +386,7 @@ TEST_F(HistoryFilesTest, SideFilesAreCollectedByRelativeKey) {
 
   // A root given with a trailing separator gives the same keys.
   SideFiles again;
-  ASSERT_TRUE(collect_side_files(root().string() + "/", root() / "attachments", again).ok());
+  ASSERT_TRUE(collect_side_files(root().string() + "/", root() / "attachments", kBound, again).ok());
   EXPECT_EQ(again.begin()->first, "attachments/cover.png");
 }
 
@@ -390,7 +395,7 @@ TEST_F(HistoryFilesTest, UnreadableSideFileIsAnError) {
   put(root() / "attachments" / "secret.bin", "x");
   fs::permissions(root() / "attachments" / "secret.bin", fs::perms::none);
   SideFiles files;
-  EXPECT_EQ(outcome_text(collect_side_files(root(), root() / "attachments", files)),
+  EXPECT_EQ(outcome_text(collect_side_files(root(), root() / "attachments", kBound, files)),
             "cannot read project history: Permission denied");
 }
 

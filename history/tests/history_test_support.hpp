@@ -16,6 +16,7 @@
 #include "history/files/history_error.hpp"
 #include "history/files/history_files.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::history::testing {
 
@@ -63,7 +64,7 @@ class HistoryFolderTest : public ::testing::Test {
   }
 
   static std::string get(const std::filesystem::path& path) {
-    auto bytes = platform::read_file(path);
+    auto bytes = platform::testing::read_file(path);
     EXPECT_TRUE(bytes.ok()) << path;
     return bytes.ok() ? *bytes : std::string();
   }

@@ -31,6 +31,7 @@
 #include "history/snapshots/snapshot_objects.hpp"
 #include "history/tests/history_test_support.hpp"
 #include "history/tests/project_test_support.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::history {
 namespace {
@@ -1039,7 +1040,7 @@ TEST_F(ProjectHistoryStoreTest, EveryArchiveTheHistoryWritesReadsInTwoZipReaders
   const std::string command = fmt::format("python3 '{}' '{}' > '{}'", script.string(),
                                           history_blobs_dir(root()).string(), out.string());
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(*platform::read_file(out), fmt::format("{}\n", archives));
+  EXPECT_EQ(*platform::testing::read_file(out), fmt::format("{}\n", archives));
 
   ProjectHistoryStore reader(kOrigin, HistoryCaching::none);
   auto undone = reader.undo(root(), p4);
@@ -1112,7 +1113,7 @@ std::map<std::string, std::string> history_files(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(history_dir(root))) {
     if (!entry.is_regular_file()) continue;
-    std::string bytes = *platform::read_file(entry.path());
+    std::string bytes = *platform::testing::read_file(entry.path());
     if (entry.path().parent_path() == history_blobs_dir(root) && entry.path().extension() == ".zip") {
       auto content = read_blob(root, entry.path().stem().string());
       EXPECT_TRUE(content.ok()) << entry.path();

@@ -24,6 +24,7 @@
 #include "import/staged_assets.hpp"
 #include "import/tests/docx_fixture.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::import {
 namespace {
@@ -387,7 +388,7 @@ TEST(ImportBounds, ALargePictureIsHeldOnceAndWrittenAsItsSourceBytes) {
   auto written = write_import_assets(root, *plan, staged);
   ASSERT_TRUE(written);
   ASSERT_EQ(written->size(), 1u);
-  Result<std::string> stored = platform::read_file(root / "attachments" / "import-image-001.png");
+  Result<std::string> stored = platform::testing::read_file(root / "attachments" / "import-image-001.png");
   ASSERT_TRUE(stored) << stored.message();
   EXPECT_EQ(std::hash<std::string>{}(*stored), std::hash<std::string>{}(picture));
   EXPECT_TRUE(*stored == picture);

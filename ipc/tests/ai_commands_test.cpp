@@ -19,6 +19,7 @@
 #include "ipc/commands.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -421,7 +422,7 @@ TEST_F(AiCommands, AKeyNeverLeavesTheCredentialStoreAndTheRequests) {
   for (const auto& event : app_.events()) EXPECT_EQ(event.payload.find("CANARY"), std::string::npos);
   for (const auto& item : fs::recursive_directory_iterator(base_)) {
     if (!item.is_regular_file()) continue;
-    const Result<std::string> bytes = platform::read_file(item.path());
+    const Result<std::string> bytes = platform::testing::read_file(item.path());
     EXPECT_TRUE(bytes.ok() && bytes->find("CANARY") == std::string::npos) << item.path();
   }
   // Every failure said something, and what the refused Gemini request said names no address.

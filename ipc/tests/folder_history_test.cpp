@@ -10,6 +10,7 @@
 
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -25,7 +26,7 @@ FolderFiles project_files(const fs::path& root) {
       continue;
     }
     if (!it->is_regular_file()) continue;
-    auto bytes = platform::read_file(it->path());
+    auto bytes = platform::testing::read_file(it->path());
     files[fs::relative(it->path(), root).generic_string()] = bytes ? *bytes : std::string("<unreadable>");
   }
   return files;

@@ -16,6 +16,7 @@
 #include "ipc/tests/command_harness.hpp"
 #include "ipc/tests/fake_desktop.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(ImportCommandsTest, APreviewWithPicturesAnswersThePlanAsItIsWrittenAndRea
     ASSERT_TRUE(asset.staged) << asset.file_name;
     EXPECT_TRUE(asset.content_base64.empty());
     EXPECT_EQ(asset.file_name, read->assets[i].file_name);
-    EXPECT_EQ(platform::read_file(staged / *asset.staged).value(),
+    EXPECT_EQ(platform::testing::read_file(staged / *asset.staged).value(),
               base::base64_decode(read->assets[i].content_base64).value());
   }
   records::ImportPlan rest = *plan;

@@ -16,11 +16,15 @@
 #include "core/model/read_budgets.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/planted_files.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
 
 using model::ProjectFileKind;
+using platform::testing::kEveryPlanting;
+using platform::testing::name_of;
+using platform::testing::plant;
 
 // Where a kind is read, relative to the project folder, and the command that reads it there
 // (the project is opened first, except for the kinds that opening itself reads).
@@ -69,41 +73,6 @@ const std::map<ProjectFileKind, ReadPlace>& read_places() {
   return places;
 }
 
-// The ways a file received from someone can be where a regular file is read.
-enum class Planted { fifo, device_link, past_bound };
-
-void plant(const fs::path& file, Planted how, std::uint64_t bound) {
-  fs::create_directories(file.parent_path());
-  std::error_code ignored;
-  fs::remove(file, ignored);
-  switch (how) {
-    case Planted::fifo:
-      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
-      break;
-    case Planted::device_link:
-      fs::create_symlink("/dev/zero", file);
-      break;
-    case Planted::past_bound: {
-      // A sparse file: its size is past the bound without its bytes taking the disk.
-      { std::ofstream(file) << "{"; }
-      ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(bound + 1)), 0) << file;
-      break;
-    }
-  }
-}
-
-std::string name_of(Planted how) {
-  switch (how) {
-    case Planted::fifo:
-      return "a FIFO";
-    case Planted::device_link:
-      return "a link to /dev/zero";
-    case Planted::past_bound:
-      return "a file one byte past its bound";
-  }
-  return "?";
-}
-
 class OutsideReadsTest : public CommandTest {};
 
 TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinItsBound) {
@@ -113,7 +82,7 @@ TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinIts
       ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a command reads it";
       continue;
     }
-    for (Planted how : {Planted::fifo, Planted::device_link, Planted::past_bound}) {
+    for (const platform::testing::Planted how : kEveryPlanting) {
       SCOPED_TRACE(std::string(budget.name) + " as " + name_of(how) + " at " + place->second.path);
       const std::string name = std::string(budget.name) + "-" + std::to_string(static_cast<int>(how));
       std::string folder_name;

@@ -18,6 +18,7 @@
 #include "platform/testing/file_tree.hpp"
 #include "ai/tools/conversation_ops.hpp"
 #include "workspace/ui_session.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::ipc::testing {
 namespace {
@@ -35,7 +36,7 @@ std::map<std::string, std::string> print_of(const fs::path& folder) {
     if (it->is_symlink()) {
       print[name] = "link " + fs::read_symlink(it->path()).string();
     } else if (it->is_regular_file()) {
-      Result<std::string> bytes = platform::read_file(it->path());
+      Result<std::string> bytes = platform::testing::read_file(it->path());
       print[name] = "file " + std::to_string(std::hash<std::string>{}(bytes ? *bytes : std::string("?")));
     } else {
       print[name] = "folder";
@@ -345,14 +346,14 @@ TEST_F(OutsideWritesTest, AReplacedOrClearedCoverGoesToTheRecycleBin) {
     EXPECT_TRUE(answer.ok) << answer;
   };
   const auto trashed = [&](const std::string& name) {
-    Result<std::string> bytes = platform::read_file(trash / name);
+    Result<std::string> bytes = platform::testing::read_file(trash / name);
     return bytes ? *bytes : std::string("(none)");
   };
   set_cover("first.png", "one");
   EXPECT_EQ(trashed("cover.png"), "(none)");
   set_cover("second.png", "two");  // the same place: the first picture is kept in the bin
   EXPECT_EQ(trashed("cover.png"), "one");
-  EXPECT_EQ(*platform::read_file(root_ / "attachments" / "cover.png"), "two");
+  EXPECT_EQ(*platform::testing::read_file(root_ / "attachments" / "cover.png"), "two");
   set_cover("third.jpg", "three");
   EXPECT_EQ(trashed("cover.png"), "two");
   EXPECT_FALSE(fs::exists(root_ / "attachments" / "cover.png"));

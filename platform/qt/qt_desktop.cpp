@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "core/model/read_budgets.hpp"
 #include "platform/deep_links.hpp"
 #include "platform/files.hpp"
 
@@ -41,7 +42,7 @@ Status register_scheme_handler(const std::filesystem::path& applications, std::s
   std::filesystem::create_directories(applications, ec);
   if (ec) return make_error("cannot create " + applications.string() + ": " + ec.message());
   const std::filesystem::path file = applications / kSchemeHandlerEntry;
-  Result<std::string> current = read_file(file);
+  Result<std::string> current = read_regular_file(file, model::read_budget(model::DataFileKind::scheme_handler_entry));
   if (current && *current == *entry) return {};
   // The applications folder the entry is kept in is the root of the write.
   if (Status written = write_file_inside(applications, file, *entry); !written) {

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
 
 namespace norvi::platform {
@@ -31,7 +32,7 @@ std::optional<WindowPlacement> placement_from(const QJsonValue& value) {
 }  // namespace
 
 QtWindowStateFile::QtWindowStateFile(std::filesystem::path file) : file_(std::move(file)) {
-  Result<std::string> text = read_file(file_);
+  Result<std::string> text = read_regular_file(file_, model::read_budget(model::DataFileKind::window_placements));
   if (!text) return;
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(*text));
   const QJsonObject windows = document.object();

@@ -15,11 +15,12 @@
 
 #include "platform/file_sync.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using norvi::platform::read_file;
+using norvi::platform::testing::read_file;
 using norvi::platform::write_file_atomically;
 
 class AtomicWrite : public testing::Test {
@@ -207,9 +208,9 @@ TEST_F(AtomicWrite, FailuresLeaveTheTargetAndTheFolderAsTheyWere) {
   }
 }
 
-TEST_F(AtomicWrite, ReadingMissingFilesAndFoldersFailsWithTheSystemText) {
+TEST_F(AtomicWrite, ReadingMissingFilesAndFoldersFails) {
   EXPECT_EQ(read_file(dir_ / "none").message(), "No such file or directory");
-  EXPECT_EQ(read_file(dir_).message(), "Is a directory");
+  EXPECT_EQ(read_file(dir_).message(), norvi::platform::kNotRegularFile);
 }
 
 TEST_F(AtomicWrite, StaleTemporaryFilesGoAndEverythingElseStays) {

@@ -8,6 +8,7 @@
 
 #include "ai/providers/tests/provider_test_support.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::ai {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using testing::entry;
 using testing::ProviderFixture;
 
-std::string file_text(const std::filesystem::path& file) { return platform::read_file(file).value(); }
+std::string file_text(const std::filesystem::path& file) { return platform::testing::read_file(file).value(); }
 
 void write_text(const std::filesystem::path& file, std::string_view text) {
   std::filesystem::create_directories(file.parent_path());

@@ -11,6 +11,7 @@
 #include "app/host/project_files.hpp"
 #include "platform/files.hpp"
 #include "platform/tests/test_folder.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace norvi::app {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string read(const fs::path& file) {
-  Result<std::string> text = platform::read_file(file);
+  Result<std::string> text = platform::testing::read_file(file);
   return text ? *text : "(unreadable)";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/qt/qt_desktop.hpp"
 #include "platform/qt/qt_window_state.hpp"
 #include "platform/qt/tests/qt_test_app.hpp"
+#include "platform/testing/read_file.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(Desktop, WindowPlacementsSurviveANewStoreAndLeaveNoTemporaryFile) {
   EXPECT_EQ(reread.placement("main"), (WindowPlacement{30, 40, 1000, 700, true}));
   EXPECT_EQ(reread.placement("card-\xC3\xA9"), (WindowPlacement{0, 0, 720, 480, true}));
   EXPECT_FALSE(reread.placement("docs"));
-  const std::string text = *read_file(file);
+  const std::string text = *norvi::platform::testing::read_file(file);
   EXPECT_NE(text.find("\"maximized\": true"), std::string::npos) << text;
 }
 
@@ -57,7 +58,7 @@ TEST_F(Desktop, TheSchemeHandlerEntryIsWrittenOnceAndRewrittenWhenTheProgramMove
   const fs::path applications = dir_ / "data" / "applications";
   ASSERT_TRUE(register_scheme_handler(applications, "Norvi", "/opt/norvi/norvi", {"norvi"}));
   const fs::path entry = applications / kSchemeHandlerEntry;
-  const std::string first = *read_file(entry);
+  const std::string first = *norvi::platform::testing::read_file(entry);
   EXPECT_NE(first.find("Exec=/opt/norvi/norvi %u\n"), std::string::npos);
   EXPECT_NE(first.find("MimeType=x-scheme-handler/norvi;\n"), std::string::npos);
 
@@ -69,7 +70,7 @@ TEST_F(Desktop, TheSchemeHandlerEntryIsWrittenOnceAndRewrittenWhenTheProgramMove
   EXPECT_EQ(before.st_ino, unchanged.st_ino);
 
   ASSERT_TRUE(register_scheme_handler(applications, "Norvi", "/home/u/bin/norvi", {"norvi"}));
-  EXPECT_NE(read_file(entry)->find("Exec=/home/u/bin/norvi %u\n"), std::string::npos);
+  EXPECT_NE(norvi::platform::testing::read_file(entry)->find("Exec=/home/u/bin/norvi %u\n"), std::string::npos);
 }
 
 TEST_F(Desktop, TheSchemeHandlerFailsWhenItsFolderCannotBeMade) {
