@@ -42,26 +42,26 @@ const backend = {
   loadCardBody: () => Promise.resolve(''),
 } as unknown as Backend;
 
+// The view as the shell draws it, with the board and the backend given.
+const drawn = (shown: BoardRecord, using: Backend, more: Partial<Parameters<typeof TimelineView>[0]> = {}) => (
+  <ShortcutBindingsProvider backend={using}>
+    <TimelineView
+      backend={using}
+      project={project}
+      projectRoot="/p"
+      board={shown}
+      onError={() => {}}
+      editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onError: () => {} }}
+      {...more}
+    />
+  </ShortcutBindingsProvider>
+);
+
 function show(requested: string, openCardIds: string[] = []) {
   const handled = vi.fn();
   const activated = vi.fn();
   scrolled.length = 0;
-  render(
-    <ShortcutBindingsProvider backend={backend}>
-      <TimelineView
-        backend={backend}
-        project={project}
-        projectRoot="/p"
-        board={board}
-          onError={() => {}}
-        editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onError: () => {} }}
-        openCardIds={openCardIds}
-        onActivateTab={activated}
-        requestedCardId={requested}
-        onRequestedCardHandled={handled}
-      />
-    </ShortcutBindingsProvider>,
-  );
+  render(drawn(board, backend, { openCardIds, onActivateTab: activated, requestedCardId: requested, onRequestedCardHandled: handled }));
   return { handled, activated };
 }
 
@@ -116,24 +116,12 @@ describe('Remove from Timeline', () => {
         return Promise.resolve({ kind: 'project-open', root: '/p', project: { ...project, boards: [after] }, history: { canUndo: true, canRedo: false } });
       },
     } as unknown as Backend;
-    const view = (shown: BoardRecord) => (
-      <ShortcutBindingsProvider backend={removing}>
-        <TimelineView
-          backend={removing}
-          project={project}
-          projectRoot="/p"
-          board={shown}
-          onError={() => {}}
-          editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onError: () => {} }}
-        />
-      </ShortcutBindingsProvider>
-    );
-    const { rerender } = render(view(after));
+    const { rerender } = render(drawn(after, removing));
     const remove = screen.getByRole('button', { name: `Remove ${title} from Timeline` });
     remove.focus();
     remove.click();
     await waitFor(() => expect(after.timeline!.items!.length).toBe(items.length - 1));
-    rerender(view(after));
+    rerender(drawn(after, removing));
     const expected = focused.startsWith('the tile of ')
       ? document.querySelector(`[data-timeline-card-id="${focused.slice('the tile of '.length)}"]`)
       : screen.getByRole('button', { name: focused });
