@@ -171,4 +171,131 @@ export function register(test, { binary, artifacts }) {
       rmSync(parent, { recursive: true, force: true });
     }
   });
+
+  test('keyboard only: the board keys leave the other controls of the window alone, and the board keeps its scroll across a card tab', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-keys-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForSelector('[data-norvi-ready]', { timeout: 60000 });
+      await skipFirstRun(page);
+      const { board } = await openProjectOnFirstBoard(page, parent, 'Scrolls');
+      // A board wider than the window, and a first column longer than it.
+      const first = [];
+      for (let i = 0; i < 24; i++) first.push(await addCard(page, board.id, board.columns[0].id, `Row ${i}`, `<p>Row ${i}.</p>`));
+      const wide = [];
+      for (let i = 0; i < 9; i++) {
+        const state = await ok(page, 'add_column', { board: board.id, name: `Part ${i}`, section: null });
+        const column = state.project.boards.find((b) => b.id === board.id).columns.at(-1).id;
+        wide.push(await addCard(page, board.id, column, `Far ${i}`, `<p>Far ${i}.</p>`));
+      }
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${wide[4]}"]`, { timeout: 30000 });
+      const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
+      const highlighted = () => page.evaluate(() => document.querySelector('[data-cell-id][aria-current="true"]')?.getAttribute('data-cell-id') ?? null);
+      const tabs = () => page.evaluate(() => [...document.querySelectorAll('[role="tab"]')].map((tab) => tab.textContent.trim()));
+      const offsets = () =>
+        page.evaluate(() => {
+          const element = document.querySelector('[data-board-scroll]');
+          return { left: Math.round(element.scrollLeft), top: Math.round(element.scrollTop) };
+        });
+
+      // A tile reached with the arrows from the first one holds the highlight.
+      await page.focus(`[data-cell-id="${first[0]}"]`);
+      await page.keyboard.press('ArrowDown');
+      await expectFocus(page, first[1], 'after ArrowDown');
+      const before = await tabs();
+
+      // Enter, Space and the arrows on the window's controls are theirs: the card stays closed and
+      // the highlight stays.
+      await page.focus('button[aria-label="Zoom in"]');
+      await page.keyboard.press('Enter');
+      await waitFor(async () => (await page.evaluate(() => document.querySelector('[aria-label="Zoom"] span')?.textContent)) === '125%', 'the board zoomed in by Enter', 15000);
+      await page.keyboard.press(' ');
+      await waitFor(async () => (await page.evaluate(() => document.querySelector('[aria-label="Zoom"] span')?.textContent)) === '150%', 'the board zoomed in by Space', 15000);
+      await page.focus('button[aria-label="Reset zoom"]');
+      await page.keyboard.press('Enter');
+      for (const key of ['ArrowDown', 'ArrowUp', 'ArrowRight', 'Home', 'End']) {
+        await page.keyboard.press(key);
+        await expectFocus(page, 'Reset zoom', `after ${key} on Reset zoom`);
+      }
+      assert.deepEqual(await tabs(), before, 'no card opened from the zoom buttons');
+      assert.equal(await highlighted(), first[1], 'the highlight stayed on its tile');
+
+      // Every other focusable control the window draws: a key pressed on it leaves the board's
+      // highlight and the focus where they were.
+      const taken = await page.evaluate(async (cell) => {
+        const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const controls = [...document.querySelectorAll('a[href], button:not([disabled]), input, select, textarea, [tabindex]')].filter(
+          (element) => !element.closest('[data-cell-id], [role="menubar"]') && element.getClientRects().length > 0,
+        );
+        const wrong = [];
+        for (const control of controls) {
+          control.focus();
+          if (document.activeElement !== control) continue;
+          for (const key of ['ArrowDown', 'ArrowRight', 'End']) {
+            control.dispatchEvent(new KeyboardEvent('keydown', { key, code: key, bubbles: true, cancelable: true }));
+            await frames();
+            const now = document.querySelector('[data-cell-id][aria-current="true"]')?.getAttribute('data-cell-id');
+            const name = control.getAttribute('aria-label') ?? control.textContent.trim();
+            if (now !== cell) wrong.push(`${name} ${key}: the highlight moved to ${now}`);
+            if (document.activeElement?.closest('[data-cell-id]')) wrong.push(`${name} ${key}: the board took the focus`);
+          }
+        }
+        return { wrong, count: controls.length };
+      }, first[1]);
+      assert.ok(taken.count > 10, `the window's controls were found (${taken.count})`);
+      assert.deepEqual(taken.wrong, []);
+
+      // A tile far to the right, the board scrolled sideways: opened with Enter and closed with
+      // Ctrl+W, or left with Ctrl+Tab and come back to, the board stands where it stood.
+      await page.focus(`[data-cell-id="${wide[4]}"]`);
+      const sideways = await page.evaluate((cell) => {
+        const element = document.querySelector('[data-board-scroll]');
+        const tile = document.querySelector(`[data-cell-id="${cell}"]`);
+        element.scrollLeft += tile.getBoundingClientRect().left - element.getBoundingClientRect().left - 40;
+        return Math.round(element.scrollLeft);
+      }, wide[4]);
+      assert.ok(sideways > 300, `the board scrolled sideways (${sideways})`);
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the card opened from the far tile');
+      await chord(page, ['Control'], 'KeyW');
+      await expectFocus(page, wide[4], 'after the far card was closed');
+      assert.deepEqual(await offsets(), { left: sideways, top: 0 }, 'the board scrolled as it was after Ctrl+W');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the far card again');
+      await chord(page, ['Control'], 'Tab');
+      await expectFocus(page, wide[4], 'back on the board by Ctrl+Tab');
+      assert.deepEqual(await offsets(), { left: sideways, top: 0 }, 'the board scrolled as it was after Ctrl+Tab');
+      await shot('scroll-kept-board');
+
+      // The list, scrolled down: the row opened takes the focus back, and the list its scroll.
+      await page.focus('button[aria-label="List"]');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('button[data-list-card]', { timeout: 15000 });
+      // Scrolled to its end, the row in the middle of the view takes the focus.
+      const { down, row } = await page.evaluate(() => {
+        const element = document.querySelector('[data-board-scroll]');
+        element.scrollTop = element.scrollHeight;
+        const box = element.getBoundingClientRect();
+        const middle = (box.top + box.bottom) / 2;
+        const distance = (button) => Math.abs(button.getBoundingClientRect().top - middle);
+        const button = [...document.querySelectorAll('button[data-list-card]')].sort((a, b) => distance(a) - distance(b))[0];
+        button.focus({ preventScroll: true });
+        return { down: Math.round(element.scrollTop), row: button.closest('tr').getAttribute('data-card-id') };
+      });
+      assert.ok(down > 100, `the list scrolled down (${down})`);
+      const rowFocused = () => page.evaluate((card) => document.activeElement?.closest('tr')?.getAttribute('data-card-id') === card, row);
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the card opened from the list');
+      await chord(page, ['Control'], 'KeyW');
+      await waitFor(rowFocused, 'the row opened focused after Ctrl+W', 15000);
+      assert.deepEqual(await offsets(), { left: 0, top: down }, 'the list scrolled as it was');
+      await shot('scroll-kept-list');
+    } finally {
+      await app.browser.disconnect().catch(() => {});
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
 }

@@ -30,7 +30,16 @@ const COLUMN_MIN_HEIGHT = 160;
 /** The least width of the board's view that shows the section rail: the rail and a column beside it. */
 const RAIL_ROOM = 560;
 
-const EDITABLE = 'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="menubar"]';
+/** What keeps the focus when the board's highlight changes: a field, a dialog or a menu the author is in. */
+const KEEPS_FOCUS = 'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="menubar"]';
+
+/**
+ * Whether a key belongs to the board's key grid: one pressed on a cell of the board, or on
+ * nothing (the page itself holds the focus). A key pressed on any other control of the window is
+ * that control's own.
+ */
+const keyIsTheBoards = (target: EventTarget | null) =>
+  !(target instanceof Element) || target === document.body || target === document.documentElement || !!target.closest('[data-cell-id]');
 
 /** Frames a cell that is not drawn yet (a card the next state brings) is waited for. */
 const FOCUS_WAIT_FRAMES = 30;
@@ -48,7 +57,7 @@ function focusCellLater(cellId: string, stillWanted: () => boolean = () => true)
     // take the highlight back.
     if (!stillWanted()) return;
     if (document.querySelector('[role="dialog"]')) return;
-    if (document.activeElement?.closest(EDITABLE)) return;
+    if (document.activeElement?.closest(KEEPS_FOCUS)) return;
     const cell = cellElement(cellId);
     if (!cell) {
       if (++frames < FOCUS_WAIT_FRAMES) requestAnimationFrame(attempt);
@@ -527,13 +536,13 @@ export function KanbanBoard(props: KanbanBoardProps) {
 
   // The key grid: arrows, Home and End move the highlight, Enter or Space opens what it rests on,
   // and the card-moving keys (keyGrid.ts) move the highlighted card within its column and across
-  // columns, as a drag does.
+  // columns, as a drag does. Only keys pressed on a cell, or on nothing, are the grid's.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const { grid, columns, controller, listMode } = live.current;
       if (listMode || e.defaultPrevented || controller.dialogOpen) return;
-      const target = e.target as Element | null;
-      if (target?.closest?.(EDITABLE) || document.querySelector('[role="dialog"]')) return;
+      if (!keyIsTheBoards(e.target) || document.querySelector('[role="dialog"]')) return;
+      const onCell = e.target instanceof Element && !!e.target.closest('[data-cell-id]');
       const moveKey = cardMoveKeyOf(e);
       if (moveKey) {
         const card = controller.highlight;
@@ -549,16 +558,15 @@ export function KanbanBoard(props: KanbanBoardProps) {
         return;
       }
       if (e.altKey || e.ctrlKey || e.metaKey) return;
-      // Home and End belong to the board only while its cell (or nothing) has the focus.
-      const onBoard = !target || target === document.body || !!target.closest?.('[data-cell-id]');
-      if (isGridKey(e.key) && (e.key.startsWith('Arrow') || onBoard)) {
+      if (isGridKey(e.key)) {
         const next = moveInGrid(grid, controller.highlight, e.key);
         if (next === null) return;
         e.preventDefault();
         controller.setHighlight(next);
         return;
       }
-      if ((e.key === 'Enter' || e.key === ' ') && controller.highlight && !target?.closest?.('[data-cell-id]')) {
+      // A cell opens itself; with nothing focused the keys open the highlighted cell.
+      if ((e.key === 'Enter' || e.key === ' ') && controller.highlight && !onCell) {
         e.preventDefault();
         const cell = controller.highlight;
         if (cell.startsWith('new:')) setNewCardColumn(cell.slice(4));

@@ -1,7 +1,7 @@
 // The list view of a kanban board: one table, a header row per section and per column, a row
 // per card, with text and flag fields editable in place.
 import { ChevronDown, ChevronRight } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { mergeClassNames } from '../kit/classNames';
 import { CardMenu } from './CardMenu';
 import { CardTitle, cardImageUrl } from './CardTile';
@@ -12,6 +12,7 @@ import { hasRealSectionTree, sectionDisplayName, topLevelSections } from './sect
 import { bodyText, displayTitle, shownImage } from './tileText';
 import { valueText } from '../editor/fieldValues';
 import { useCardLookup } from '../kit/cardLookup';
+import { useLatestCallback } from '../kit/latest';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import type { BoardRecord, CardRecord, FieldSchema, FieldValue, SectionNode } from '../native/records';
 
@@ -76,9 +77,15 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
     props.onUpdateSession((s) => ({ ...s, [key]: s[key].includes(id) ? s[key].filter((x) => x !== id) : [...s[key], id] }));
   const width = fields.length + 1;
   // Where the focus rests when what held it has gone (the menu that showed the list, a dialog
-  // closed): the first card's title.
+  // closed, the card tab it opened closed): the title of the card opened last, else the first.
   const table = useRef<HTMLTableElement>(null);
-  useFocusRestingPlace(useCallback(() => table.current?.querySelector<HTMLElement>('button[data-list-card]') ?? null, []));
+  useFocusRestingPlace(
+    useLatestCallback(() => {
+      const opened = controller.highlight;
+      const row = opened ? table.current?.querySelector<HTMLElement>(`tr[data-card-id="${CSS.escape(opened)}"] button[data-list-card]`) : null;
+      return row ?? table.current?.querySelector<HTMLElement>('button[data-list-card]') ?? null;
+    }),
+  );
   // Shown again with the focus lost (the card tab it opened closed), the list takes it there.
   useEffect(() => returnFocusWhenSettled(), []);
 
@@ -121,7 +128,11 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
           cards.map((card) => {
             const image = shownImage(card, board);
             const title = displayTitle(card.title, bodyText(card)).text;
-            const open = () => Date.now() - justDragged.current > 300 && controller.openCard(card.id);
+            const open = () => {
+              if (Date.now() - justDragged.current <= 300) return;
+              controller.setHighlight(card.id);
+              controller.openCard(card.id);
+            };
             return (
               <CardMenu key={card.id} actions={() => controller.menuActions(card, column.id, { face: false })}>
                 <tr

@@ -42,26 +42,26 @@ const backend = {
   loadCardBody: () => Promise.resolve(''),
 } as unknown as Backend;
 
+// The view as the shell draws it, with the board and the backend given.
+const drawn = (shown: BoardRecord, using: Backend, more: Partial<Parameters<typeof TimelineView>[0]> = {}) => (
+  <ShortcutBindingsProvider backend={using}>
+    <TimelineView
+      backend={using}
+      project={project}
+      projectRoot="/p"
+      board={shown}
+      onError={() => {}}
+      editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onError: () => {} }}
+      {...more}
+    />
+  </ShortcutBindingsProvider>
+);
+
 function show(requested: string, openCardIds: string[] = []) {
   const handled = vi.fn();
   const activated = vi.fn();
   scrolled.length = 0;
-  render(
-    <ShortcutBindingsProvider backend={backend}>
-      <TimelineView
-        backend={backend}
-        project={project}
-        projectRoot="/p"
-        board={board}
-          onError={() => {}}
-        editorHost={{ onNavigateCard: () => {}, onSplitCard: async () => null, onProjectUndo: async () => {}, onError: () => {} }}
-        openCardIds={openCardIds}
-        onActivateTab={activated}
-        requestedCardId={requested}
-        onRequestedCardHandled={handled}
-      />
-    </ShortcutBindingsProvider>,
-  );
+  render(drawn(board, backend, { openCardIds, onActivateTab: activated, requestedCardId: requested, onRequestedCardHandled: handled }));
   return { handled, activated };
 }
 
@@ -93,5 +93,38 @@ describe('a card the shell asks the timeline to show', () => {
     await new Promise((r) => setTimeout(r, 100));
     expect(handled).not.toHaveBeenCalled();
     expect(document.querySelector('aside')).toBeNull();
+  });
+});
+
+describe('Remove from Timeline', () => {
+  const withItems = (items: unknown[]) => ({ ...board, timeline: { items } }) as unknown as BoardRecord;
+  const spring = { kind: 'label', id: 'l1', text: 'Spring' };
+  const rain = { kind: 'card', cardId: 'a' };
+  const heat = { kind: 'card', cardId: 'b' };
+
+  // The view drawn again with the card gone once the project answers, as the shell draws it.
+  it.each([
+    ['the next item', [spring, rain, heat], 'Rain', 'the tile of b'],
+    ['the item before it, when it was the last', [spring, rain, heat], 'Heat', 'the tile of a'],
+    ['the view\'s resting place, New card, when it was the only one', [rain], 'Rain', 'New card'],
+  ])('gives the focus to %s', async (_, items, title, focused) => {
+    let after = withItems(items);
+    const removing = {
+      ...backend,
+      unplaceCard: (_board: string, card: string) => {
+        after = withItems(items.filter((item) => (item as { cardId?: string }).cardId !== card));
+        return Promise.resolve({ kind: 'project-open', root: '/p', project: { ...project, boards: [after] }, history: { canUndo: true, canRedo: false } });
+      },
+    } as unknown as Backend;
+    const { rerender } = render(drawn(after, removing));
+    const remove = screen.getByRole('button', { name: `Remove ${title} from Timeline` });
+    remove.focus();
+    remove.click();
+    await waitFor(() => expect(after.timeline!.items!.length).toBe(items.length - 1));
+    rerender(drawn(after, removing));
+    const expected = focused.startsWith('the tile of ')
+      ? document.querySelector(`[data-timeline-card-id="${focused.slice('the tile of '.length)}"]`)
+      : screen.getByRole('button', { name: focused });
+    await waitFor(() => expect(document.activeElement).toBe(expected));
   });
 });

@@ -14,7 +14,6 @@ import {
   type DragEndEvent,
   type DragStartEvent,
 } from '@dnd-kit/core';
-import { sortableKeyboardCoordinates } from '@dnd-kit/sortable';
 import {
   ArrowDown,
   ArrowLeft,
@@ -68,6 +67,8 @@ import { DEFAULT_ZOOM, clampZoom, fitZoom, stepZoom, wheelZoomStep, zoomReadout 
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { useCardLookup } from '../kit/cardLookup';
+import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
+import { slotKeyboardCoordinates } from './slotKeys';
 
 export interface TimelineViewProps {
   backend: Backend;
@@ -172,9 +173,19 @@ export function TimelineView(props: TimelineViewProps) {
   const [announcement, setAnnouncement] = useState('');
   const [dragging, setDragging] = useState<{ kind: string; id: string } | null>(null);
   const region = useRef<HTMLDivElement>(null);
+  // The arrow keys take a dragged item to the nearest slot their way, past the two beside it.
+  const itemsNow = useRef(items);
+  itemsNow.current = items;
+  const [keyMoves] = useState(() =>
+    slotKeyboardCoordinates((active, slot) => {
+      const from = itemsNow.current.findIndex((item) => handleId(item) === active);
+      const index = Number(String(slot).slice('slot:'.length));
+      return index === from || index === from + 1;
+    }),
+  );
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+    useSensor(KeyboardSensor, { coordinateGetter: keyMoves }),
   );
   const cardsById = useCardLookup(project.cards, 'first');
   const cardOf = (id: string) => cardsById.get(id);
@@ -216,8 +227,11 @@ export function TimelineView(props: TimelineViewProps) {
     const card = cardOf(id);
     return card && card.title.trim() ? card.title.trim() : 'Card';
   };
-  const focusItem = (id: string) =>
-    requestAnimationFrame(() => document.querySelector<HTMLElement>(`[data-timeline-item-id="${CSS.escape(id)}"]`)?.focus());
+  const itemElement = (id: string) => document.querySelector<HTMLElement>(`[data-timeline-item-id="${CSS.escape(id)}"]`);
+  const focusItem = (id: string) => requestAnimationFrame(() => itemElement(id)?.focus());
+  // Where the focus rests when what held it has gone: the first item, or New card on an empty timeline.
+  const newCardButton = useRef<HTMLButtonElement>(null);
+  useFocusRestingPlace(useCallback(() => region.current?.querySelector<HTMLElement>('[data-timeline-item-id]') ?? newCardButton.current, []));
 
   const send = async (move: Move, byButton: -1 | 1 | null) => {
     if (!move) return;
@@ -436,9 +450,12 @@ export function TimelineView(props: TimelineViewProps) {
             title="Remove from Timeline"
             onClick={async (e) => {
               e.stopPropagation();
+              // The item after it takes the focus, else the one before it, else the view's resting place.
+              const neighbour = items[at + 1] ?? items[at - 1];
               if (!(await run(() => backend.unplaceCard(board.id, card.id)))) return;
               if (openCard === card.id) closePanel();
               setAnnouncement(`${titleOf(card.id)} removed from Timeline.`);
+              returnFocusWhenSettled(() => (neighbour ? itemElement(itemId(neighbour)) : null));
             }}
           >
             <X />
@@ -609,7 +626,7 @@ export function TimelineView(props: TimelineViewProps) {
           <Button size="sm" onClick={() => setDialog({ kind: 'label', before: null })}>
             <Plus /> Add label
           </Button>
-          <Button size="sm" onClick={() => setDialog({ kind: 'new-card' })}>
+          <Button ref={newCardButton} size="sm" onClick={() => setDialog({ kind: 'new-card' })}>
             <Plus /> New card
           </Button>
         </span>

@@ -95,6 +95,9 @@ function Window({ backend }: { backend: Backend }) {
           onCardLeftBoard={() => {}}
         />
         <div aria-label="Card body" tabIndex={-1} />
+        {/* Stand-ins for the window's controls around the board: a sidebar link and a panel's button. */}
+        <a href="#all-cards">All cards</a>
+        <button type="button">Confirm</button>
       </ShortcutBindingsProvider>
     </CardOpeningProvider>
   );
@@ -274,5 +277,51 @@ describe('the focus after the board keys and dialogs', () => {
     fireEvent.click(document.querySelector<HTMLElement>('[data-cell-id="new:c2"]')!);
     fireEvent.keyDown(await screen.findByRole('textbox', { name: 'Card title' }), { key: 'Escape' });
     await waitFor(() => expect(focusedName()).toBe('new:c2'));
+  });
+});
+
+const framesDrawn = () => act(async () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)))));
+
+describe('the board keys and the other controls of the window', () => {
+  const FOCUSABLE = 'a[href], button:not([disabled]), input, select, textarea, [tabindex]';
+  const KEYS: [string, object][] = [
+    ['Enter', {}],
+    [' ', {}],
+    ['ArrowDown', {}],
+    ['ArrowRight', {}],
+    ['Home', {}],
+    ['End', {}],
+    ['ArrowRight', { ctrlKey: true, shiftKey: true }],
+  ];
+
+  it('leaves every key pressed on a control that is not a cell to that control, with the highlight where it was', async () => {
+    await drawBoard();
+    await framesDrawn();
+    // Every focusable element drawn, so that a control added to the board (or beside it) is covered.
+    const controls = [...document.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) => !element.closest('[data-cell-id]') && element.getAttribute('aria-label') !== 'Card body');
+    expect(controls.length).toBeGreaterThan(3);
+    const taken: string[] = [];
+    for (const control of controls) {
+      for (const [key, more] of KEYS) {
+        act(() => control.focus());
+        const name = `${control.getAttribute('aria-label') ?? control.textContent?.trim()} ${JSON.stringify(key)}`;
+        if (!fireEvent.keyDown(control, { key, ...more })) taken.push(`${name} prevented`);
+        if (tileOf('b').getAttribute('aria-current') !== 'true') taken.push(`${name} moved the highlight`);
+      }
+    }
+    expect(taken).toEqual([]);
+    // Nothing took the focus from the last control pressed.
+    await framesDrawn();
+    expect(focusedName()).toBe('Confirm');
+  });
+
+  it.for<{ name: string; key: string; focused: string }>([
+    { name: 'an arrow moves the highlight', key: 'ArrowDown', focused: 'c' },
+    { name: 'Enter opens the highlighted card', key: 'Enter', focused: 'Card body' },
+  ])('with the focus on nothing, $name', async ({ key, focused }) => {
+    await drawBoard();
+    act(() => (document.activeElement as HTMLElement).blur());
+    fireEvent.keyDown(document.body, { key });
+    await waitFor(() => expect(focusedName()).toBe(focused));
   });
 });

@@ -4,7 +4,7 @@
 // another card leaves it as it was, and its buttons call the workspace's latest handlers.
 import * as Menu from '@radix-ui/react-context-menu';
 import { Check, ChevronsDownUp, ChevronsUpDown, Columns3, CopyX, List, ListChecks, ListFilter, type LucideIcon, PanelRightOpen, PenLine, X, ScrollText, Settings2 } from 'lucide-react';
-import { memo, type ReactNode, useEffect, useMemo, useRef } from 'react';
+import { type KeyboardEvent, memo, type ReactNode, useEffect, useMemo, useRef } from 'react';
 import { ContextMenuCheckMark, ContextMenuCheckRow, ContextMenuDivider, ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
 import { TooltipProvider, WithTooltip } from '../kit/Tooltip';
@@ -89,7 +89,12 @@ function Tab({
           aria-selected={active}
           tabIndex={active ? 0 : -1}
           onClick={onActivate}
-          onKeyDown={(e) => (e.key === 'Enter' || e.key === ' ') && onActivate()}
+          onKeyDown={(e) => {
+            // The keys of the tab's own close button are the button's.
+            if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
+            e.preventDefault();
+            onActivate();
+          }}
           className={mergeClassNames(
             'group flex h-8 max-w-60 shrink-0 cursor-default items-center gap-1.5 rounded-t-md border-t-2 px-3 text-[13px]',
             minWidth,
@@ -116,6 +121,32 @@ function Tab({
       <ContextMenuPanel className="text-sm">{menu}</ContextMenuPanel>
     </Menu.Root>
   );
+}
+
+/**
+ * The tab a key moves the focus to along the strip, as a tab list does: the arrows to the tab
+ * before or after (round the ends), Home and End to the first and the last; null for another key.
+ */
+export function tabAlongStrip(key: string, at: number, count: number): number | null {
+  if (count === 0) return null;
+  if (key === 'ArrowRight') return (at + 1) % count;
+  if (key === 'ArrowLeft') return (at - 1 + count) % count;
+  if (key === 'Home') return 0;
+  if (key === 'End') return count - 1;
+  return null;
+}
+
+/** Moves the focus between the tabs of the strip with the keys of a tab list; Enter or Space on a tab activates it. */
+function moveAlongStrip(e: KeyboardEvent<HTMLDivElement>) {
+  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+  const tabs = [...e.currentTarget.querySelectorAll<HTMLElement>('[role="tab"]')];
+  const at = tabs.indexOf(e.target as HTMLElement);
+  if (at < 0) return;
+  const next = tabAlongStrip(e.key, at, tabs.length);
+  if (next === null) return;
+  e.preventDefault();
+  tabs[next].focus();
+  tabs[next].scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
 }
 
 /** A toolbar button: its icon, with its label as accessible name and tooltip. */
@@ -232,7 +263,7 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
   return (
     <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
       {/* A strip narrower than its tabs cuts them off rather than running them under the toolbar. */}
-      <div role="tablist" aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
+      <div role="tablist" aria-label={`${props.workspaceName} tabs`} onKeyDown={moveAlongStrip} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
         <Tab
           active={session.activeTab === 'board'}
           minWidth="min-w-[7rem]"

@@ -50,21 +50,21 @@ describe('Escape in a project window', () => {
     expect(pressesUntilDone(c)).toEqual([
       ['window.dialogs.settings null'],
       ['window.dialogs.about false'],
+      ['window.dialogs.reportIssue false'],
+      ['window.dialogs.wordCount false'],
+      ['window.dialogs.spelling false'],
+      ['window.dialogs.grammarSettings false'],
+      ['window.dialogs.boardSettings false'],
+      ['window.dialogs.projectSettings null'],
+      ['window.dialogs.newCard null'],
+      ['window.dialogs.newColumn false'],
+      ['window.dialogs.board null'],
+      ['window.dialogs.filter null'],
       ['window.dialogs.publish null'],
       ['window.dialogs.import null'],
-      ['window.dialogs.reportIssue false'],
       ['window.newProject.open false', 'window.newProject.error null'],
       ['window.panels.ai closed'],
       ['window.dialogs.find null'],
-      ['window.dialogs.wordCount false'],
-      ['window.dialogs.grammarSettings false'],
-      ['window.dialogs.spelling false'],
-      ['window.dialogs.projectSettings null'],
-      ['window.dialogs.boardSettings false'],
-      ['window.dialogs.newCard null'],
-      ['window.dialogs.newColumn false'],
-      ['window.dialogs.filter null'],
-      ['window.dialogs.board null'],
       ['window.dialogs.snapshot false'],
     ]);
     // Every dialog the window's store holds is closed by a press but the tutorial and the update
@@ -72,6 +72,67 @@ describe('Escape in a project window', () => {
     const dialogs = c.window.get().dialogs;
     const left = (Object.keys(NO_DIALOGS) as (keyof typeof NO_DIALOGS)[]).filter((key) => dialogs[key] !== NO_DIALOGS[key]);
     expect(left).toEqual(['tutorial', 'updates']);
+  });
+
+  // The order Escape closes things in, as the application states it; the rows of the table that
+  // it does not name (report an issue, grammar settings, new project, snapshot) may stand anywhere.
+  const STATED_ORDER = [
+    'application settings',
+    'About',
+    'word count',
+    'spelling check',
+    'board settings',
+    'project settings',
+    'the new-card dialog',
+    'the new-column dialog',
+    'the new-board dialog',
+    'the new-timeline dialog',
+    'the filter dialog',
+    'publish',
+    'import',
+    'the AI panel',
+    'project find or replace',
+    'rename board',
+    'delete board',
+    'rename filter',
+    'delete filter',
+    'distraction-free mode',
+  ];
+
+  it('holds a row for everything the stated order names, in that order', () => {
+    const names = DISMISSALS.map((row) => row.name);
+    expect(names.filter((name) => STATED_ORDER.includes(name))).toEqual(STATED_ORDER);
+  });
+
+  it.each<[string, Partial<WindowState['dialogs']>, string]>([
+    ['the new-board dialog', { board: { kind: 'new-board' } }, 'the new-board dialog'],
+    ['the new-timeline dialog', { board: { kind: 'new-timeline' } }, 'the new-timeline dialog'],
+    ['rename board', { board: { kind: 'rename', board: 'b' } }, 'rename board'],
+    ['delete board', { board: { kind: 'delete', board: 'b' } }, 'delete board'],
+    ['the filter editor', { filter: { kind: 'editor', filterId: null } }, 'the filter dialog'],
+    ['rename filter', { filter: { kind: 'rename', filterId: 'f' } }, 'rename filter'],
+    ['delete filter', { filter: { kind: 'delete', filterId: 'f' } }, 'delete filter'],
+  ])('finds %s open at its own row', (_, dialogs, row) => {
+    const c = contextFor({ state: onABoard, window: { dialogs: { ...NO_DIALOGS, ...dialogs } } });
+    expect(DISMISSALS.filter((r) => r.open(c)).map((r) => r.name)).toEqual([row]);
+  });
+
+  it.each([
+    ['one of the window\'s dialogs', { find: 'find' as const }, ['window.dialogs.find null']],
+    // A view's own dialog (a board's Delete Card) is not the window's: the press goes on to it.
+    ['a view\'s own dialog', {}, []],
+  ])('leaves the AI panel open beside %s drawn over it', (_, dialogs, closed) => {
+    const drawn = document.createElement('div');
+    drawn.setAttribute('role', 'dialog');
+    drawn.setAttribute('aria-modal', 'true');
+    document.body.append(drawn);
+    try {
+      const c = contextFor({ state: onABoard, window: { dialogs: { ...NO_DIALOGS, ...dialogs }, panels: { ai: true } } });
+      expect(pressesUntilDone(c)).toEqual(closed.length ? [closed] : []);
+      expect(c.window.get().panels.ai).toBe(true);
+    } finally {
+      drawn.remove();
+    }
   });
 
   it.each(['publish', 'import'] as const)('leaves the %s dialog open while it writes, and takes the press', (key) => {

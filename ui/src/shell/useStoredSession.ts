@@ -8,6 +8,7 @@ import { type BoardSession, type UiSession, AI_PANEL_WIDTH, emptyUiSession, with
 import { workspaceStore } from '../workspace/workspaceStore';
 import { restoredSelection } from './selection';
 import { replaceVanishedCards } from './cardOpening';
+import { keepBoardScroll } from './boardScroll';
 import { NO_RECENT_CARDS, NO_SESSIONS, type WindowStore, setWindow, useWindowValue } from './windowStore';
 import { type SessionWrite, replaceSessions as replaceSessionsOf, updateBoardSession as updateBoardSessionOf, writeSession as writeSessionOf } from './windowSessions';
 
@@ -146,6 +147,9 @@ export function useStoredSession({ backend, windowStore, project, projectRoot, m
 
   /** Every board's and filter's tabs at once, stored unless `store` is false. */
   const replaceSessions = useCallback((next: Record<string, BoardSession>, store = true) => replaceSessionsOf(stores, next, store), [stores]);
+
+  // The board's scroll position, kept in its session as its tab is left and put back as it comes back.
+  useEffect(() => keepBoardScroll(stores), [stores]);
 
   // A card split off and then undone: whatever showed it shows the card it came from, and is forgotten.
   useEffect(() => {

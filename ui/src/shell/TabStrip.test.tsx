@@ -1,0 +1,83 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { defaultBoardSession } from '../native/uiSession';
+import type { Card } from '../native/types';
+import { TabStrip, type TabStripProps, tabAlongStrip } from './TabStrip';
+
+afterEach(cleanup);
+
+describe('tabAlongStrip', () => {
+  it.each([
+    ['ArrowRight', 0, 1],
+    ['ArrowRight', 2, 0],
+    ['ArrowLeft', 1, 0],
+    ['ArrowLeft', 0, 2],
+    ['Home', 2, 0],
+    ['End', 0, 2],
+    ['ArrowDown', 1, null],
+    ['Enter', 1, null],
+  ])('%s from tab %i of three goes to %s', (key, at, to) => {
+    expect(tabAlongStrip(key as string, at as number, 3)).toBe(to);
+  });
+});
+
+// The strip of a board with two card tabs open, the board's own tab active; what it asked is recorded.
+function drawStrip() {
+  const asked: string[] = [];
+  const record = (name: string) => (value?: unknown) => void asked.push(value === undefined ? name : `${name} ${String(value)}`);
+  const props = {
+    workspaceName: 'Story',
+    filterView: false,
+    boardSession: { ...defaultBoardSession(), openCardIds: ['a', 'b'], activeTab: 'board' },
+    cards: [{ id: 'a', title: 'Harbour' } as Card, { id: 'b', title: 'Lamps' } as Card],
+    toolbarLabel: 'Story board toolbar',
+    isMainWindowStrip: true,
+    showDisplayMode: true,
+    onActivateTab: record('activate'),
+    onCloseTab: record('close'),
+    onCloseContinuous: record('close continuous'),
+    onCloseOtherTabs: record('close others'),
+    onCloseAllEditorTabs: record('close all'),
+    onPopOutWorkspace: record('pop out'),
+    onOpenInPopup: record('pop-up'),
+    onCopyCardPath: record('copy path'),
+    onBoardDisplayModeChange: record('mode'),
+    onCloseAllCardWindows: record('close card windows'),
+  } satisfies TabStripProps;
+  render(<TabStrip {...props} />);
+  return asked;
+}
+
+const tab = (name: string) => screen.getByRole('tab', { name: new RegExp(`^${name}`) });
+const focusedTab = () => document.activeElement?.closest('[role="tab"]')?.textContent;
+
+describe('the tab strip with the keyboard', () => {
+  it('moves the focus along its tabs with the arrows, Home and End, without activating them', () => {
+    const asked = drawStrip();
+    tab('Story').focus();
+    const walk = ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowLeft', 'End', 'Home'].map((key) => {
+      fireEvent.keyDown(document.activeElement!, { key });
+      return `${key} → ${focusedTab()}`;
+    });
+    expect(walk).toEqual(['ArrowRight → Harbour', 'ArrowRight → Lamps', 'ArrowRight → Story', 'ArrowLeft → Lamps', 'End → Lamps', 'Home → Story']);
+    expect(asked).toEqual([]);
+  });
+
+  it.each(['Enter', ' '])('activates the focused tab with %j', (key) => {
+    const asked = drawStrip();
+    tab('Story').focus();
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowRight' });
+    expect(fireEvent.keyDown(document.activeElement!, { key })).toBe(false);
+    expect(asked).toEqual(['activate a']);
+  });
+
+  it("leaves the keys of a tab's close button to the button", () => {
+    const asked = drawStrip();
+    const close = screen.getByRole('button', { name: 'Close Lamps' });
+    close.focus();
+    fireEvent.keyDown(close, { key: 'Enter' });
+    fireEvent.keyDown(close, { key: 'ArrowLeft' });
+    expect(asked).toEqual([]);
+    expect(document.activeElement).toBe(close);
+  });
+});

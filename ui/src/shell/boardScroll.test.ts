@@ -1,0 +1,82 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { defaultBoardSession } from '../native/uiSession';
+import { keepBoardScroll } from './boardScroll';
+import { contextFor } from './menuTestState';
+import { openCardTab } from './tabs';
+import { cycleShownTab, shownSession, toggleListView, updateBoardSession } from './windowSessions';
+import { NO_SESSIONS, setWindow } from './windowStore';
+
+// The element a board's view marks as its scrolling region, with room to scroll in both directions.
+function drawnView() {
+  const element = document.createElement('div');
+  element.setAttribute('data-board-scroll', '');
+  const offsets = { scrollLeft: 0, scrollTop: 0 };
+  for (const key of ['scrollLeft', 'scrollTop'] as const)
+    Object.defineProperty(element, key, { get: () => offsets[key], set: (value: number) => (offsets[key] = value), configurable: true });
+  for (const [key, value] of [['scrollWidth', 3000], ['scrollHeight', 2000], ['clientWidth', 800], ['clientHeight', 600]] as const)
+    Object.defineProperty(element, key, { value, configurable: true });
+  document.body.append(element);
+  return element;
+}
+afterEach(() => document.querySelectorAll('[data-board-scroll]').forEach((element) => element.remove()));
+
+const nextFrame = () => new Promise<void>((done) => requestAnimationFrame(() => done()));
+
+// A window on the board "b1" with the card "c2" open in a tab beside it, following the board's scroll.
+function windowOnABoard() {
+  const c = contextFor({ state: { kanbanBoardOpen: true }, window: { sessions: { b1: { ...defaultBoardSession(), openCardIds: ['c2'] } } } });
+  const stop = keepBoardScroll(c);
+  return { c, stop };
+}
+
+describe('the board scroll position', () => {
+  // Every way the window leaves the board's own tab.
+  it.each<[string, (c: ReturnType<typeof contextFor>) => void]>([
+    ['a card tab activated', (c) => updateBoardSession(c, c.window.get().selection, (s) => openCardTab(s, 'c2'))],
+    ['the next tab by the tab keys', (c) => cycleShownTab(c, 1)],
+    ['the display mode switched', (c) => toggleListView(c)],
+    ['another workspace chosen', (c) => setWindow(c.window, 'selection', { kind: 'home' })],
+    ['the board popped out', (c) => setWindow(c.window, 'selection', { kind: 'filter', id: 'allCards' })],
+  ])('is kept in the session as %s', async (_, leave) => {
+    const { c, stop } = windowOnABoard();
+    const view = drawnView();
+    view.scrollLeft = 1685;
+    view.scrollTop = 317;
+    leave(c);
+    expect(c.window.get().sessions.b1.layout).toEqual({ scrollLeft: 1685, scrollTop: 317 });
+    stop();
+  });
+
+  it('is put back on the next frame when the board tab is shown again, once for each showing', async () => {
+    const { c, stop } = windowOnABoard();
+    let view = drawnView();
+    view.scrollLeft = 1685;
+    view.scrollTop = 317;
+    updateBoardSession(c, c.window.get().selection, (s) => openCardTab(s, 'c2'));
+    // The card's tab takes the board's place, and the board is drawn anew as it comes back.
+    view.remove();
+    updateBoardSession(c, c.window.get().selection, (s) => ({ ...s, activeTab: 'board' }));
+    view = drawnView();
+    expect(view.scrollLeft).toBe(0);
+    await nextFrame();
+    expect([view.scrollLeft, view.scrollTop]).toEqual([1685, 317]);
+
+    // Scrolled and switched to the list, the board's tab stays shown: nothing is put back.
+    view.scrollTop = 40;
+    toggleListView(c);
+    await nextFrame();
+    expect(view.scrollTop).toBe(40);
+    expect(shownSession(c).layout).toEqual({ scrollLeft: 1685, scrollTop: 40 });
+    stop();
+  });
+
+  it('is put back as the stored session is read with the board shown', async () => {
+    const c = contextFor({ state: { kanbanBoardOpen: true }, window: { sessions: NO_SESSIONS } });
+    const stop = keepBoardScroll(c);
+    const view = drawnView();
+    setWindow(c.window, 'sessions', { b1: { ...defaultBoardSession(), layout: { scrollLeft: 200, scrollTop: 90 } } });
+    await nextFrame();
+    expect([view.scrollLeft, view.scrollTop]).toEqual([200, 90]);
+    stop();
+  });
+});
