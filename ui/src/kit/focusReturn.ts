@@ -21,8 +21,8 @@ const MENU_WAIT_FRAMES = 60;
  */
 export type FocusPlace = HTMLElement | { element: HTMLElement; focus: () => void };
 
-/** The resting places of the views drawn, the latest first; each answers its element or null. */
-const restingPlaces: (() => HTMLElement | null)[] = [];
+/** The resting places of the views drawn, the latest first; each answers its place or null. */
+const restingPlaces: (() => FocusPlace | null)[] = [];
 
 /** Whether the focus has fallen to the page itself (nothing in the page holds it). */
 export function focusIsLost(): boolean {
@@ -34,7 +34,7 @@ export function focusIsLost(): boolean {
  * Names the view's resting place for the focus while the component is drawn: the element the
  * focus goes to when it is lost and the element it came from is gone.
  */
-export function useFocusRestingPlace(find: () => HTMLElement | null) {
+export function useFocusRestingPlace(find: () => FocusPlace | null) {
   useEffect(() => {
     const entry = () => find();
     restingPlaces.unshift(entry);
