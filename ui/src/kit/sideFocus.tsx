@@ -16,8 +16,10 @@ const writesText = (element: Element | null) =>
 /**
  * Draws `children` (one panel or bar, its box the first element) with the focus of a side panel.
  * The wrapper takes no room of its own: the box stands in its parent's layout as it would alone.
+ * With `ownsKeys` the keys pressed in it go no further than it: the view beside it, which takes
+ * Enter, Space and the arrows on the window for its own cells, leaves the panel's controls theirs.
  */
-export function SideFocus({ home, children }: { home?: () => FocusPlace | null; children: ReactNode }) {
+export function SideFocus({ home, ownsKeys = false, children }: { home?: () => FocusPlace | null; ownsKeys?: boolean; children: ReactNode }) {
   const wrapper = useRef<HTMLDivElement>(null);
   useFocusReturn(true, home);
   useEffect(() => {
@@ -53,7 +55,7 @@ export function SideFocus({ home, children }: { home?: () => FocusPlace | null; 
     };
   }, []);
   return (
-    <div ref={wrapper} className="contents">
+    <div ref={wrapper} className="contents" onKeyDown={ownsKeys ? (event) => event.stopPropagation() : undefined}>
       {children}
     </div>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import type { Backend } from '../native/backend';
 import { panelProject } from '../test/aiPanelProps';
 import { SIDE_PANELS, ShellSidePanels, type ShellSidePanelsProps } from './ShellSidePanels';
@@ -80,6 +80,20 @@ describe('the side panels of a window', () => {
     await vi.waitFor(() => expect(panel.contains(document.activeElement)).toBe(true), settling);
     close();
     await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByText('Opener')), settling);
+  });
+
+  it.each(SIDE_PANELS.map((row) => row.id).filter((id) => OPENINGS[id]))('%s keeps the keys pressed in it from the view beside it', async (id) => {
+    const { panel } = await openFrom(id, 'Opener');
+    await vi.waitFor(() => expect(panel.contains(document.activeElement)).toBe(true), settling);
+    // A board takes Enter, Space and the arrows on the window for its own cells.
+    const board = vi.fn();
+    window.addEventListener('keydown', board);
+    try {
+      for (const key of ['Enter', ' ', 'ArrowDown']) fireEvent.keyDown(document.activeElement!, { key });
+    } finally {
+      window.removeEventListener('keydown', board);
+    }
+    expect(board).not.toHaveBeenCalled();
   });
 
   it.each(SIDE_PANELS.map((row) => row.id).filter((id) => OPENINGS[id]))('%s opened while the author writes leaves the focus in the text', async (id) => {
