@@ -324,4 +324,56 @@ export function register(test, { binary, artifacts }) {
       await page.screenshot({ path: join(artifacts, 'ai-panel-long-reply.png') });
     });
   });
+  test('the AI panel from the keyboard: its first opening focuses the message box, Escape gives the focus back, a run goes on and is stopped from the keys', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      const tile = await addCard(page, board.id, board.columns[0].id, 'Harbour', '<p>The boats.</p>');
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${tile}"]`, { timeout: 30000 });
+      const focused = () =>
+        page.evaluate(() => {
+          const active = document.activeElement;
+          return !active || active === document.body ? 'nothing' : (active.getAttribute('data-cell-id') ?? active.getAttribute('aria-label'));
+        });
+      const expectFocus = (want, step) => waitFor(async () => (await focused()) === want, `${want} focused ${step}`, 15000).catch(async (e) => assert.fail(`${e.message}; ${await focused()} holds it`));
+      const keys = async (...chord) => {
+        for (const key of chord.slice(0, -1)) await page.keyboard.down(key);
+        await page.keyboard.press(chord.at(-1));
+        for (const key of chord.slice(0, -1).reverse()) await page.keyboard.up(key);
+      };
+      await page.focus(`[data-cell-id="${tile}"]`);
+      // The first opening in the window: the box waits for the providers and then takes the focus.
+      await keys('Control', 'Shift', 'KeyA');
+      await expectFocus('Message to the assistant', 'as the panel opens the first time');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('[data-ai-panel]'), { timeout: 15000 });
+      await expectFocus(tile, 'after Escape closed the panel');
+
+      // Escape while a reply streams closes the panel and the run goes on: opened again, the
+      // panel shows it with Stop, reached with Tab, and Stop leaves the focus on the box.
+      fake.answer({ pieces: textReply(['The tide ', 'turns']).slice(0, 2), holdOpen: true });
+      await keys('Control', 'Shift', 'KeyA');
+      await expectFocus('Message to the assistant', 'as the panel opens again');
+      await page.keyboard.type('Tell me about the tide');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('[data-ai-panel] button[aria-label="Stop"]', { timeout: 15000 });
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('[data-ai-panel]'), { timeout: 15000 });
+      await expectFocus(tile, 'after Escape closed the panel while the reply streamed');
+      await keys('Control', 'Shift', 'KeyA');
+      await expectFocus('Message to the assistant', 'as the panel opens on the running reply');
+      await page.waitForSelector('[data-ai-panel] button[aria-label="Stop"]', { timeout: 15000 });
+      await page.keyboard.press('Tab');
+      await expectFocus('Stop', 'after Tab from the box');
+      await page.keyboard.press('Enter');
+      await idle(page);
+      await expectFocus('Message to the assistant', 'after Stop');
+
+      // The transcript is a stop of its own, before the box and the board offered as its context.
+      await keys('Shift', 'Tab');
+      await expectFocus('Leave out this context', 'after Shift+Tab from the box');
+      await keys('Shift', 'Tab');
+      await expectFocus('Conversation', 'after Shift+Tab from the context');
+      await page.screenshot({ path: join(artifacts, 'ai-panel-transcript-focused.png') });
+    });
+  });
 }

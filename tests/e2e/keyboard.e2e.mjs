@@ -52,15 +52,58 @@ async function expectPlacements(page, boardId, want, step) {
   });
 }
 
+/** Presses Tab (Shift+Tab with `back`) until `want` has the focus; fails once the walk comes round. */
+async function tabTo(page, want, back = false) {
+  const seen = new Set();
+  for (;;) {
+    const now = await focused(page);
+    if (now === want) return;
+    if (seen.has(now)) throw new Error(`Tab went round without reaching ${want}: ${[...seen].join(', ')}`);
+    seen.add(now);
+    await chord(page, back ? ['Shift'] : [], 'Tab');
+  }
+}
+
+/** Runs a menu item with keys alone: the menu bar reached from the search field, then the arrows down the menu and into a submenu. */
+async function menuByKeys(page, menu, ...items) {
+  await chord(page, ['Control'], 'KeyK');
+  await expectFocus(page, 'Search', 'in the search field');
+  await tabTo(page, menu, true);
+  await page.keyboard.press('Enter');
+  for (const [at, item] of items.entries()) {
+    await page.waitForSelector(`[data-app-menu] [role^="menuitem"]:focus`, { timeout: 15000 });
+    const seen = new Set();
+    for (;;) {
+      const now = await focused(page);
+      if (now === item) break;
+      if (seen.has(now)) throw new Error(`${item} is not in the menu: ${[...seen].join(', ')}`);
+      seen.add(now);
+      await page.keyboard.press('ArrowDown');
+    }
+    await page.keyboard.press(at < items.length - 1 ? 'ArrowRight' : 'Enter');
+  }
+}
+
+/** Runs `body` with the application started and a new project of that name open on its first board. */
+async function withProject(binary, name, body) {
+  const app = await launchNorvi(binary);
+  const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-keys-'));
+  try {
+    const page = await appPage(app.browser);
+    await page.waitForSelector('[data-norvi-ready]', { timeout: 60000 });
+    await skipFirstRun(page);
+    const { board } = await openProjectOnFirstBoard(page, parent, name);
+    await body({ app, page, board });
+  } finally {
+    await app.browser.disconnect().catch(() => {});
+    await app.stop();
+    rmSync(parent, { recursive: true, force: true });
+  }
+}
+
 export function register(test, { binary, artifacts }) {
   test('keyboard only: reach the board, new card, move it within and across columns, open, title, write, close, undo, delete', async () => {
-    const app = await launchNorvi(binary);
-    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-keys-'));
-    try {
-      const page = await appPage(app.browser);
-      await page.waitForSelector('[data-norvi-ready]', { timeout: 60000 });
-      await skipFirstRun(page);
-      const { board } = await openProjectOnFirstBoard(page, parent, 'Keys');
+    await withProject(binary, 'Keys', async ({ app, page, board }) => {
       await ok(page, 'add_column', { board: board.id, name: 'Revised', section: null });
       const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour.</p>');
       await page.reload();
@@ -165,11 +208,64 @@ export function register(test, { binary, artifacts }) {
       const below = (await ok(page, 'workspace_state')).project.cards.find((c) => c.title === 'Untitled').id;
       await waitFor(() => popup.url().includes(`cardWindow=${below}`), 'the card window showing the new card', 15000);
       await popup.screenshot({ path: join(artifacts, 'keyboard-card-window-new-card.png') });
-    } finally {
-      await app.browser.disconnect().catch(() => {});
-      await app.stop();
-      rmSync(parent, { recursive: true, force: true });
-    }
+    });
+  });
+  test('keyboard only: the card editor’s bars and the side panels give the focus back as they close', async () => {
+    await withProject(binary, 'Bars', async ({ page, board }) => {
+      const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour is quiet.</p>');
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
+      await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, alpha, 'after the skip link');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the opened card');
+
+      // The find bar: Escape in Find and in Replace with, Enter on Close find.
+      for (const [key, field] of [['KeyF', 'Find'], ['KeyH', 'Replace with']]) {
+        await chord(page, ['Control'], key);
+        await expectFocus(page, 'Find', `as Ctrl+${key.slice(3)} opens the find bar`);
+        await page.keyboard.type('harbour');
+        await page.keyboard.press('Enter');
+        await tabTo(page, field);
+        await page.keyboard.press('Escape');
+        await expectFocus(page, 'Card body', `after Escape in ${field}`);
+      }
+      await chord(page, ['Control'], 'KeyF');
+      await expectFocus(page, 'Find', 'as the find bar opens again');
+      await tabTo(page, 'Close find');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'after Close find');
+      // The link bar: Escape, and Cancel.
+      for (const how of ['Escape', 'Cancel']) {
+        await chord(page, ['Control'], 'KeyL');
+        await expectFocus(page, 'Link address', 'as the link bar opens');
+        if (how === 'Cancel') await tabTo(page, 'Cancel');
+        await page.keyboard.press(how === 'Cancel' ? 'Enter' : 'Escape');
+        await expectFocus(page, 'Card body', `after ${how} in the link bar`);
+      }
+      // The keys that follow write in the card.
+      await page.keyboard.press('End');
+      await page.keyboard.type(' Still.');
+      await page.waitForFunction(() => document.querySelector('[aria-label="Card body"]')?.textContent.endsWith('Still.'), { timeout: 15000 });
+
+      // The side panels opened from the menus take the focus, and give it back as they close.
+      for (const [name, close, path] of [
+        ['Card History', 'Close Card History', ['View', 'Card History']],
+        ['References', 'Close references', ['Tools', 'References', 'Open References']],
+      ]) {
+        await menuByKeys(page, ...path);
+        await expectFocus(page, name, `as ${name} opens`);
+        assert.ok(await ringShown(page), `${name} shows it has the focus`);
+        await shot(`${name.toLowerCase().replace(' ', '-')}-opened`);
+        await tabTo(page, close);
+        await page.keyboard.press('Enter');
+        await page.waitForFunction((label) => !document.querySelector(`aside[aria-label="${label}"]`), { timeout: 15000 }, name);
+        await expectFocus(page, 'Card body', `after ${close}`);
+      }
+    });
   });
 
   test('keyboard only: the board keys leave the other controls of the window alone, and the board keeps its scroll across a card tab', async () => {

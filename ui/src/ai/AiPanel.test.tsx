@@ -164,3 +164,30 @@ it('"Analyze story" makes an analysis conversation and shows its screen instead 
   expect(backend.listConversations).toHaveBeenCalledTimes(2);
   expect(screen.queryByLabelText('Message to the assistant')).toBeNull();
 });
+
+it('the message box takes the focus once the providers are read, and keeps it through Stop and the end of a reply', async () => {
+  const { backend, send } = fakeBackend();
+  const opener = document.body.appendChild(document.createElement('button'));
+  opener.focus();
+  renderPanel(backend);
+  // Drawn before the providers are known, the box cannot take the focus yet.
+  expect(composer().disabled).toBe(true);
+  await vi.waitFor(() => expect(document.activeElement).toBe(composer()), { timeout: 10000 });
+
+  await sendFromPanel(backend, 'Tell me');
+  const stop = await screen.findByLabelText('Stop');
+  stop.focus();
+  fireEvent.click(stop);
+  expect(document.activeElement).toBe(composer());
+  expect(backend.cancelAiChat).toHaveBeenCalledWith('run-1');
+  send('cancelled');
+  await screen.findByLabelText('Send');
+
+  await sendFromPanel(backend, 'Again');
+  (await screen.findByLabelText('Stop')).focus();
+  send('completed');
+  await screen.findByLabelText('Send');
+  await vi.waitFor(() => expect(document.activeElement).toBe(composer()), { timeout: 10000 });
+  opener.remove();
+});
+

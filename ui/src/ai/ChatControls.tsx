@@ -4,6 +4,7 @@
 import { ChevronDown, Loader2, MessageSquarePlus, Pencil, Send, Sparkles, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
+import { focusIsLost, mayTakeFocus } from '../kit/focusReturn';
 import { type ConversationSummary, conversationTypeLabel } from '../native/conversation';
 import { registryPhaseOf, useJobRegistriesVersion } from './jobs/jobRegistries';
 import { type AiProviderEntry, type ChatSelection, providerLabel } from './useChat';
@@ -196,6 +197,30 @@ export function Composer({ draftKey, disabled, running, selection, placeholder, 
       return value;
     });
   const [leftOut, setLeftOut] = useState<string | null>(null);
+  const field = useRef<HTMLTextAreaElement>(null);
+  const action = useRef<HTMLButtonElement>(null);
+  // What held the focus as the composer was drawn, and what in the composer had it last.
+  const [held] = useState(() => document.activeElement);
+  const lastFocused = useRef<EventTarget | null>(null);
+  // The box asked to take the focus takes it once it can: a composer drawn while the providers
+  // are still being read is disabled until they are.
+  const placed = useRef(false);
+  useEffect(() => {
+    const box = field.current;
+    if (!autoFocus || disabled || placed.current || !box) return;
+    placed.current = true;
+    if (mayTakeFocus(box, held)) box.focus();
+  }, [autoFocus, disabled, held]);
+  // A reply that ends turns Stop into a Send that cannot be pressed while the box is empty: the
+  // focus Stop had goes to the box.
+  const wasRunning = useRef(running);
+  useEffect(() => {
+    const ended = wasRunning.current && !running;
+    wasRunning.current = running;
+    const button = action.current;
+    if (!ended || !button || lastFocused.current !== button) return;
+    if ((document.activeElement === button && button.disabled) || focusIsLost()) field.current?.focus();
+  }, [running]);
   const chip = contextChip(selection);
   // A context the author left out is offered again once the window shows something else.
   const offered = chip && leftOut !== chip ? chip : null;
@@ -211,6 +236,9 @@ export function Composer({ draftKey, disabled, running, selection, placeholder, 
     <form
       aria-label="Message"
       className="border-t border-line p-2"
+      onFocus={(e) => {
+        lastFocused.current = e.target;
+      }}
       onSubmit={(e) => {
         e.preventDefault();
         void send();
@@ -236,7 +264,7 @@ export function Composer({ draftKey, disabled, running, selection, placeholder, 
         <textarea
           aria-label="Message to the assistant"
           rows={2}
-          autoFocus={autoFocus}
+          ref={field}
           value={text}
           disabled={disabled}
           placeholder={placeholder}
@@ -250,11 +278,23 @@ export function Composer({ draftKey, disabled, running, selection, placeholder, 
           className="max-h-40 min-h-[2.5rem] min-w-0 flex-1 resize-none rounded-md border border-line bg-surface px-2.5 py-1.5 text-[13px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none disabled:opacity-50"
         />
         {running ? (
-          <Button type="button" variant="outline" size="icon" aria-label="Stop" title="Stop" onClick={onStop}>
+          <Button
+            ref={action}
+            type="button"
+            variant="outline"
+            size="icon"
+            aria-label="Stop"
+            title="Stop"
+            onClick={() => {
+              onStop();
+              // The author goes on writing in the panel: the focus stays in it, on the box.
+              field.current?.focus();
+            }}
+          >
             <Square aria-hidden className="fill-current" />
           </Button>
         ) : (
-          <Button type="submit" variant="primary" size="icon" aria-label="Send" title="Send (Enter)" disabled={disabled || text.trim() === ''}>
+          <Button ref={action} type="submit" variant="primary" size="icon" aria-label="Send" title="Send (Enter)" disabled={disabled || text.trim() === ''}>
             <Send aria-hidden />
           </Button>
         )}

@@ -287,6 +287,8 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       role="log"
       aria-label="Conversation"
       aria-live="polite"
+      // Reached with Tab, so that the arrow and page keys scroll it.
+      tabIndex={0}
       className="min-h-0 flex-1 overflow-y-auto px-3 py-2 [overflow-anchor:none]"
       onScroll={(event) => {
         const box = event.currentTarget;

@@ -1,11 +1,12 @@
 // The whole project's history: the recorded steps filtered by card or board, a phrase
 // searched through them, one step's details, and what can be done from a step: restore its
 // card, compare it with another point, duplicate the project as it was then, publish it.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { ModalDialog, useFocusAfterPaint } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
+import { returnFocusWhenSettled } from '../kit/focusReturn';
 import { messageOf } from '../native/errors';
 import type { Project } from '../native/types';
 import {
@@ -60,6 +61,19 @@ export function ProjectHistoryView({ backend, project, boardContext, onPublish, 
   useEffect(readTimeline, [readTimeline]);
 
   const selected = timeline.find((e) => e.id === selectedId) ?? null;
+
+  // The entry's page and the list take each other's place: the focus the one held goes to Back
+  // as the entry opens, and back to the entry's row in the list as it closes.
+  const back = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const shownEntry = useRef<string | null>(null);
+  useEffect(() => {
+    const left = shownEntry.current;
+    shownEntry.current = selected?.id ?? null;
+    if (left === shownEntry.current) return;
+    const rowOf = (id: string | null) => [...(list.current?.querySelectorAll<HTMLElement>('[data-history-entry]') ?? [])].find((row) => row.dataset.historyEntry === id) ?? null;
+    return returnFocusWhenSettled(() => (shownEntry.current !== null ? back.current : rowOf(left)));
+  }, [selected?.id]);
 
   const runSearch = async () => {
     const phrase = search.trim();
@@ -168,10 +182,10 @@ export function ProjectHistoryView({ backend, project, boardContext, onPublish, 
           Publish
         </Button>
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-4 py-3">
+      <div ref={list} className="min-h-0 flex-1 overflow-y-auto px-4 py-3">
         {selected ? (
           <div>
-            <Button type="button" variant="ghost" size="sm" onClick={() => setSelectedId(null)}>
+            <Button ref={back} type="button" variant="ghost" size="sm" onClick={() => setSelectedId(null)}>
               Back
             </Button>
             <h2 className="mt-2 text-sm font-semibold">{displayLabel(selected)}</h2>
@@ -199,6 +213,7 @@ export function ProjectHistoryView({ backend, project, boardContext, onPublish, 
                   key={`${hit.entryId}-${hit.card.id}-${i}`}
                   type="button"
                   role="listitem"
+                  data-history-entry={hit.entryId}
                   className="block w-full truncate rounded-sm px-2 py-1.5 text-left text-[13px] hover:bg-hover"
                   onClick={() => setSelectedId(hit.entryId)}
                 >
@@ -253,6 +268,7 @@ export function TimelineList({
               type="button"
               aria-label={`Recorded ${time}`}
               aria-current={entry.id === selectedId ? 'true' : undefined}
+              data-history-entry={entry.id}
               onClick={() => onSelect(entry.id)}
               className="block w-full rounded-md border border-line bg-panel px-3 py-2 text-left hover:bg-hover aria-[current=true]:border-accent"
             >

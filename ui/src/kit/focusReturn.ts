@@ -3,7 +3,7 @@
 // else to the place the window's view names as its resting place (a board's current cell).
 // Nothing is moved while the focus is somewhere already, so that an action that gave it away
 // (an editor opened, a window raised) keeps it so.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 /** A menu still drawn: the focus is given back once it has gone. */
 const MENU = '[role="menu"]';
@@ -15,8 +15,14 @@ const SETTLE_FRAMES = 2;
 /** Frames a menu still open (one closing, or another opened) is waited for before the wait ends. */
 const MENU_WAIT_FRAMES = 60;
 
-/** The resting places of the views drawn, the latest first; each answers its element or null. */
-const restingPlaces: (() => HTMLElement | null)[] = [];
+/**
+ * A place the focus can be given: an element, or one with its own way of taking the focus (an
+ * editor that puts its selection back as it takes it, and shows it itself).
+ */
+export type FocusPlace = HTMLElement | { element: HTMLElement; focus: () => void };
+
+/** The resting places of the views drawn, the latest first; each answers its place or null. */
+const restingPlaces: (() => FocusPlace | null)[] = [];
 
 /** Whether the focus has fallen to the page itself (nothing in the page holds it). */
 export function focusIsLost(): boolean {
@@ -28,7 +34,7 @@ export function focusIsLost(): boolean {
  * Names the view's resting place for the focus while the component is drawn: the element the
  * focus goes to when it is lost and the element it came from is gone.
  */
-export function useFocusRestingPlace(find: () => HTMLElement | null) {
+export function useFocusRestingPlace(find: () => FocusPlace | null) {
   useEffect(() => {
     const entry = () => find();
     restingPlaces.unshift(entry);
@@ -39,13 +45,17 @@ export function useFocusRestingPlace(find: () => HTMLElement | null) {
   }, [find]);
 }
 
-/** Focuses the first of the elements that takes the focus (one not shown does not); answers whether one did. */
-function focusFirst(elements: (HTMLElement | null | undefined)[]): boolean {
-  for (const element of elements) {
+const elementOf = (place: FocusPlace | null | undefined): HTMLElement | null => (place ? (place instanceof HTMLElement ? place : place.element) : null);
+
+/** Focuses the first of the places that takes the focus (one not shown does not); answers whether one did. */
+function focusFirst(places: (FocusPlace | null | undefined)[]): boolean {
+  for (const place of places) {
+    const element = elementOf(place);
     if (!element?.isConnected) continue;
-    element.focus({ preventScroll: true });
+    if (place instanceof HTMLElement) element.focus({ preventScroll: true });
+    else place!.focus();
     if (document.activeElement !== element) continue;
-    element.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    if (place instanceof HTMLElement) element.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
     return true;
   }
   return false;
@@ -57,11 +67,12 @@ export function focusRestingPlace(): boolean {
 }
 
 /**
- * Once the page has settled and no dialog or menu is open, focuses what `preferred` answers (or,
- * when it answers nothing shown, the view's resting place) if the focus has been lost meanwhile.
+ * Once the page has settled and no dialog or menu is open, focuses the first of what `preferred`
+ * answers that takes the focus (or, when none does, the view's resting place) if the focus has
+ * been lost meanwhile.
  * Answers a function that stops the wait.
  */
-export function returnFocusWhenSettled(preferred: () => HTMLElement | null = () => null): () => void {
+export function returnFocusWhenSettled(preferred: () => FocusPlace | null | (FocusPlace | null)[] = () => null): () => void {
   let frames = 0;
   let frame = 0;
   const attempt = () => {
@@ -73,18 +84,34 @@ export function returnFocusWhenSettled(preferred: () => HTMLElement | null = () 
     // While a dialog is open the focus stays in it: one opened by the action gives the focus back
     // itself when it closes.
     const dialogOpen = !!document.querySelector(DIALOG);
-    focusFirst([preferred(), ...restingPlaces.map((find) => find())].filter((element) => !dialogOpen || !!element?.closest(DIALOG)));
+    const places = [preferred()].flat().concat(restingPlaces.map((find) => find()));
+    focusFirst(places.filter((place) => !dialogOpen || !!elementOf(place)?.closest(DIALOG)));
   };
   frame = requestAnimationFrame(attempt);
   return () => cancelAnimationFrame(frame);
 }
 
 /**
- * For a dialog: remembers the element that held the focus as it opened and, as it closes, gives
- * the focus back to it (or to the view's resting place when it is gone) unless it went elsewhere.
+ * For a dialog, a panel or a bar: remembers the element that held the focus as it opened and, as
+ * it closes, gives the focus back to its `home` when that takes it (the text a bar of an editor
+ * writes into), else to that element (or to the view's resting place when it is gone), unless the
+ * focus went elsewhere.
  */
-export function useFocusReturn(enabled = true) {
+export function useFocusReturn(enabled = true, home?: () => FocusPlace | null) {
   // Taken as the dialog is first drawn, before its field takes the focus.
   const [opener] = useState(() => (document.activeElement instanceof HTMLElement && !focusIsLost() ? document.activeElement : null));
-  useEffect(() => (enabled ? () => void returnFocusWhenSettled(() => opener) : undefined), [opener, enabled]);
+  const homeNow = useRef(home);
+  homeNow.current = home;
+  useEffect(() => (enabled ? () => void returnFocusWhenSettled(() => [homeNow.current?.() ?? null, opener]) : undefined), [opener, enabled]);
+}
+
+/**
+ * Whether `element`, drawn while `held` had the focus, may take the focus now that it can: when
+ * the focus has been lost, is still where it was, or rests on a box around the element that holds
+ * it for what it contains (a panel that took it while its field could not yet).
+ */
+export function mayTakeFocus(element: HTMLElement, held: Element | null): boolean {
+  const active = document.activeElement;
+  if (focusIsLost() || active === held) return true;
+  return active instanceof HTMLElement && active !== element && active.contains(element) && active.tabIndex < 0;
 }

@@ -1,8 +1,11 @@
 // The panels a project window shows beside its workspace: the AI panel, the References panel and
 // a card's or a board's history, each one row of the table below. A panel is open while the
 // window's store holds it under its row's id (the References panel is the page's comments store's,
-// which the card editors open too); its action row opens it there.
+// which the card editors open too); its action row opens it there. Each is drawn with the focus
+// of a side panel: it goes in as the panel opens and back as it closes, and the keys pressed in
+// the panel are its own (the board beside it does not take Enter on a panel's button).
 import { Fragment, type ReactNode } from 'react';
+import { SideFocus } from '../kit/sideFocus';
 import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import { AiPanel, HistoryPanel, ReferencesPanel } from './deferred';
@@ -102,7 +105,7 @@ export function ShellSidePanels(p: ShellSidePanelsProps) {
       {SIDE_PANELS.map((row) => {
         const open = row.open ? row.open(p) : panels[row.id];
         const shown = open !== undefined && (row.shown?.(p) ?? true);
-        return <Fragment key={row.id}>{shown && row.draw(p, open, () => setPanel(p.windowStore, row.id, undefined))}</Fragment>;
+        return <Fragment key={row.id}>{shown && <SideFocus ownsKeys>{row.draw(p, open, () => setPanel(p.windowStore, row.id, undefined))}</SideFocus>}</Fragment>;
       })}
     </>
   );

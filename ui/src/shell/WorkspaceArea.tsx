@@ -1,5 +1,6 @@
 // The content column of a project window: which view the selection shows, the tab strip above
 // it and the background behind it.
+import { type ReactNode, useCallback, useRef } from 'react';
 import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
 import type { Backend } from '../native/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
@@ -7,6 +8,7 @@ import { ChatScreen } from './views';
 import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TabStrip, TimelineView } from './deferred';
 import type { CardEditorHost } from '../editor/CardEditor';
 import { toggled } from '../kit/SectionedSettingsDialog';
+import { useFocusRestingPlace } from '../kit/focusReturn';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
 import { runWorkspaceCommand } from '../native/commandRunner';
 import { asBoardRecord } from '../native/records';
@@ -144,16 +146,18 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
     );
   else if (shown === 'card' && tabCard)
     view = (
-      <CardEditor
-        key={`${workspaceName}:${tabCard.id}`}
-        {...viewProps}
-        {...props.cardEditorHost}
-        board={fallbackBoard}
-        card={tabCard}
-        surface="tab"
-        showEditorToolbar={props.showEditorToolbar}
-        onClose={() => props.onUpdateSession((s) => closeCardTab(s, tabCard.id))}
-      />
+      <CardTabView>
+        <CardEditor
+          key={`${workspaceName}:${tabCard.id}`}
+          {...viewProps}
+          {...props.cardEditorHost}
+          board={fallbackBoard}
+          card={tabCard}
+          surface="tab"
+          showEditorToolbar={props.showEditorToolbar}
+          onClose={() => props.onUpdateSession((s) => closeCardTab(s, tabCard.id))}
+        />
+      </CardTabView>
     );
   else if (shown === 'home')
     view = (
@@ -291,5 +295,25 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
         {view}
       </div>
     </main>
+  );
+}
+
+/**
+ * A card shown as the workspace's view: its text, as the editor shows it, is the view's resting
+ * place for the focus (the focus a closed menu or panel held goes there), taken without
+ * scrolling the card.
+ */
+function CardTabView({ children }: { children: ReactNode }) {
+  const box = useRef<HTMLDivElement>(null);
+  useFocusRestingPlace(
+    useCallback(() => {
+      const text = box.current?.querySelector<HTMLElement>('[aria-label="Card body"], textarea[aria-label="Card body (Markdown)"]');
+      return text ? { element: text, focus: () => text.focus({ preventScroll: true }) } : null;
+    }, []),
+  );
+  return (
+    <div ref={box} className="contents">
+      {children}
+    </div>
   );
 }

@@ -1,0 +1,59 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { SideFocus } from './sideFocus';
+
+// The machine the tests run on is shared: the frames the focus waits for may come late.
+const settling = { timeout: 10000 };
+
+const active = () => document.activeElement;
+
+// A window with a button and a text field beside a panel that opens and closes; the panel has a
+// field of its own that takes the focus or not, and a home of its own or not.
+function Window({ ownField, home }: { ownField: boolean; home: boolean }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button onClick={() => setOpen(true)}>Open</button>
+      <input aria-label="Text" onKeyDown={(event) => event.key === 'Enter' && setOpen(true)} />
+      <textarea aria-label="Home" />
+      {open && (
+        <SideFocus home={home ? () => screen.getByLabelText('Home') : undefined}>
+          <aside aria-label="Panel">
+            <input aria-label="Panel field" autoFocus={ownField} />
+            <button onClick={() => setOpen(false)}>Close</button>
+          </aside>
+        </SideFocus>
+      )}
+    </>
+  );
+}
+
+describe('the focus of a panel beside the work', () => {
+  it.each([
+    ['goes into the panel from a button, and back to the button', false, false, 'Panel', 'Open'],
+    ['stays on the field the panel gave it, and goes back to the button', true, false, 'Panel field', 'Open'],
+    ['goes back to the home the panel names', true, true, 'Panel field', 'Home'],
+  ])('%s', async (_, ownField, home, inside, back) => {
+    render(<Window ownField={ownField} home={home} />);
+    const open = screen.getByText('Open');
+    open.focus();
+    act(() => open.click());
+    await vi.waitFor(() => expect(active()).toBe(screen.getByLabelText(inside)), settling);
+    const close = screen.getByText('Close');
+    close.focus();
+    act(() => close.click());
+    await vi.waitFor(() => expect(active()).toBe(back === 'Open' ? open : screen.getByLabelText(back)), settling);
+  });
+
+  it('leaves the focus in the text the author writes in as the panel opens and closes', async () => {
+    render(<Window ownField={false} home={false} />);
+    const text = screen.getByLabelText('Text') as HTMLInputElement;
+    text.focus();
+    act(() => text.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    await screen.findByLabelText('Panel');
+    // The paint and the frames after it, in which the panel would have taken the focus.
+    for (let frame = 0; frame < 4; frame++) await act(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+    expect(active()).toBe(text);
+  });
+});

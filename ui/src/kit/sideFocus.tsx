@@ -1,0 +1,62 @@
+// The focus of a panel or a bar drawn beside the author's work rather than over it (the panels
+// beside a window's workspace, the bars under a card editor's header). As it opens, the focus
+// goes into it, unless it placed the focus itself (its field), the author moved it meanwhile,
+// or it opened while the author was writing (a comment typed in the text opens the References
+// panel: the typing goes on in the text). As it closes with the focus in it, the focus goes
+// back as `useFocusReturn` gives it: to the panel's home when it names one shown, else where it
+// came from, else to the view's resting place.
+import { type ReactNode, useEffect, useRef } from 'react';
+import { afterNextPaint } from './deferred';
+import { type FocusPlace, mayTakeFocus, useFocusReturn } from './focusReturn';
+
+/** Whether the element is one the author writes in. */
+const writesText = (element: Element | null) =>
+  element instanceof HTMLElement && (element.isContentEditable || element instanceof HTMLTextAreaElement || element instanceof HTMLInputElement);
+
+/**
+ * Draws `children` (one panel or bar, its box the first element) with the focus of a side panel.
+ * The wrapper takes no room of its own: the box stands in its parent's layout as it would alone.
+ * With `ownsKeys` the keys pressed in it go no further than it: the view beside it, which takes
+ * Enter, Space and the arrows on the window for its own cells, leaves the panel's controls theirs.
+ */
+export function SideFocus({ home, ownsKeys = false, children }: { home?: () => FocusPlace | null; ownsKeys?: boolean; children: ReactNode }) {
+  const wrapper = useRef<HTMLDivElement>(null);
+  useFocusReturn(true, home);
+  useEffect(() => {
+    const held = document.activeElement;
+    const box = () => wrapper.current?.firstElementChild;
+    let stopPaint = () => {};
+    let later: ReturnType<typeof setTimeout> | undefined;
+    // After the panel's own placing of the focus, which waits for the same paint.
+    const place = () => {
+      const element = box();
+      if (!(element instanceof HTMLElement) || element.contains(document.activeElement)) return;
+      if (writesText(held) || !mayTakeFocus(element, held)) return;
+      if (!element.hasAttribute('tabindex')) element.setAttribute('tabindex', '-1');
+      element.focus({ preventScroll: true });
+    };
+    const whenDrawn = () => {
+      stopPaint = afterNextPaint(() => {
+        later = setTimeout(place, 0);
+      });
+    };
+    // A panel whose code is still on its way is drawn later: the focus goes in once it is.
+    const drawn = new MutationObserver(() => {
+      if (!box()) return;
+      drawn.disconnect();
+      whenDrawn();
+    });
+    if (box()) whenDrawn();
+    else if (wrapper.current) drawn.observe(wrapper.current, { childList: true });
+    return () => {
+      drawn.disconnect();
+      stopPaint();
+      clearTimeout(later);
+    };
+  }, []);
+  return (
+    <div ref={wrapper} className="contents" onKeyDown={ownsKeys ? (event) => event.stopPropagation() : undefined}>
+      {children}
+    </div>
+  );
+}
