@@ -280,7 +280,7 @@ describe('the focus after the board keys and dialogs', () => {
   });
 });
 
-const framesDrawn = () => act(async () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)))));
+const framesDrawn = () => act(async () => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done())))));
 
 describe('the board keys and the other controls of the window', () => {
   const FOCUSABLE = 'a[href], button:not([disabled]), input, select, textarea, [tabindex]';

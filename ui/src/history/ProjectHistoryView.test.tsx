@@ -21,6 +21,9 @@ describe('the project history window', () => {
     render(<ProjectHistoryView backend={backend as never} project={project} boardContext={null} onClose={() => {}} onError={() => {}} />);
     const list = await screen.findByRole('list', { name: 'Timeline' });
     const second = (await within(list).findAllByRole('button'))[1];
+    // The window first gives the focus to its search field, once it is drawn.
+    const search = screen.getByRole('searchbox', { name: 'Search history' });
+    await vi.waitFor(() => expect(document.activeElement).toBe(search), settling);
     second.focus();
     act(() => second.click());
     const back = await screen.findByRole('button', { name: 'Back' });
