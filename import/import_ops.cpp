@@ -61,7 +61,8 @@ WorkspaceResult<std::string> write_without_replacing(const fs::path& root, const
   if (!workspace::detail::inside_attachments(root, folder / name)) {
     return workspace::detail::outside_project(folder / name);
   }
-  Result<fs::path> written = platform::write_temp_file_inside(root, folder / name, bytes);
+  Result<fs::path> written =
+      platform::write_temp_file_inside(root, folder / name, bytes, workspace::detail::attachment_bound(name));
   if (!written) return written.error();
   const fs::path& staged = *written;
   const workspace::detail::NameParts parts = workspace::detail::split_file_name(name);

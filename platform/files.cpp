@@ -455,6 +455,12 @@ Status write_file_inside(const std::filesystem::path& root, const std::filesyste
   return write_atomically(target, bytes, true, &root);
 }
 
+Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
+                         std::string_view bytes, const WriteBound& bound) {
+  if (Status within = check_write_bound(bytes.size(), bound); !within) return within;
+  return write_file_inside(root, target, bytes);
+}
+
 Status write_file_atomically_unsynced(const std::filesystem::path& target, std::string_view bytes) {
   return write_atomically(target, bytes, false, nullptr);
 }
@@ -536,7 +542,10 @@ Result<std::string> read_descriptor(int fd, std::uint64_t limit) {
 
 }  // namespace
 
-std::string too_large_text(std::uint64_t max_bytes) {
+namespace {
+
+// "larger than 64 MB, the most that is read of such a file": what a reader and a writer refuse.
+std::string larger_than_bound_text(std::uint64_t max_bytes) {
   constexpr std::uint64_t kKiB = 1024;
   constexpr std::uint64_t kMiB = kKiB * 1024;
   std::string bound;
@@ -547,7 +556,25 @@ std::string too_large_text(std::uint64_t max_bytes) {
   } else {
     bound = std::to_string(max_bytes) + " bytes";
   }
-  return "is larger than " + bound + ", the most that is read of such a file";
+  return "larger than " + bound + ", the most that is read of such a file";
+}
+
+}  // namespace
+
+std::string too_large_text(std::uint64_t max_bytes) { return "is " + larger_than_bound_text(max_bytes); }
+
+std::string named_for_refusal(std::string_view kind, std::string_view name) {
+  constexpr std::size_t kShownChars = 40;
+  if (name.empty()) return std::string(kind);
+  std::string shown = base::take_chars(name, kShownChars);
+  if (shown.size() < name.size()) shown += "\u2026";
+  return std::string(kind) + " \"" + shown + "\"";
+}
+
+Status check_write_bound(std::uint64_t size, const WriteBound& bound) {
+  const std::uint64_t max_bytes = model::read_budget(bound.kind);
+  if (size <= max_bytes) return {};
+  return make_error(bound.what + " would make a file " + larger_than_bound_text(max_bytes));
 }
 
 namespace {
@@ -646,6 +673,13 @@ bool is_file_name_part(std::string_view text) {
 }
 
 std::error_code folder_leads_outside() { return std::error_code(1, leads_outside_category); }
+
+Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& target, std::string_view bytes,
+                                                     const WriteBound& bound) {
+  if (Status within = check_write_bound(bytes.size(), bound); !within) return within.error();
+  return write_temp_file_inside(root, target, bytes);
+}
 
 Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path& root,
                                                      const std::filesystem::path& target, std::string_view bytes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/result.hpp"
+#include "core/model/read_budgets.hpp"
 
 namespace norvi::platform {
 
@@ -29,6 +30,28 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
                          std::string_view bytes);
 
+// A file of a project is written only within the bound its reader keeps to (the kind's row of
+// model::kReadBudgets), so that the program never writes a file it then refuses to read. `what`
+// names what the file holds, for the refusal: "the card \"Harbour\"" (named_for_refusal), "the
+// field catalogue".
+struct WriteBound {
+  model::ProjectFileKind kind;
+  std::string what;
+};
+
+// A record named in a refusal: its kind and its name between quotes, the name cut to 40
+// characters and "…" (a name can be what is too long); the kind alone for an empty name.
+std::string named_for_refusal(std::string_view kind, std::string_view name);
+
+// Refuses `size` bytes past the bound of `bound.kind`: "<what> would make a file larger than 64 MB,
+// the most that is read of such a file". The writers below check it before anything is made.
+Status check_write_bound(std::uint64_t size, const WriteBound& bound);
+
+// write_file_inside for a project file of a kind: bytes past its bound are refused with
+// check_write_bound's message and nothing is written.
+Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
+                         std::string_view bytes, const WriteBound& bound);
+
 // The steps of write_file_inside for a caller that renames the file into place itself (and
 // retries, or moves the old file aside first): writes `bytes` to a temporary file of its own
 // beside `target` (a fresh name of the is_atomic_write_temp_name form, made exclusively, never
@@ -36,6 +59,11 @@ Status write_file_inside(const std::filesystem::path& root, const std::filesyste
 // flushed; answers its path.
 Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path& root,
                                                      const std::filesystem::path& target, std::string_view bytes);
+
+// write_temp_file_inside for a project file of a kind, refused as write_file_inside refuses it.
+Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path& root,
+                                                     const std::filesystem::path& target, std::string_view bytes,
+                                                     const WriteBound& bound);
 
 // kFolderLeadsOutside as an error code, for the steps below that keep the system's error numbers.
 std::error_code folder_leads_outside();

@@ -112,7 +112,8 @@ StoreResult<std::string> card_file_text(const fs::path& path, const model::Card&
 StoreStatus write_card_file(const fs::path& root, const fs::path& path, const model::Card& card) {
   StoreResult<std::string> text = card_file_text(path, card);
   if (!text) return text.error();
-  return write_text_file(root, path, *text);
+  return write_text_file(root, path, *text,
+                         {model::ProjectFileKind::card, platform::named_for_refusal("the card", card.title.str())});
 }
 
 }  // namespace norvi::store

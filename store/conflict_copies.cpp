@@ -192,7 +192,12 @@ StoreResult<fs::path> rewrite_document(const fs::path& root, const fs::path& fol
                                        const std::string& stem, const json::Value& document) {
   const auto listed = files.find(stem);
   const fs::path path = listed != files.end() ? listed->second : folder / (stem + "." + std::string(kJsonExtension));
-  if (StoreStatus written = write_text_file(root, path, json::to_pretty_text(document) + "\n"); !written) {
+  const bool board = folder.filename() == kBoardsFolder;
+  const std::string* name = string_member(document, "name");
+  const platform::WriteBound bound{board ? model::ProjectFileKind::board : model::ProjectFileKind::filter,
+                                   platform::named_for_refusal(board ? "the board" : "the saved filter",
+                                                               name != nullptr ? *name : stem)};
+  if (StoreStatus written = write_text_file(root, path, json::to_pretty_text(document) + "\n", bound); !written) {
     return written.error();
   }
   return path;

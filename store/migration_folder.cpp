@@ -56,6 +56,11 @@ struct ReadFolder {
   std::set<std::string> skipped_filter_stems;  // filter files that are not part of the project
 };
 
+// A file the migration writes in its current form, named by its file name in a refusal.
+platform::WriteBound migrated_file_bound(model::ProjectFileKind kind, const fs::path& path) {
+  return {kind, platform::named_for_refusal("the file", path.filename().string())};
+}
+
 // One entity file to write: where it came from, its stem base and its rendered text.
 struct PendingFile {
   std::string id;
@@ -67,6 +72,7 @@ struct PendingFile {
 struct KindFiles {
   fs::path folder;
   std::string_view extension;
+  model::ProjectFileKind kind = model::ProjectFileKind::card;
   std::vector<PendingFile> files;
   std::set<std::string> reserved;  // stems (`stem_key`) of files that are no entity: never replaced
 
@@ -188,9 +194,9 @@ struct RenderedFolder {
 StoreResult<RenderedFolder> render_folder(const fs::path& root, ReadFolder& read) {
   ProjectDocuments& documents = read.documents;
   RenderedFolder out;
-  out.boards = {root / kBoardsFolder, kJsonExtension, {}, {}};
-  out.filters = {root / kFiltersFolder, kJsonExtension, {}, read.skipped_filter_stems};
-  out.cards = {root / kCardsFolder, kCardExtension, {}, {}};
+  out.boards = {root / kBoardsFolder, kJsonExtension, model::ProjectFileKind::board, {}, {}};
+  out.filters = {root / kFiltersFolder, kJsonExtension, model::ProjectFileKind::filter, {}, read.skipped_filter_stems};
+  out.cards = {root / kCardsFolder, kCardExtension, model::ProjectFileKind::card, {}, {}};
 
   Result<records::ManifestDto> manifest = records::manifest_from_value(documents.manifest);
   if (!manifest) return ProjectStoreError::invalid("a Norvi manifest", manifest_path(root), manifest.message());
@@ -320,7 +326,7 @@ class KindWriter {
     if (gate_) {
       if (Status allowed = gate_(path); !allowed) return io_error_at_path(path, allowed.message());
     }
-    return write_text_file(root_, path, text);
+    return write_text_file(root_, path, text, migrated_file_bound(kind_.kind, path));
   }
 
   StoreStatus remove_previous(const fs::path& path) {
@@ -345,11 +351,11 @@ class KindWriter {
 };
 
 StoreStatus write_gated(const fs::path& root, const MigrationWriteGate& gate, const fs::path& path,
-                        std::string_view text) {
+                        std::string_view text, model::ProjectFileKind kind) {
   if (gate) {
     if (Status allowed = gate(path); !allowed) return io_error_at_path(path, allowed.message());
   }
-  return write_text_file(root, path, text);
+  return write_text_file(root, path, text, migrated_file_bound(kind, path));
 }
 
 // Keeps a catalogue that did not decode beside the new one, so no field definition is lost.
@@ -361,7 +367,7 @@ StoreStatus keep_unreadable_fields(const fs::path& root) {
   if (!old) return io_error_at_path(path, old.message());
   fs::path corrupt = path;
   corrupt += ".corrupt";
-  return write_text_file(root, corrupt, *old);
+  return write_text_file(root, corrupt, *old, migrated_file_bound(model::ProjectFileKind::fields, corrupt));
 }
 
 StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const MigrationWriteGate& gate) {
@@ -369,13 +375,17 @@ StoreStatus rewrite_folder(const fs::path& root, RenderedFolder& folder, const M
   if (folder.fields_unreadable) {
     if (StoreStatus kept = keep_unreadable_fields(root); !kept) return kept;
   }
-  if (StoreStatus fields = write_gated(root, gate, fields_path(root), folder.fields); !fields) return fields;
+  if (StoreStatus fields =
+          write_gated(root, gate, fields_path(root), folder.fields, model::ProjectFileKind::fields);
+      !fields) {
+    return fields;
+  }
 
   WrittenFiles pass;
   for (KindFiles* kind : {&folder.boards, &folder.filters, &folder.cards}) {
     if (StoreStatus written = KindWriter(root, *kind, gate, pass).write_all(); !written) return written;
   }
-  return write_gated(root, gate, manifest_path(root), folder.manifest);
+  return write_gated(root, gate, manifest_path(root), folder.manifest, model::ProjectFileKind::manifest);
 }
 
 }  // namespace

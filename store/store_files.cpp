@@ -101,8 +101,9 @@ std::optional<std::string> read_entity_id(const fs::path& path, model::ProjectFi
   return id->as_string();
 }
 
-StoreStatus write_text_file(const fs::path& root, const fs::path& path, std::string_view text) {
-  if (Status written = platform::write_file_inside(root, path, text); !written) {
+StoreStatus write_text_file(const fs::path& root, const fs::path& path, std::string_view text,
+                            const platform::WriteBound& bound) {
+  if (Status written = platform::write_file_inside(root, path, text, bound); !written) {
     return io_error_at_path(path, written.message());
   }
   return {};

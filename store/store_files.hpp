@@ -68,8 +68,10 @@ std::optional<std::string> read_entity_id_of(const std::filesystem::path& path) 
 }
 
 // Replaces the file whole (temporary file and rename), kept inside the project folder `root`
-// (platform::write_file_inside); `Access` for the path on failure.
-StoreStatus write_text_file(const std::filesystem::path& root, const std::filesystem::path& path, std::string_view text);
+// (platform::write_file_inside), refused before anything is written past the bound of its kind;
+// `Access` for the path on failure.
+StoreStatus write_text_file(const std::filesystem::path& root, const std::filesystem::path& path, std::string_view text,
+                            const platform::WriteBound& bound);
 
 using StemPaths = std::map<std::string, std::filesystem::path>;  // stem -> path, stem byte order
 using IdPaths = std::map<std::string, std::filesystem::path>;    // entity id -> path

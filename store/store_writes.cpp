@@ -54,6 +54,9 @@ struct EntityKind<model::Board> {
   static constexpr std::string_view extension = kJsonExtension;
   static constexpr IdReader read_id = &read_entity_id_of<model::ProjectFileKind::board>;
   static const std::string& base(const model::Board& board) { return board.name; }
+  static platform::WriteBound bound(const model::Board& board) {
+    return {model::ProjectFileKind::board, platform::named_for_refusal("the board", board.name)};
+  }
   static StoreResult<std::string> text(const fs::path&, const model::Board& board) {
     return records::board_dto_to_pretty_text(records::board_dto_from_board(board)) + "\n";
   }
@@ -65,6 +68,9 @@ struct EntityKind<model::SavedFilter> {
   static constexpr std::string_view extension = kJsonExtension;
   static constexpr IdReader read_id = &read_entity_id_of<model::ProjectFileKind::filter>;
   static const std::string& base(const model::SavedFilter& filter) { return filter.name; }
+  static platform::WriteBound bound(const model::SavedFilter& filter) {
+    return {model::ProjectFileKind::filter, platform::named_for_refusal("the saved filter", filter.name)};
+  }
   static StoreResult<std::string> text(const fs::path&, const model::SavedFilter& filter) {
     return records::filter_dto_to_pretty_text(records::filter_dto_from_saved_filter(filter)) + "\n";
   }
@@ -76,6 +82,9 @@ struct EntityKind<model::Card> {
   static constexpr std::string_view extension = kCardExtension;
   static constexpr IdReader read_id = &read_card_file_id;
   static const base::SharedText& base(const model::Card& card) { return card.title; }
+  static platform::WriteBound bound(const model::Card& card) {
+    return {model::ProjectFileKind::card, platform::named_for_refusal("the card", card.title.str())};
+  }
   static StoreResult<std::string> text(const fs::path& path, const model::Card& card) {
     return card_file_text(path, card);
   }
@@ -555,7 +564,7 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
       return Kind::text(path, entity);
     }();
     if (!text) return text.error();
-    if (StoreStatus saved = write_text_file(root, path, *text); !saved) return saved.error();
+    if (StoreStatus saved = write_text_file(root, path, *text, Kind::bound(entity)); !saved) return saved.error();
     if constexpr (std::is_same_v<Entity, model::Card>) {
       if (kept_files != nullptr) take_written_card_file(*kept_files, *folder, path, *text);
     }
@@ -598,12 +607,14 @@ bool manifest_differs(const model::Project& before, const model::Project& after)
 StoreStatus write_manifest_file(const fs::path& root, const model::Project& project) {
   return write_text_file(root, manifest_path(root),
                          records::manifest_to_pretty_text(records::manifest_from_project(project, kProjectFormatVersion)) +
-                             "\n");
+                             "\n",
+                         {model::ProjectFileKind::manifest, "the project's settings"});
 }
 
 StoreStatus write_fields_file(const fs::path& root, const model::Project& project) {
   return write_text_file(root, fields_path(root),
-                         records::fields_catalog_to_pretty_text(records::FieldsCatalogDto{project.fields}) + "\n");
+                         records::fields_catalog_to_pretty_text(records::FieldsCatalogDto{project.fields}) + "\n",
+                         {model::ProjectFileKind::fields, "the field catalogue"});
 }
 
 StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,

@@ -82,7 +82,10 @@ WorkspaceResult<WorkspaceState> set_card_image(Workspace& workspace, std::string
     const std::string stored = fmt::format("card-{}.{}", card, extension);
     const fs::path file = *folder / stored;
     if (!detail::inside_attachments(root, file)) return detail::outside_project(file);
-    if (Status written = platform::write_file_inside(root, file, as_text(bytes)); !written) return written.error();
+    if (Status written = platform::write_file_inside(root, file, as_text(bytes), detail::attachment_bound(stored));
+        !written) {
+      return written.error();
+    }
 
     const std::string relative = fmt::format("{}/{}", detail::kAttachmentsFolder, stored);
     return workspace.run_change(
@@ -121,7 +124,8 @@ WorkspaceResult<std::string> store_card_attachment(Workspace& workspace, std::st
     // The bytes go to a temporary file of their own first, which is then renamed to the first
     // free name without ever replacing anything, also a file that appears meanwhile.
     if (!detail::inside_attachments(root, *folder / name)) return detail::outside_project(*folder / name);
-    Result<fs::path> written = platform::write_temp_file_inside(root, *folder / name, as_text(bytes));
+    Result<fs::path> written =
+        platform::write_temp_file_inside(root, *folder / name, as_text(bytes), detail::attachment_bound(name));
     if (!written) return written.error();
     const fs::path& staged = *written;
     const detail::NameParts parts = detail::split_file_name(name);

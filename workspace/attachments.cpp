@@ -25,6 +25,10 @@ bool inside_attachments(const fs::path& root, const fs::path& file) {
   return platform::resolves_inside(folder, root) && platform::resolves_inside(file, folder);
 }
 
+platform::WriteBound attachment_bound(std::string_view file_name) {
+  return {model::ProjectFileKind::attachment, platform::named_for_refusal("the attachment", file_name)};
+}
+
 WorkspaceError outside_project(const fs::path& file) {
   return WorkspaceError::message(fmt::format("{} lies outside the project folder", file.string()));
 }

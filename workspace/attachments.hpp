@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/model/project_layout.hpp"
+#include "platform/files.hpp"
 #include "workspace/errors.hpp"
 
 namespace norvi::workspace::detail {
@@ -24,6 +25,9 @@ WorkspaceResult<std::filesystem::path> prepare_attachments_folder(const std::fil
 // Whether the file (which may not exist) really lies inside the attachments folder and the
 // project folder, links resolved.
 bool inside_attachments(const std::filesystem::path& root, const std::filesystem::path& file);
+
+// A file written below "attachments", named by its file name in the refusal of one past the bound.
+platform::WriteBound attachment_bound(std::string_view file_name);
 
 // The refusal of a file below "attachments" that resolves elsewhere.
 WorkspaceError outside_project(const std::filesystem::path& file);

@@ -15,6 +15,7 @@
 #include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
+#include "workspace/attachments.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/project_settings.hpp"
 #include "workspace/workspace.hpp"
@@ -215,7 +216,9 @@ WorkspaceResult<WorkspaceState> set_project_cover(Workspace& workspace, std::str
     WorkspaceResult<ReplacedFile> replaced = ReplacedFile::take(workspace.store(), root, target);
     if (!replaced) return replaced.error();
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (Status written = platform::write_file_inside(root, target, content); !written) {
+    if (Status written = platform::write_file_inside(root, target, content,
+                                                     detail::attachment_bound(target.filename().string()));
+        !written) {
       replaced->put_back();
       return written.error();
     }

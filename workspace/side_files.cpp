@@ -82,7 +82,8 @@ store::StoreStatus write_side_file(const fs::path& root, std::string_view name, 
   }
   keep_unreadable(root, file, readable, log);
   // A link at the file is replaced, never written through.
-  if (Status written = platform::write_file_inside(root, file, text); !written) {
+  const platform::WriteBound bound{model::ProjectFileKind::side_file, platform::named_for_refusal("the file", name)};
+  if (Status written = platform::write_file_inside(root, file, text, bound); !written) {
     return store::ProjectStoreError::access(file, written.error().message);
   }
   return {};

@@ -54,6 +54,42 @@ void SseCutter::finish() {
   handler_(last);
 }
 
+namespace {
+
+// The words of a run stopped at a bound: "... grew past 8 MB, the most that is kept of one reply."
+std::string stopped_past_text(std::string_view what, std::size_t bound, std::string_view of) {
+  return "The reply was stopped: " + std::string(what) + " grew past " + std::to_string(bound / model::kMebibyte) +
+         " MB, the most that is kept of " + std::string(of) + ".";
+}
+
+// The part of `piece` that fits beside `held` bytes under `bound`, cut after a whole character;
+// marks the turn too long when not all of it fits.
+std::string_view fitting(StreamedTurn& turn, std::size_t held, std::string_view piece, std::size_t bound,
+                         std::string_view what, std::string_view of) {
+  if (turn.too_long) return {};
+  if (held + piece.size() <= bound) return piece;
+  turn.too_long = stopped_past_text(what, bound, of);
+  std::size_t keep = held < bound ? bound - held : 0;
+  while (keep > 0 && (static_cast<unsigned char>(piece[keep]) & 0xC0) == 0x80) --keep;
+  return piece.substr(0, keep);
+}
+
+}  // namespace
+
+void add_answer_text(StreamedTurn& turn, std::string_view piece, const ChatEventSink& sink) {
+  if (turn.too_long) return;
+  const std::string_view kept = fitting(turn, turn.text.size(), piece, kMaxReplyTextBytes, "its text", "one reply");
+  turn.saw_text = true;
+  turn.text.append(kept);
+  if (kept.empty() && turn.too_long) return;
+  report_tool_activity(sink, chat_event::TextDelta{std::string(kept)});
+}
+
+void add_call_arguments(StreamedTurn& turn, StreamedToolCall& call, std::string_view piece) {
+  call.arguments.append(
+      fitting(turn, call.arguments.size(), piece, kMaxToolArgumentsBytes, "a tool call's arguments", "one call"));
+}
+
 std::vector<std::string_view> collect_sse_data(std::string_view block) {
   std::vector<std::string_view> values;
   while (true) {
@@ -121,12 +157,13 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
   request.body_sink = [&](std::string_view chunk) {
     if (!run.live()) return false;
     cutter.feed(chunk);
-    return !unreadable();
+    return !unreadable() && !turn.too_long;
   };
   if (!run.live()) return {0, std::string("cancelled")};
   platform::HttpResult result = client.send(request, &run.http_cancel);
   if (const auto* error = std::get_if<platform::HttpError>(&result)) {
     if (!run.live()) return {0, std::string("cancelled")};
+    if (turn.too_long) return {0, *turn.too_long};
     if (unreadable()) {
       return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url)};
     }
@@ -136,6 +173,7 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
   const long status = std::get<platform::HttpResponse>(result).status;
   if (status < 200 || status >= 300) return {status, std::nullopt};
   cutter.finish();
+  if (turn.too_long) return {0, *turn.too_long};
   if (unreadable()) {
     return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url)};
   }

@@ -14,6 +14,7 @@
 
 #include "ai/chat/chat_events.hpp"
 #include "core/json/value.hpp"
+#include "core/model/read_budgets.hpp"
 #include "platform/http/http_client.hpp"
 
 namespace norvi::ai {
@@ -44,7 +45,24 @@ struct StreamedTurn {
   // An event could not be read (its data no JSON, no UTF-8, or longer than kMaxSseBlockBytes):
   // the reading stops there, as a piece of the answer may be missing.
   bool unreadable = false;
+  // The answer's text or a call's arguments grew past their bound (kMaxReplyTextBytes,
+  // kMaxToolArgumentsBytes): the reading stops there and the run ends with these words; the text
+  // up to the bound went to the window.
+  std::optional<std::string> too_long;
 };
+
+// The most text of one answer that is kept. The text is stored in its conversation as a JSON
+// string, where a byte can take six (a control character's escape), beside the conversation's
+// earlier messages: an eighth of the conversation's bound keeps the file readable.
+inline constexpr std::size_t kMaxReplyTextBytes = model::read_budget(model::ProjectFileKind::conversation) / 8;
+// The most text of one tool call's arguments that is kept: no more than a card's file holds (a
+// call that writes a card's body past it would be refused there).
+inline constexpr std::size_t kMaxToolArgumentsBytes = model::read_budget(model::ProjectFileKind::card);
+
+// Adds a piece of the answer's text (sent on to the window) or of a call's arguments, up to
+// their bound; past it only what fits is added (whole characters) and the turn is too long.
+void add_answer_text(StreamedTurn& turn, std::string_view piece, const ChatEventSink& sink);
+void add_call_arguments(StreamedTurn& turn, StreamedToolCall& call, std::string_view piece);
 
 // The longest event block read; the body of a longer one is given up as unreadable.
 inline constexpr std::size_t kMaxSseBlockBytes = 16u * 1024 * 1024;

@@ -43,7 +43,11 @@ Result<std::optional<std::string>> read_file_if_present(const fs::path& path, mo
   return text;
 }
 
-Status write_file(const fs::path& root, const fs::path& path, std::string_view bytes) {
+// Through the conversations' write protocol, refused before anything is written past the bound
+// of the file's kind.
+Status write_file(const fs::path& root, const fs::path& path, std::string_view bytes,
+                  const platform::WriteBound& bound) {
+  if (Status within = platform::check_write_bound(bytes.size(), bound); !within) return within;
   Result<void, FileStepError> written = write_conversation_file(root, path, bytes);
   if (!written) return make_error(written.error().text);
   return {};
@@ -156,7 +160,9 @@ std::vector<std::string> read_conversation_index(const fs::path& root) {
 
 Status write_conversation_index(const fs::path& root, const std::vector<std::string>& ids) {
   if (Result<fs::path> folder = conversations_dir(root); !folder) return folder.error();
-  return write_file(root, conversation_index_path(root), records::write_conversation_index(records::ConversationIndex{ids}));
+  return write_file(root, conversation_index_path(root),
+                    records::write_conversation_index(records::ConversationIndex{ids}),
+                    {model::ProjectFileKind::conversation_index, "the list of conversations"});
 }
 
 Result<std::optional<StoredConversation>> read_conversation(const fs::path& root, std::string_view id) {
@@ -176,7 +182,9 @@ Status write_conversation(const fs::path& root, const StoredConversation& conver
   if (Result<fs::path> folder = conversations_dir(root); !folder) return folder.error();
   Result<fs::path> path = conversation_path(root, conversation.id);
   if (!path) return path.error();
-  return write_file(root, *path, records::write_conversation(conversation));
+  return write_file(root, *path, records::write_conversation(conversation),
+                    {model::ProjectFileKind::conversation,
+                     platform::named_for_refusal("the conversation", conversation.title)});
 }
 
 void sort_conversation_summaries(std::vector<ConversationSummary>& summaries) {
@@ -213,7 +221,13 @@ Result<StoredConversation> create_stored_conversation(const fs::path& root, cons
   const bool listed = std::find(ids.begin(), ids.end(), conversation.id) != ids.end();
   if (!listed) ids.push_back(conversation.id);
   if (!listed || rebuilt) {
-    if (Status status = write_conversation_index(root, ids); !status) return status.error();
+    if (Status status = write_conversation_index(root, ids); !status) {
+      // A conversation the index cannot list is not left behind.
+      if (Result<fs::path> path = conversation_path(root, conversation.id)) {
+        (void)platform::remove_file_inside(root, *path);
+      }
+      return status.error();
+    }
   }
   return conversation;
 }

@@ -57,8 +57,9 @@ Status ensure_memory_dirs(const fs::path& root) {
   return create_folder(root, memory_evidence_dir(root), "create evidence dir");
 }
 
-Status write_memory_file(const fs::path& root, const fs::path& path, std::string_view bytes) {
-  if (Status written = platform::write_file_inside(root, path, bytes); !written) {
+Status write_memory_file(const fs::path& root, const fs::path& path, std::string_view bytes,
+                         const platform::WriteBound& bound) {
+  if (Status written = platform::write_file_inside(root, path, bytes, bound); !written) {
     return make_error(fmt::format("write {}: {}", path.string(), written.message()));
   }
   return {};
@@ -95,7 +96,8 @@ Result<MemoryState> read_memory_state(const fs::path& root) {
 Status write_memory_state(const fs::path& root, const MemoryState& state) {
   MemoryWriterLock lock(root);
   if (Status made = ensure_memory_dirs(root); !made) return made;
-  return write_memory_file(root, memory_state_path(root), records::write_memory_state(state));
+  return write_memory_file(root, memory_state_path(root), records::write_memory_state(state),
+                           {model::ProjectFileKind::memory_state, "the memory state"});
 }
 
 std::string unix_seconds_text() {
@@ -139,7 +141,8 @@ Result<std::string> read_memory_summary(const fs::path& root) {
 Status write_memory_summary(const fs::path& root, std::string_view text) {
   MemoryWriterLock lock(root);
   if (Status made = ensure_memory_dirs(root); !made) return made;
-  return write_memory_file(root, memory_summary_path(root), truncate_memory_text(text) + "\n");
+  return write_memory_file(root, memory_summary_path(root), truncate_memory_text(text) + "\n",
+                           {model::ProjectFileKind::memory_summary, "the memory summary"});
 }
 
 Result<std::string> read_memory_facts(const fs::path& root) {
@@ -149,7 +152,8 @@ Result<std::string> read_memory_facts(const fs::path& root) {
 Status write_memory_facts(const fs::path& root, std::string_view text) {
   MemoryWriterLock lock(root);
   if (Status made = ensure_memory_dirs(root); !made) return made;
-  return write_memory_file(root, memory_facts_path(root), text);
+  return write_memory_file(root, memory_facts_path(root), text,
+                           {model::ProjectFileKind::memory_facts, "the remembered facts"});
 }
 
 Status write_memory_evidence(const fs::path& root, std::string_view evidence_id, std::string_view body) {
@@ -158,7 +162,8 @@ Status write_memory_evidence(const fs::path& root, std::string_view evidence_id,
   std::string stem;
   base::push_id_safe_chars(evidence_id, stem);
   if (stem.empty()) return make_error("evidence id required");
-  return write_memory_file(root, memory_evidence_dir(root) / (stem + ".md"), body);
+  return write_memory_file(root, memory_evidence_dir(root) / (stem + ".md"), body,
+                           {model::ProjectFileKind::memory_evidence, "the memory evidence of a conversation"});
 }
 
 }  // namespace norvi::ai

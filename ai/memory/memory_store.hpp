@@ -21,6 +21,7 @@
 #include "core/base/result.hpp"
 #include "core/model/read_budgets.hpp"
 #include "core/records/conversation.hpp"
+#include "platform/files.hpp"
 
 namespace norvi::ai {
 
@@ -47,8 +48,10 @@ class MemoryWriterLock {
 Status ensure_memory_dirs(const std::filesystem::path& root);
 // A file of the memory folder, through platform::write_file_inside: "write <path>: <error>", the
 // error "the folder leads outside the project folder" when a folder on its way links out of the
-// project `root`; a failure leaves the target as it was and no temporary file.
-Status write_memory_file(const std::filesystem::path& root, const std::filesystem::path& path, std::string_view bytes);
+// project `root`, or the refusal of bytes past the bound of its kind; a failure leaves the target
+// as it was and no temporary file.
+Status write_memory_file(const std::filesystem::path& root, const std::filesystem::path& path, std::string_view bytes,
+                         const platform::WriteBound& bound);
 // Empty when the file's metadata cannot be read; "read <path>: <error>" for a read failure, a
 // file that is not regular or is larger than its kind's bound, or text that is not UTF-8.
 Result<std::string> read_text_or_empty(const std::filesystem::path& path, model::ProjectFileKind kind);

@@ -53,9 +53,15 @@ Status prepare_folder(const fs::path& root) {
   return {};
 }
 
+// The comments of one card (or the comments' meta file), named by the file in a refusal.
+platform::WriteBound comment_file_bound(const fs::path& file) {
+  return {model::ProjectFileKind::comment_file,
+          platform::named_for_refusal("the comments file", file.filename().string())};
+}
+
 Status write_file(const fs::path& root, const fs::path& file, std::string_view text) {
   if (Status prepared = prepare_folder(root); !prepared) return prepared;
-  if (Status written = platform::write_file_inside(root, file, text); !written) {
+  if (Status written = platform::write_file_inside(root, file, text, comment_file_bound(file)); !written) {
     return make_error(failure_at(file, written.error().message));
   }
   return {};
@@ -203,8 +209,13 @@ Result<std::vector<InlineComment>> migrate_comments_on_split(const fs::path& roo
   Result<std::vector<InlineComment>> target = read_comment_file(new_file);
   if (!target) return target.error();
   target->insert(target->end(), shared.moving.begin(), shared.moving.end());
+  // The file the comments move to grows: refused there, neither file changes.
+  const std::string moved_to = json::to_pretty(*target);
+  if (Status within = platform::check_write_bound(moved_to.size(), comment_file_bound(new_file)); !within) {
+    return make_error(failure_at(new_file, within.message()));
+  }
   if (Status written = write_comment_file(root, source_file, shared.staying); !written) return written.error();
-  if (Status written = write_comment_file(root, new_file, *target); !written) return written.error();
+  if (Status written = write_file(root, new_file, moved_to); !written) return written.error();
   return list_comments(root, std::nullopt);
 }
 

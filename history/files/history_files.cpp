@@ -372,24 +372,39 @@ HistoryResult<bool> write_new_unsynced(const fs::path& path, std::string_view by
   return *written;
 }
 
+namespace {
+
+// A history record, refused before it is written past the bound its reader keeps to.
+HistoryStatus write_history_record(const fs::path& path, std::string_view bytes, std::string_view what) {
+  const platform::WriteBound bound{model::ProjectFileKind::history_record, std::string(what)};
+  if (Status within = platform::check_write_bound(bytes.size(), bound); !within) {
+    return HistoryError::Write(within.message());
+  }
+  return write_atomic(path, bytes);
+}
+
+}  // namespace
+
 HistoryStatus store_history_operation(const fs::path& path, const HistoryOperation& operation) {
-  return write_atomic(path, records::write_history_operation_pretty(operation));
+  return write_history_record(path, records::write_history_operation_pretty(operation),
+                              platform::named_for_refusal("the history step", operation.label));
 }
 
 HistoryStatus store_history_cursor(const fs::path& path, const HistoryCursor& cursor) {
-  return write_atomic(path, records::write_history_cursor_pretty(cursor));
+  return write_history_record(path, records::write_history_cursor_pretty(cursor), "the history cursor");
 }
 
 HistoryStatus store_history_format(const fs::path& path, const HistoryFormat& format) {
-  return write_atomic(path, records::write_history_format(format));
+  return write_history_record(path, records::write_history_format(format), "the history format");
 }
 
 HistoryStatus store_snapshot_tag(const fs::path& path, const HistorySnapshotTag& tag) {
-  return write_atomic(path, records::write_history_snapshot_tag_pretty(tag));
+  return write_history_record(path, records::write_history_snapshot_tag_pretty(tag),
+                              platform::named_for_refusal("the snapshot", tag.name));
 }
 
 HistoryStatus store_history_json(const fs::path& path, const json::Value& value) {
-  return write_atomic(path, json::to_pretty_text(value));
+  return write_history_record(path, json::to_pretty_text(value), "the history checkpoint");
 }
 
 json::Value history_checkpoint_value(const HistoryCheckpoint& checkpoint) {

@@ -378,6 +378,29 @@ TEST_F(AtomicWrite, ReadsOfOutsideInputTakeRegularFilesWithinTheirBound) {
   }
 }
 
+// A project file is written only within the bound its reader keeps to: at the bound it is
+// written and reads back, one byte past it nothing is written, and the refusal names what is
+// too long (a long name cut) and the bound.
+TEST_F(AtomicWrite, WritesOfProjectFilesStayWithinTheBoundTheirReaderReads) {
+  using norvi::model::ProjectFileKind;
+  const std::uint64_t bound = norvi::model::read_budget(ProjectFileKind::board);
+  const fs::path file = dir_ / "board.json";
+  std::ofstream(file) << "before";
+  const std::string name(50, 'w');
+  const norvi::platform::WriteBound board{ProjectFileKind::board, norvi::platform::named_for_refusal("the board", name)};
+  EXPECT_EQ(board.what, "the board \"" + std::string(40, 'w') + "\u2026\"");
+  EXPECT_EQ(norvi::platform::named_for_refusal("the board", "Plot"), "the board \"Plot\"");
+
+  const norvi::Status past = norvi::platform::write_file_inside(dir_, file, std::string(bound + 1, 'x'), board);
+  EXPECT_EQ(past.message(), board.what + " would make a file larger than 16 MB, the most that is read of such a file");
+  EXPECT_EQ(*read_regular_file(file, bound), "before");
+  EXPECT_FALSE(norvi::platform::write_temp_file_inside(dir_, file, std::string(bound + 1, 'x'), board));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  ASSERT_TRUE(norvi::platform::write_file_inside(dir_, file, std::string(bound, 'x'), board));
+  EXPECT_EQ(read_regular_file(file, bound)->size(), bound);
+}
+
 // A project folder moved or deleted while something still had to be written into it: the write
 // fails, and the folder does not come back, empty but for that file, at its old place.
 TEST_F(AtomicWrite, AWriteIntoARootThatIsGoneFailsAndMakesNothing) {

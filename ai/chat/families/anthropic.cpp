@@ -81,7 +81,7 @@ void parse_anthropic_stream_event(std::string_view payload, StreamedTurn& turn, 
     const Value& delta = step(event, "delta");
     if (const std::string* text = string_at(step(delta, "text"))) report_text(sink, turn, *text);
     if (const std::string* piece = string_at(step(delta, "partial_json"))) {
-      call_at(turn, index_of(step(event, "index"))).arguments += *piece;
+      add_call_arguments(turn, call_at(turn, index_of(step(event, "index"))), *piece);
     }
   } else if (*type == "content_block_start") {
     const Value& block = step(event, "content_block");

@@ -116,9 +116,7 @@ StreamedToolCall& call_at(StreamedTurn& turn, std::size_t index) {
 }
 
 void report_text(const ChatEventSink& sink, StreamedTurn& turn, const std::string& text) {
-  turn.saw_text = true;
-  turn.text += text;
-  report_tool_activity(sink, chat_event::TextDelta{text});
+  add_answer_text(turn, text, sink);
 }
 
 std::string error_text(const Value& error, std::string_view fallback) {

@@ -121,7 +121,9 @@ void parse_openai_stream_chunk(std::string_view payload, StreamedTurn& turn, con
       if (const std::string* id = string_at(step(piece, "id"))) call.id += *id;
       const Value& function = step(piece, "function");
       if (const std::string* name = string_at(step(function, "name"))) call.name += *name;
-      if (const std::string* arguments = string_at(step(function, "arguments"))) call.arguments += *arguments;
+      if (const std::string* arguments = string_at(step(function, "arguments"))) {
+        add_call_arguments(turn, call, *arguments);
+      }
     }
   } else if (const Value& calls = step(step(choice, "message"), "tool_calls"); calls.is_array()) {
     for (const Value& whole : calls.as_array()) turn.tool_calls.push_back(whole_call(whole));

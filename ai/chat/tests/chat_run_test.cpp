@@ -246,6 +246,45 @@ TEST_F(ChatRuns, FailuresEndTheRunWithTheirMessage) {
   }
 }
 
+// A reply's text and a call's arguments are kept up to their bounds, which keep the
+// conversation they are stored in readable: past one the run ends with words that say so, and
+// the window holds the text that came before, up to the bound.
+TEST_F(ChatRuns, AReplyOrACallPastItsBoundEndsTheRunKeepingWhatCameBefore) {
+  const std::string mebibyte(1 << 20, 'a');
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string message;
+    std::size_t text_kept;
+  };
+  const std::size_t text_pieces = kMaxReplyTextBytes / mebibyte.size() + 1;
+  const std::size_t argument_pieces = kMaxToolArgumentsBytes / mebibyte.size() + 1;
+  const std::vector<Case> cases = {
+      {"the text", openai_stream(std::vector<std::string>(text_pieces, mebibyte)),
+       "The reply was stopped: its text grew past 8 MB, the most that is kept of one reply.", kMaxReplyTextBytes},
+      {"a call's arguments",
+       openai_stream({"Writing."}, {{"c1", "create_card", std::vector<std::string>(argument_pieces, mebibyte)}}),
+       "The reply was stopped: a tool call's arguments grew past 64 MB, the most that is kept of one call.", 8},
+  };
+  add_provider(AiProviderKind::OpenAi);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.answer(streamed_answer(c.body));
+    const std::size_t before = events_->chat().size();
+    Result<std::string> id = start();
+    ASSERT_TRUE(id.ok());
+    ASSERT_TRUE(chats_.wait_window_idle("main", std::chrono::seconds(60)));
+    const std::vector<json::Value> all = events_->chat();
+    const std::vector<json::Value> events(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().find("type")->as_string(), "failed");
+    EXPECT_EQ(events.back().find("message")->as_string(), c.message);
+    EXPECT_EQ(answer_text(events).size(), c.text_kept);
+  }
+  // No call past its bound was run.
+  EXPECT_EQ(card_titles(project_of("main")).size(), 3u);
+}
+
 TEST_F(ChatRuns, CancelWhileAChunkIsAwaitedEndsTheRunAtOnce) {
   add_provider(AiProviderKind::OpenAi);
   answer_thinking_then_hold();

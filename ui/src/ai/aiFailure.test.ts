@@ -12,7 +12,17 @@ describe('describeAiFailure', () => {
     ['cancelled', 'Stopped.'],
     ['The model omitted 2 Story cards', 'Outline generation could not place every Story card in this pass. Try again.'],
     ['The AI provider did not answer within 120 seconds.', 'The AI provider did not answer within 120 seconds.'],
-    ['cannot read C:\\Users\\me\\Novel\\.norvi\\conversations\\x.json now', 'cannot read the project file now'],
+    ['cannot read C:\\Users\\me\\Novel\\.norvi\\conversations\\x.json now', 'cannot read the conversation file now'],
+    [
+      '/home/me/Novel/.norvi/conversations/abcdefghijklmnopqrstu.json: is larger than 64 MB, the most that is read of such a file',
+      'the conversation file: is larger than 64 MB, the most that is read of such a file',
+    ],
+    ['/home/me/Novel/.norvi/conversations/index.json: is not a regular file', 'the list of conversations: is not a regular file'],
+    ['cannot read /home/me/Novel/.norvi/ui-session.json now', 'cannot read the project file now'],
+    [
+      'could not save the reply: the conversation "Plans" would make a file larger than 64 MB, the most that is read of such a file',
+      'could not save the reply: the conversation "Plans" would make a file larger than 64 MB, the most that is read of such a file',
+    ],
     ['no card conversation-abcdefghijklmnopqrstu here', 'no card a Story card here'],
     ['  two\n\nlines  ', 'two lines'],
   ])('%j', (text, expected) => {

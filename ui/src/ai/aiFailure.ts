@@ -43,8 +43,13 @@ export function failureText(failure: unknown): string {
 export function describeAiFailure(failure: unknown): string {
   const text = failureText(failure).trim();
   if (text === '') return 'Something went wrong with Chat. Send another message to try again.';
-  for (const [pattern, words] of rules) if (pattern.test(text)) return words;
+  // A write refused past its file's bound says what is too long in its own words.
+  const tooLong = /would make a file larger than/.test(text);
+  if (!tooLong) for (const [pattern, words] of rules) if (pattern.test(text)) return words;
   let plain = text
+    // A conversation's own files are named by what they hold, the rest by "the project file".
+    .replace(/(?:[A-Za-z]:\\|\/)[^\s"']*[\\/]conversations[\\/]index\.json\b/g, 'the list of conversations')
+    .replace(/(?:[A-Za-z]:\\|\/)[^\s"']*[\\/]conversations[\\/][^\s"'\\/]+\.json\b/g, 'the conversation file')
     .replace(/[A-Za-z]:\\[^\s"']*/g, 'the project file')
     .replace(/(?:\/|\b)[^\s"']*\.json\b/g, 'the project file')
     .replace(/[A-Za-z0-9_-]{16,}/g, 'a Story card')
