@@ -24,6 +24,7 @@
 #include "core/model/read_budgets.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "platform/files.hpp"
+#include "platform/testing/read_file.hpp"
 #include "workspace/attachment_ops.hpp"
 
 namespace norvi::ipc::testing {
@@ -51,7 +52,7 @@ std::map<std::string, std::string> folder_print(const fs::path& folder) {
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file()) continue;
-    Result<std::string> bytes = platform::read_file(it->path());
+    Result<std::string> bytes = platform::testing::read_file(it->path());
     print[it->path().filename().string()] =
         std::to_string(it->file_size()) + " " + std::to_string(std::hash<std::string>{}(bytes ? *bytes : ""));
   }
@@ -62,7 +63,7 @@ std::map<std::string, std::string> folder_print(const fs::path& folder) {
 fs::path file_holding(const fs::path& folder, const std::string& needle) {
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    Result<std::string> bytes = platform::read_file(it->path());
+    Result<std::string> bytes = platform::testing::read_file(it->path());
     if (bytes && bytes->find(needle) != std::string::npos) return it->path();
   }
   return folder / "(none)";
@@ -171,7 +172,7 @@ class BoundedWritesTest : public CommandTest {
             EXPECT_TRUE(made.ok) << made;
           }
           Result<std::vector<records::InlineComment>> listed =
-              json::from_text<std::vector<records::InlineComment>>(*platform::read_file(side / "comments" / (card + ".json")));
+              json::from_text<std::vector<records::InlineComment>>(*platform::testing::read_file(side / "comments" / (card + ".json")));
           comment = listed && !listed->empty() ? listed->front().id : "";
           return call("update_inline_comment", with_payload(R"({"id":")" + comment + R"(","patch":{"body":@}})", n));
         },
