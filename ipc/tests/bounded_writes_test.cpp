@@ -229,7 +229,7 @@ class BoundedWritesTest : public CommandTest {
       state.extracted[std::string(n, 'a')] = records::ExtractRecord{"skipped_short", "1"};
       EXPECT_TRUE(ai::write_memory_state(root, state));
     };
-    const auto pass = [=, this] {
+    const auto pass = [=] {
       const std::int64_t tomorrow =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
               .count() +
