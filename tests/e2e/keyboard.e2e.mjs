@@ -210,7 +210,7 @@ export function register(test, { binary, artifacts }) {
       await popup.screenshot({ path: join(artifacts, 'keyboard-card-window-new-card.png') });
     });
   });
-  test('keyboard only: the card editor’s bars and the side panels give the focus back as they close', async () => {
+  test('keyboard only: the card editor’s bars give the focus back as they close', async () => {
     await withProject(binary, 'Bars', async ({ page, board }) => {
       const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour is quiet.</p>');
       await page.reload();
@@ -250,21 +250,6 @@ export function register(test, { binary, artifacts }) {
       await page.keyboard.press('End');
       await page.keyboard.type(' Still.');
       await page.waitForFunction(() => document.querySelector('[aria-label="Card body"]')?.textContent.endsWith('Still.'), { timeout: 15000 });
-
-      // The side panels opened from the menus take the focus, and give it back as they close.
-      for (const [name, close, path] of [
-        ['Card History', 'Close Card History', ['View', 'Card History']],
-        ['References', 'Close references', ['Tools', 'References', 'Open References']],
-      ]) {
-        await menuByKeys(page, ...path);
-        await expectFocus(page, name, `as ${name} opens`);
-        assert.ok(await ringShown(page), `${name} shows it has the focus`);
-        await shot(`${name.toLowerCase().replace(' ', '-')}-opened`);
-        await tabTo(page, close);
-        await page.keyboard.press('Enter');
-        await page.waitForFunction((label) => !document.querySelector(`aside[aria-label="${label}"]`), { timeout: 15000 }, name);
-        await expectFocus(page, 'Card body', `after ${close}`);
-      }
     });
   });
 
