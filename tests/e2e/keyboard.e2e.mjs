@@ -64,26 +64,6 @@ async function tabTo(page, want, back = false) {
   }
 }
 
-/** Runs a menu item with keys alone: the menu bar reached from the search field, then the arrows down the menu and into a submenu. */
-async function menuByKeys(page, menu, ...items) {
-  await chord(page, ['Control'], 'KeyK');
-  await expectFocus(page, 'Search', 'in the search field');
-  await tabTo(page, menu, true);
-  await page.keyboard.press('Enter');
-  for (const [at, item] of items.entries()) {
-    await page.waitForSelector(`[data-app-menu] [role^="menuitem"]:focus`, { timeout: 15000 });
-    const seen = new Set();
-    for (;;) {
-      const now = await focused(page);
-      if (now === item) break;
-      if (seen.has(now)) throw new Error(`${item} is not in the menu: ${[...seen].join(', ')}`);
-      seen.add(now);
-      await page.keyboard.press('ArrowDown');
-    }
-    await page.keyboard.press(at < items.length - 1 ? 'ArrowRight' : 'Enter');
-  }
-}
-
 /** Runs `body` with the application started and a new project of that name open on its first board. */
 async function withProject(binary, name, body) {
   const app = await launchNorvi(binary);
@@ -254,13 +234,7 @@ export function register(test, { binary, artifacts }) {
   });
 
   test('keyboard only: the board keys leave the other controls of the window alone, and the board keeps its scroll across a card tab', async () => {
-    const app = await launchNorvi(binary);
-    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-keys-'));
-    try {
-      const page = await appPage(app.browser);
-      await page.waitForSelector('[data-norvi-ready]', { timeout: 60000 });
-      await skipFirstRun(page);
-      const { board } = await openProjectOnFirstBoard(page, parent, 'Scrolls');
+    await withProject(binary, 'Scrolls', async ({ page, board }) => {
       // A board wider than the window, and a first column longer than it.
       const first = [];
       for (let i = 0; i < 24; i++) first.push(await addCard(page, board.id, board.columns[0].id, `Row ${i}`, `<p>Row ${i}.</p>`));
@@ -373,10 +347,6 @@ export function register(test, { binary, artifacts }) {
       await waitFor(rowFocused, 'the row opened focused after Ctrl+W', 15000);
       assert.deepEqual(await offsets(), { left: 0, top: down }, 'the list scrolled as it was');
       await shot('scroll-kept-list');
-    } finally {
-      await app.browser.disconnect().catch(() => {});
-      await app.stop();
-      rmSync(parent, { recursive: true, force: true });
-    }
+    });
   });
 }
