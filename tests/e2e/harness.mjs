@@ -329,6 +329,17 @@ export const framesDrawn = (page) => page.evaluate(() => new Promise((r) => requ
 export const contextMenuFocused = (page, timeout = 15000) =>
   page.waitForFunction(() => Boolean(document.activeElement?.closest('[role="menu"]')), { timeout });
 
+/**
+ * Presses a key in an open menu and waits for the row it leads to to take the focus: a menu moves
+ * the focus along its rows in a task after the key's own, which the next key pressed at once
+ * would overtake (an Enter then picks the row lit before). Answers the focused row's text.
+ */
+export async function pressInMenu(page, key) {
+  await page.keyboard.press(key);
+  await page.evaluate(() => new Promise((r) => setTimeout(r)));
+  return page.evaluate(() => document.activeElement?.textContent.trim() ?? '');
+}
+
 /** The title bar's trigger of a menu. */
 export const menuTrigger = (page, label) =>
   page.waitForSelector(`[role="menubar"] > [role="menuitem"][aria-haspopup="menu"]::-p-text(${label})`);

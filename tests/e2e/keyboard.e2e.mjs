@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, appPage, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, waitFor } from './harness.mjs';
 
 /** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
 const focused = (page) =>
@@ -161,7 +161,7 @@ export function register(test, { binary, artifacts }) {
       await chord(page, ['Shift'], 'F10');
       await page.waitForSelector('[role="menu"]', { timeout: 15000 });
       await contextMenuFocused(page);
-      await page.keyboard.press('End');
+      assert.equal(await pressInMenu(page, 'End'), 'Delete Card', 'End in the menu lights its last row');
       await page.keyboard.press('Enter');
       await page.waitForSelector('[role="dialog"][aria-label="Delete Card"]', { timeout: 15000 });
       await shot('delete-asked');

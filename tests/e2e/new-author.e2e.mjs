@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { inKeyringSession, providerConfig, startFakeProvider, textReply } from './fake-ai-provider.mjs';
-import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, framesDrawn, launchNorvi, ok, openMenuItem, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, framesDrawn, launchNorvi, ok, openMenuItem, pressInMenu, skipFirstRun, waitFor } from './harness.mjs';
 
 /** A fresh run with a new project shown on its first board, the first-run questions answered. */
 async function openProject(binary, name, prepare = async () => {}, { ai = false } = {}) {
@@ -228,13 +228,12 @@ export function register(test, { binary, artifacts }) {
       await page.waitForSelector('[role="menu"]', { timeout: 15000 });
       const seen = [];
       for (let i = 0; i < 12 && !/^Face color/.test(seen[seen.length - 1] ?? ''); i++) {
-        await page.keyboard.press('ArrowDown');
-        seen.push(await page.evaluate(() => document.activeElement?.textContent.trim()));
+        seen.push(await pressInMenu(page, 'ArrowDown'));
       }
       assert.match(seen[seen.length - 1], /^Face color/, `the menu's rows: ${seen.join(' | ')}`);
       await page.keyboard.press('ArrowRight');
       await waitFor(() => page.evaluate(() => document.querySelectorAll('[role="menu"]').length === 2), `the face colours (${seen.join(' | ')})`);
-      await page.keyboard.press('ArrowDown');
+      await pressInMenu(page, 'ArrowDown');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => !document.querySelector('[role="menu"]'));
       await waitFor(async () => (await focused(page)) === second, 'the card has the focus after its menu');
