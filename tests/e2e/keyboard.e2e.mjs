@@ -64,6 +64,26 @@ async function tabTo(page, want, back = false) {
   }
 }
 
+/** Runs a menu item with keys alone: the menu bar reached from the search field, then the arrows down the menu and into a submenu. */
+async function menuByKeys(page, menu, ...items) {
+  await chord(page, ['Control'], 'KeyK');
+  await expectFocus(page, 'Search', 'in the search field');
+  await tabTo(page, menu, true);
+  await page.keyboard.press('Enter');
+  for (const [at, item] of items.entries()) {
+    await page.waitForSelector(`[data-app-menu] [role^="menuitem"]:focus`, { timeout: 15000 });
+    const seen = new Set();
+    for (;;) {
+      const now = await focused(page);
+      if (now === item) break;
+      if (seen.has(now)) throw new Error(`${item} is not in the menu: ${[...seen].join(', ')}`);
+      seen.add(now);
+      await page.keyboard.press('ArrowDown');
+    }
+    await page.keyboard.press(at < items.length - 1 ? 'ArrowRight' : 'Enter');
+  }
+}
+
 /** Runs `body` with the application started and a new project of that name open on its first board. */
 async function withProject(binary, name, body) {
   const app = await launchNorvi(binary);
@@ -190,7 +210,7 @@ export function register(test, { binary, artifacts }) {
       await popup.screenshot({ path: join(artifacts, 'keyboard-card-window-new-card.png') });
     });
   });
-  test('keyboard only: the card editor’s bars give the focus back as they close', async () => {
+  test('keyboard only: the card editor’s bars and the side panels give the focus back as they close', async () => {
     await withProject(binary, 'Bars', async ({ page, board }) => {
       const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour is quiet.</p>');
       await page.reload();
@@ -230,6 +250,22 @@ export function register(test, { binary, artifacts }) {
       await page.keyboard.press('End');
       await page.keyboard.type(' Still.');
       await page.waitForFunction(() => document.querySelector('[aria-label="Card body"]')?.textContent.endsWith('Still.'), { timeout: 15000 });
+
+      // The side panels opened from the menus take the focus, though the menu gives it back to
+      // the card's text before the panel's code has come, and give it back as they close.
+      for (const [name, close, path] of [
+        ['Card History', 'Close Card History', ['View', 'Card History']],
+        ['References', 'Close references', ['Tools', 'References', 'Open References']],
+      ]) {
+        await menuByKeys(page, ...path);
+        await expectFocus(page, name, `as ${name} opens`);
+        assert.ok(await ringShown(page), `${name} shows it has the focus`);
+        await shot(`${name.toLowerCase().replace(' ', '-')}-opened`);
+        await tabTo(page, close);
+        await page.keyboard.press('Enter');
+        await page.waitForFunction((label) => !document.querySelector(`aside[aria-label="${label}"]`), { timeout: 15000 }, name);
+        await expectFocus(page, 'Card body', `after ${close}`);
+      }
     });
   });
 

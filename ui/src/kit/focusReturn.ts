@@ -12,8 +12,25 @@ const DIALOG = '[role="dialog"]';
 /** Frames waited before the focus is looked at, so that what the action drew has been drawn. */
 const SETTLE_FRAMES = 2;
 
-/** Frames a menu still open (one closing, or another opened) is waited for before the wait ends. */
+/**
+ * Frames a menu still open (one closing, or another opened), or a panel still on its way to take
+ * the focus, is waited for before the wait ends.
+ */
 const MENU_WAIT_FRAMES = 60;
+
+/** The panels asked for that will take the focus once drawn (their code still on its way). */
+const pendingTakers = new Set<object>();
+
+/**
+ * Says that something asked for will take the focus once it is drawn: until the answered
+ * function is called, a focus given back meanwhile waits for it (as for a menu still open), so
+ * that the focus does not go first to the view's resting place and then stay there.
+ */
+export function awaitFocusTaker(): () => void {
+  const taker = {};
+  pendingTakers.add(taker);
+  return () => void pendingTakers.delete(taker);
+}
 
 /**
  * A place the focus can be given: an element, or one with its own way of taking the focus (an
@@ -76,7 +93,7 @@ export function returnFocusWhenSettled(preferred: () => FocusPlace | null | (Foc
   let frames = 0;
   let frame = 0;
   const attempt = () => {
-    if (++frames < SETTLE_FRAMES || (document.querySelector(MENU) && frames < MENU_WAIT_FRAMES)) {
+    if (++frames < SETTLE_FRAMES || ((document.querySelector(MENU) || pendingTakers.size > 0) && frames < MENU_WAIT_FRAMES)) {
       frame = requestAnimationFrame(attempt);
       return;
     }

@@ -7,7 +7,7 @@
 // came from, else to the view's resting place.
 import { type ReactNode, useEffect, useRef } from 'react';
 import { afterNextPaint } from './deferred';
-import { type FocusPlace, mayTakeFocus, useFocusReturn } from './focusReturn';
+import { type FocusPlace, awaitFocusTaker, mayTakeFocus, useFocusReturn } from './focusReturn';
 
 /** Whether the element is one the author writes in. */
 const writesText = (element: Element | null) =>
@@ -27,8 +27,12 @@ export function SideFocus({ home, ownsKeys = false, children }: { home?: () => F
     const box = () => wrapper.current?.firstElementChild;
     let stopPaint = () => {};
     let later: ReturnType<typeof setTimeout> | undefined;
+    // Until the panel has placed the focus, a focus given back meanwhile (the menu that asked
+    // for the panel closing) waits for it rather than going to the view's resting place first.
+    const taken = writesText(held) ? () => {} : awaitFocusTaker();
     // After the panel's own placing of the focus, which waits for the same paint.
     const place = () => {
+      taken();
       const element = box();
       if (!(element instanceof HTMLElement) || element.contains(document.activeElement)) return;
       if (writesText(held) || !mayTakeFocus(element, held)) return;
@@ -52,6 +56,7 @@ export function SideFocus({ home, ownsKeys = false, children }: { home?: () => F
       drawn.disconnect();
       stopPaint();
       clearTimeout(later);
+      taken();
     };
   }, []);
   return (
