@@ -280,6 +280,9 @@ export function register(test, { binary, artifacts }) {
         const column = state.project.boards.find((b) => b.id === board.id).columns.at(-1).id;
         wide.push(await addCard(page, board.id, column, `Far ${i}`, `<p>Far ${i}.</p>`));
       }
+      // More cards in the last column, so that the filter of all cards is taller than the window.
+      const last = (await ok(page, 'workspace_state')).project.boards.find((b) => b.id === board.id).columns.at(-1).id;
+      for (let i = 0; i < 24; i++) await addCard(page, board.id, last, `Late ${i}`, `<p>Late ${i}.</p>`);
       await page.reload();
       await page.waitForSelector(`[data-cell-id="${wide[4]}"]`, { timeout: 30000 });
       const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
@@ -383,6 +386,30 @@ export function register(test, { binary, artifacts }) {
       await waitFor(rowFocused, 'the row opened focused after Ctrl+W', 15000);
       assert.deepEqual(await offsets(), { left: 0, top: down }, 'the list scrolled as it was');
       await shot('scroll-kept-list');
+
+      // A filter's view, scrolled down: a card opened from it and closed, the view stands as it stood.
+      await page.focus('nav[aria-label="Project navigation"] a[href="#filter-allCards"]');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('[data-workspace-view="filter"] [data-card-id][tabindex]', { timeout: 15000 });
+      const filtered = await page.evaluate(() => {
+        const element = document.querySelector('[data-board-scroll]');
+        element.scrollTop = element.scrollHeight;
+        const box = element.getBoundingClientRect();
+        const tile = [...element.querySelectorAll('[data-card-id][tabindex]')].find((t) => t.getBoundingClientRect().top > box.top + 20 && t.getBoundingClientRect().bottom < box.bottom);
+        tile.focus({ preventScroll: true });
+        return { down: Math.round(element.scrollTop), card: tile.getAttribute('data-card-id') };
+      });
+      assert.ok(filtered.down > 100, `the filter's view scrolled down (${filtered.down})`);
+      // A filter opens its cards in their own windows unless asked: Open in Tab, from the tile's menu.
+      await chord(page, ['Shift'], 'F10');
+      await contextMenuFocused(page);
+      assert.equal(await pressInMenu(page, 'ArrowDown'), 'Open in Tab');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the card opened from the filter');
+      await chord(page, ['Control'], 'KeyW');
+      await waitFor(() => page.evaluate((card) => document.activeElement?.getAttribute('data-card-id') === card, filtered.card), 'the tile opened focused after Ctrl+W', 15000);
+      assert.deepEqual(await offsets(), { left: 0, top: filtered.down }, "the filter's view scrolled as it was");
+      await shot('scroll-kept-filter');
     });
   });
 }

@@ -1,5 +1,5 @@
 // The results of a filter: a grid of card tiles.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { useCardOpening } from './cardOpening';
 import { runWorkspaceCommand } from '../native/commandRunner';
@@ -10,6 +10,11 @@ import { filterCards, filterTitle } from './filters';
 import { faceFieldLine, type FaceLine } from './tileText';
 import type { CardRecord, FieldValue, ProjectRecord } from '../native/records';
 import { setWorkspace } from '../workspace/workspaceStore';
+import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
+import { useLatestCallback } from '../kit/latest';
+
+/** The card last opened from each filter's view, kept while the view is left for a card tab. */
+const openedFrom = new Map<string, string>();
 
 /**
  * The lines of a filter tile: the default board's face fields, a flag shown like any field; a
@@ -46,8 +51,24 @@ export function FilterView({
   const [deleting, setDeleting] = useState<string | null>(null);
   const title = filterTitle(project, filterId);
   const cards = filterCards(project, filterId);
+  // Where the focus rests when what held it has gone (a menu, a dialog, the card tab opened from
+  // here closed): the tile of the card opened last, else the first tile.
+  const grid = useRef<HTMLElement>(null);
+  const open = (card: string, how: (card: string) => void) => {
+    openedFrom.set(filterId, card);
+    how(card);
+  };
+  useFocusRestingPlace(
+    useLatestCallback(() => {
+      const last = openedFrom.get(filterId);
+      const tile = last ? grid.current?.querySelector<HTMLElement>(`[data-card-id="${CSS.escape(last)}"][tabindex]`) : null;
+      return tile ?? grid.current?.querySelector<HTMLElement>('[data-card-id][tabindex]') ?? null;
+    }),
+  );
+  // Shown again with the focus lost (the card tab it opened closed), the view takes it there.
+  useEffect(() => returnFocusWhenSettled(), []);
   return (
-    <section data-workspace-view="filter" aria-label={title} className="h-full overflow-y-auto p-4" style={{ background: 'var(--board-canvas)' }}>
+    <section ref={grid} data-workspace-view="filter" data-board-scroll aria-label={title} className="h-full overflow-y-auto p-4" style={{ background: 'var(--board-canvas)' }}>
       {cards.length === 0 ? (
         <p className="p-8 text-center text-sm text-ink-muted">No matching cards.</p>
       ) : (
@@ -55,14 +76,18 @@ export function FilterView({
           {cards.map((card) => (
             <CardMenu
               key={card.id}
-              actions={{ openInPopup: () => opening.openCardInWindow(card.id), openInTab: () => opening.openCardAsTab(card.id), deleteCard: () => setDeleting(card.id) }}
+              actions={{
+                openInPopup: () => open(card.id, opening.openCardInWindow),
+                openInTab: () => open(card.id, opening.openCardAsTab),
+                deleteCard: () => setDeleting(card.id),
+              }}
             >
               <CardTile
                 card={card}
                 lines={filterTileLines(project, card)}
                 image={(card.cardImage ?? '').trim() ? cardImageUrl(projectRoot, card.cardImage!.trim()) : null}
                 imageClass="max-h-20"
-                onOpen={() => opening.openCard(card.id)}
+                onOpen={() => open(card.id, opening.openCard)}
                 onDelete={() => setDeleting(card.id)}
               />
             </CardMenu>
