@@ -175,6 +175,11 @@ Result<std::optional<StoredConversation>> read_conversation(const fs::path& root
   if (!file) return make_error(fmt::format("conversation decode {}: {}", path->string(), file.message()));
   Result<StoredConversation> upgraded = records::upgrade_conversation(std::move(file).value(), path->string());
   if (!upgraded) return upgraded.error();
+  // The file's name is the conversation's id. A file copied or renamed by hand still holds the
+  // id it was written with, which may be another conversation's: it is read as the conversation
+  // its name says, so that it is listed as itself and its next write goes back to its own file
+  // (which then holds its own id), never over the other's.
+  upgraded->id = std::string(id);
   return std::optional<StoredConversation>(std::move(upgraded).value());
 }
 
@@ -195,7 +200,10 @@ void sort_conversation_summaries(std::vector<ConversationSummary>& summaries) {
 Result<std::vector<ConversationSummary>> list_stored_conversations(const fs::path& root,
                                                                    platform::DiagnosticLog* log) {
   std::vector<ConversationSummary> summaries;
+  std::set<std::string> seen;
   for (const std::string& id : read_conversation_index(root)) {
+    // An id the index names twice (an index edited by hand) is one file, listed once.
+    if (!seen.insert(id).second) continue;
     Result<std::optional<StoredConversation>> read = read_conversation(root, id);
     if (!read) {
       if (log) (void)log->append_log_line("conversation list skipped an unreadable conversation: " + read.message());

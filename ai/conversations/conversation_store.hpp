@@ -56,13 +56,15 @@ IndexForChange read_conversation_index_for_change(const std::filesystem::path& r
 Status write_conversation_index(const std::filesystem::path& root, const std::vector<std::string>& ids);
 
 // The conversation of that id in its current form (older versions upgraded, nothing written
-// back), none when its file does not exist, or the read, decode or version error.
+// back), none when its file does not exist, or the read, decode or version error. The file's
+// name decides the id: a file copied or renamed by hand, whose "id" is still another's, is read
+// as the conversation of its own name, so that no change of it reaches the other's file.
 Result<std::optional<StoredConversation>> read_conversation(const std::filesystem::path& root, std::string_view id);
 // Writes the conversation to its file as given; the index is not touched.
 Status write_conversation(const std::filesystem::path& root, const StoredConversation& conversation);
 
 // The summaries of the indexed conversations, latest "updatedAt" first (equal stamps keep index
-// order). Ids without a file are passed over; a file that cannot be read is left out with a line
+// order), each file once however often the index names it. Ids without a file are passed over; a file that cannot be read is left out with a line
 // in `log`, so that it hides none of the others.
 Result<std::vector<ConversationSummary>> list_stored_conversations(const std::filesystem::path& root,
                                                                    platform::DiagnosticLog* log = nullptr);

@@ -248,6 +248,53 @@ TEST_F(ConversationStoreTest, TheListIsNewestFirstSkipsMissingFilesAndLogsUnread
             R"({"id":"b","title":"b","type":"chat","updatedAt":"2026-03-01T00:00:00.000Z"})");
 }
 
+// A conversation file copied (or renamed) by hand still holds the id it was written with: its
+// name decides which conversation it is. Each change of the copy is written to the copy alone,
+// which then holds its own id, and the original's file stays byte for byte.
+TEST_F(ConversationStoreTest, ACopiedConversationFileIsAConversationOfItsOwn) {
+  using Change = std::function<Result<StoredConversation>(const std::string& id)>;
+  const std::vector<std::pair<std::string, Change>> changes = {
+      {"a message", [&](const std::string& id) { return append_message_to_conversation(root_, id, "user", "more"); }},
+      {"a rename", [&](const std::string& id) { return rename_stored_conversation(root_, id, "Copy"); }},
+      {"a tool call",
+       [&](const std::string& id) {
+         return append_tool_call_to_conversation(root_, id, {"call-2", "run-2", "search_cards", "Search cards", {}});
+       }},
+      {"a tool call's outcome",
+       [&](const std::string& id) {
+         return update_tool_call_in_conversation(root_, id, {"call-1", "completed", std::nullopt, std::nullopt, 1u});
+       }},
+      {"a context summary", [&](const std::string& id) { return set_model_context_summary(root_, id, "s", "m"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    fs::remove_all(root_ / ".norvi");
+    const StoredConversation original = create();
+    ASSERT_TRUE(append_message_to_conversation(root_, original.id, "user", "Chat of its own"));
+    ASSERT_TRUE(append_tool_call_to_conversation(root_, original.id, {"call-1", "run-1", "search_cards", "Search", {}}));
+    const std::string original_bytes = file_of(original.id);
+    const std::string copy = "conversation-copy";
+    write_bytes(conversations() / (copy + ".json"), original_bytes);
+    // The index names both, and the copy twice (an index edited by hand).
+    write_bytes(conversations() / "index.json", "{\"ids\":[\"" + original.id + "\",\"" + copy + "\",\"" + copy + "\"]}");
+
+    Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_);
+    ASSERT_TRUE(listed) << listed.message();
+    std::vector<std::string> ids;
+    for (const ConversationSummary& summary : *listed) ids.push_back(summary.id);
+    EXPECT_THAT(ids, UnorderedElementsAre(original.id, copy));
+    Result<std::optional<StoredConversation>> read = read_conversation(root_, copy);
+    ASSERT_TRUE(read && read->has_value());
+    EXPECT_EQ((*read)->id, copy);
+
+    Result<StoredConversation> changed = change(copy);
+    ASSERT_TRUE(changed) << changed.message();
+    EXPECT_EQ(changed->id, copy);
+    EXPECT_EQ(file_of(original.id), original_bytes);
+    expect_file_is(*changed);
+  }
+}
+
 TEST_F(ConversationStoreTest, DeletingRemovesTheFileItsBackupAndItsIndexEntry) {
   const StoredConversation kept = create();
   const StoredConversation removed = create();
