@@ -294,25 +294,34 @@ Result<StoredConversation> append_tool_call_to_conversation(const fs::path& root
   });
 }
 
+std::vector<records::AiConversationItem>::iterator find_tool_call(std::vector<records::AiConversationItem>& items,
+                                                                   std::string_view call_id, std::string_view run_id) {
+  auto is_the_call = [&](const records::AiConversationItem& item) {
+    const auto* call = std::get_if<ConversationToolCall>(&item);
+    return call && call->id == call_id && (run_id.empty() || call->run_id == run_id);
+  };
+  if (run_id.empty()) return std::find_if(items.begin(), items.end(), is_the_call);
+  const auto latest = std::find_if(items.rbegin(), items.rend(), is_the_call);
+  return latest == items.rend() ? items.end() : std::prev(latest.base());
+}
+
 Result<StoredConversation> update_tool_call_in_conversation(const fs::path& root, std::string_view id,
-                                                            const UpdateToolCallInput& input) {
+                                                            const UpdateToolCallInput& input, std::string_view run_id) {
   if (input.status != "failed" && input.status != "stopped" && input.status != "completed") {
     return make_error(std::string(kInvalidTerminalToolStatus));
   }
   return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
-    for (records::AiConversationItem& item : conversation.items) {
-      auto* call = std::get_if<ConversationToolCall>(&item);
-      if (!call || call->id != input.id) continue;
-      call->status = input.status;
-      call->result_summary.reset();
-      if (input.result_summary) call->result_summary = redacted_arguments_json(*input.result_summary);
-      call->error_summary.reset();
-      if (input.error_summary) call->error_summary = truncate_error_summary(*input.error_summary);
-      call->completed_at = now;
-      call->duration_ms = input.duration_ms;
-      return {};
-    }
-    return make_error(std::string(kToolCallNotFound));
+    const auto found = find_tool_call(conversation.items, input.id, run_id);
+    if (found == conversation.items.end()) return make_error(std::string(kToolCallNotFound));
+    auto& call = std::get<ConversationToolCall>(*found);
+    call.status = input.status;
+    call.result_summary.reset();
+    if (input.result_summary) call.result_summary = redacted_arguments_json(*input.result_summary);
+    call.error_summary.reset();
+    if (input.error_summary) call.error_summary = truncate_error_summary(*input.error_summary);
+    call.completed_at = now;
+    call.duration_ms = input.duration_ms;
+    return {};
   });
 }
 

@@ -84,8 +84,18 @@ Result<StoredConversation> append_message_to_conversation(const std::filesystem:
                                                           std::string role, std::string content);
 Result<StoredConversation> append_tool_call_to_conversation(const std::filesystem::path& root,
                                                             std::string_view id, const AppendToolCallInput& input);
+// The call updated is the one find_tool_call finds; `run_id` is the run whose call it is, empty
+// when the caller does not know it.
 Result<StoredConversation> update_tool_call_in_conversation(const std::filesystem::path& root,
-                                                            std::string_view id, const UpdateToolCallInput& input);
+                                                            std::string_view id, const UpdateToolCallInput& input,
+                                                            std::string_view run_id = {});
+// The tool-call item of `call_id`: with a run named, the latest of that run's calls with the id
+// (a provider may name every call of every run "call_0"; a run's calls run one after another,
+// so an outcome is always of its run's latest call of that id), else the first with the id. The
+// end of `items` when there is none.
+std::vector<records::AiConversationItem>::iterator find_tool_call(std::vector<records::AiConversationItem>& items,
+                                                                   std::string_view call_id,
+                                                                   std::string_view run_id = {});
 Result<StoredConversation> set_model_context_summary(const std::filesystem::path& root, std::string_view id,
                                                      std::string summary, std::string through_item_id);
 

@@ -452,6 +452,38 @@ TEST_F(ConversationStoreTest, ANewChatTakesItsTitleFromTheAuthorsFirstMessage) {
   }
 }
 
+// Calls of three runs that share one id: an update of a run's call reaches that run's latest call
+// of the id; one that names no run reaches the first call of the id.
+TEST_F(ConversationStoreTest, AToolCallIdSharedByRunsIsUpdatedWithinTheNamedRun) {
+  struct Case {
+    std::string run;
+    std::size_t updated;  // the item that changes
+  };
+  const std::vector<Case> cases = {{"run-1", 0}, {"run-2", 2}, {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    const StoredConversation conversation = create();
+    for (const char* run : {"run-1", "run-2", "run-2", "run-3"}) {
+      ASSERT_TRUE(append_tool_call_to_conversation(root_, conversation.id, {"call_0", run, "list_boards", "List", {}}));
+    }
+    Result<StoredConversation> changed = update_tool_call_in_conversation(
+        root_, conversation.id, {"call_0", "completed", std::nullopt, std::nullopt, 7u}, c.run);
+    ASSERT_TRUE(changed) << changed.message();
+    for (std::size_t at = 0; at < changed->items.size(); ++at) {
+      const auto& call = std::get<records::ConversationToolCall>(changed->items[at]);
+      EXPECT_EQ(call.status, at == c.updated ? "completed" : "stopped") << at;
+    }
+    const auto found = find_tool_call(changed->items, "call_0", c.run);
+    EXPECT_EQ(found - changed->items.begin(), static_cast<std::ptrdiff_t>(c.updated));
+  }
+  const StoredConversation other = create();
+  ASSERT_TRUE(append_tool_call_to_conversation(root_, other.id, {"call_0", "run-1", "list_boards", "List", {}}));
+  Result<StoredConversation> missing = update_tool_call_in_conversation(
+      root_, other.id, {"call_0", "completed", std::nullopt, std::nullopt, std::nullopt}, "run-9");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.message(), "tool call not found");
+}
+
 TEST_F(ConversationStoreTest, ToolCallsAreUpdatedOnlyToATerminalStatus) {
   Result<StoredConversation> running = update_tool_call_in_conversation(root_, "nowhere", {"c", "running", std::nullopt, std::nullopt, std::nullopt});
   ASSERT_FALSE(running);
