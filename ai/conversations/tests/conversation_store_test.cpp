@@ -295,6 +295,51 @@ TEST_F(ConversationStoreTest, ACopiedConversationFileIsAConversationOfItsOwn) {
   }
 }
 
+// Files saved by another editor or synced from another system: a byte-order mark before the
+// JSON and CRLF line ends, in the conversation and in the index, read as the file the store
+// wrote; one that cannot be read is named in the log and left as it is.
+TEST_F(ConversationStoreTest, FilesWithAByteOrderMarkOrCrlfLineEndsAreRead) {
+  auto crlf = [](std::string text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> forms = {
+      {"a byte-order mark", [&](const std::string& text) { return bom + text; }},
+      {"two byte-order marks", [&](const std::string& text) { return bom + bom + text; }},
+      {"CRLF line ends", crlf},
+      {"both", [&](const std::string& text) { return bom + crlf(text); }},
+  };
+  for (const auto& [what, form] : forms) {
+    SCOPED_TRACE(what);
+    fs::remove_all(root_ / ".norvi");
+    const StoredConversation created = create();
+    Result<StoredConversation> written = append_message_to_conversation(root_, created.id, "user", "Windows chat");
+    ASSERT_TRUE(written);
+    const fs::path file = conversations() / (created.id + ".json");
+    write_bytes(file, form(read_bytes(file)));
+    write_bytes(conversations() / "conversation-cut.json", form(file_of(created.id).substr(0, 40)));
+    write_bytes(conversations() / "index.json", form("{\n  \"ids\": [\"" + created.id + "\", \"conversation-cut\"]\n}"));
+    const std::string cut = read_bytes(conversations() / "conversation-cut.json");
+
+    RecordingLog log;
+    Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_, &log);
+    ASSERT_TRUE(listed) << listed.message();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].title, "Windows chat");
+    Result<std::optional<StoredConversation>> read = read_conversation(root_, created.id);
+    ASSERT_TRUE(read && read->has_value()) << (read ? "" : read.message());
+    EXPECT_EQ(**read, *written);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0], HasSubstr("conversation-cut.json"));
+    EXPECT_EQ(read_bytes(conversations() / "conversation-cut.json"), cut);
+  }
+}
+
 TEST_F(ConversationStoreTest, DeletingRemovesTheFileItsBackupAndItsIndexEntry) {
   const StoredConversation kept = create();
   const StoredConversation removed = create();
