@@ -1,5 +1,7 @@
 #include "store/card_file.hpp"
 
+#include "core/base/utf8.hpp"
+
 #include "core/model/text_rules.hpp"
 #include "core/records/project_file_card.hpp"
 #include "core/records/yaml.hpp"
@@ -12,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFence = "---";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kNotFenced = "expected YAML frontmatter fenced by --- lines";
 
 bool is_fence(std::string_view line) { return model::trim_end_white_space(line) == kFence; }
@@ -44,7 +45,7 @@ std::string join_card_file(std::string_view frontmatter, std::string_view body) 
 }
 
 std::optional<CardFileParts> split_card_file(std::string_view text) {
-  while (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  text = base::without_byte_order_marks(text);
   if (text.empty()) return std::nullopt;
 
   std::size_t at = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "aids/text/chars.hpp"
+#include "ai/conversations/conversation_store.hpp"
 #include "ai/tools/conversation_ops.hpp"
 #include "core/model/text_rules.hpp"
 
@@ -22,10 +23,10 @@ Overloaded(F...) -> Overloaded<F...>;
 // U+FEFF.
 bool trimmed_by_window(char32_t c) { return (model::is_white_space(c) && c != 0x85) || c == 0xFEFF; }
 
-// Takes a write's outcome into the note: the item it wrote (the one of that id, or the last one
-// when none is named) as the conversation now holds it, or the failure in words.
+// Takes a write's outcome into the note: the item it wrote (the run's tool call of that id, or
+// the last item when no call is named) as the conversation now holds it, or the failure in words.
 void take(StoredNote& note, workspace::WorkspaceResult<records::StoredConversation> written,
-          std::string_view failure_words, const std::string* id = nullptr) {
+          std::string_view failure_words, const std::string* call_id = nullptr, std::string_view run_id = {}) {
   if (!written.ok()) {
     note.failure = std::string(failure_words) + ": " + written.message();
     return;
@@ -33,12 +34,10 @@ void take(StoredNote& note, workspace::WorkspaceResult<records::StoredConversati
   records::StoredConversation& conversation = written.value();
   note.updated_at = conversation.updated_at;
   auto found = conversation.items.end();
-  if (id == nullptr) {
+  if (call_id == nullptr) {
     if (!conversation.items.empty()) found = std::prev(found);
   } else {
-    found = std::find_if(conversation.items.begin(), conversation.items.end(), [&](const records::AiConversationItem& item) {
-      return std::visit([&](const auto& held) { return held.id == *id; }, item);
-    });
+    found = find_tool_call(conversation.items, *call_id, run_id);
   }
   if (found == conversation.items.end()) return;
   // A message goes without its text: the window has it.
@@ -108,15 +107,16 @@ void RunWrites::append_call(StoredNote& note, const chat_event::ToolStarted& sta
   const records::AppendToolCallInput input{started.tool_call_id, target_.run_id, started.tool_name,
                                            started.display_name, started.arguments};
   take(note, append_conversation_tool_call(*workspace_, target_.window_label, target_.conversation_id, input),
-       kToolActivityNotSaved, &started.tool_call_id);
+       kToolActivityNotSaved, &started.tool_call_id, target_.run_id);
 }
 
 void RunWrites::update_call(StoredNote& note, records::UpdateToolCallInput input) {
   if (workspace_ == nullptr) return;
   std::erase(open_calls_, input.id);
   const std::string id = input.id;
-  take(note, update_conversation_tool_call(*workspace_, target_.window_label, target_.conversation_id, input),
-       kToolActivityNotSaved, &id);
+  take(note,
+       update_run_tool_call(*workspace_, target_.window_label, target_.conversation_id, target_.run_id, input),
+       kToolActivityNotSaved, &id, target_.run_id);
 }
 
 void RunWrites::stop_open_calls(StoredNote& note) {

@@ -42,8 +42,9 @@ struct StreamedTurn {
   // The family's end of an answer arrived ("[DONE]" or a finish reason, "message_stop", a
   // candidate's "finishReason"); a body that ends without it was cut short.
   bool ended = false;
-  // An event could not be read (its data no JSON, no UTF-8, or longer than kMaxSseBlockBytes):
-  // the reading stops there, as a piece of the answer may be missing.
+  // An event was longer than kMaxSseBlockBytes: the reading stops there, as the rest of the
+  // body cannot be cut into events. (An event that is no JSON is passed over, and bytes that are
+  // no UTF-8 or a lone surrogate escape read as U+FFFD; the reading goes on.)
   bool unreadable = false;
   // The answer's text or a call's arguments grew past their bound (kMaxReplyTextBytes,
   // kMaxToolArgumentsBytes): the reading stops there and the run ends with these words; the text
@@ -98,10 +99,11 @@ std::vector<std::string_view> collect_sse_data(std::string_view block);
 using SsePayloadReader = void (*)(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink);
 // Reads one event block: its data values joined by line feeds (a block of no data value that is
 // a bare JSON object read whole, trimmed) go to the family's parser; "[DONE]" ends the answer;
-// a block that is no UTF-8 makes the answer unreadable, and nothing after it is read.
+// the bytes of a block that are no UTF-8 are read as U+FFFD.
 void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink, SsePayloadReader parse);
 
-// An event's JSON payload read, or none: an event that is no JSON makes the answer unreadable.
+// An event's JSON payload read, or none for an event that is no JSON, which the reply passes
+// over; a lone surrogate escape in it reads as U+FFFD.
 std::optional<json::Value> read_event_json(std::string_view payload, StreamedTurn& turn);
 
 // Each family's stream reading, in its file of ai/chat/families/.
@@ -123,8 +125,8 @@ struct StreamOutcome {
 };
 
 // Sends the request and reads its body as it arrives, each block going to the handler with the
-// turn; a chunk that arrives after the run stopped ends the reading as "cancelled". An event that
-// cannot be read ends it with the words of an unreadable answer, and a body that ends (or breaks
+// turn; a chunk that arrives after the run stopped ends the reading as "cancelled". An event past
+// its bound ends it with the words of an unreadable answer, and a body that ends (or breaks
 // off, or stalls) before the family's end of an answer with the words of a broken-off one.
 StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
                             StreamedTurn& turn, const ChatEventSink& sink);

@@ -14,6 +14,7 @@
 #include "ai/conversations/conversation_files.hpp"
 #include "aids/words/timestamps.hpp"
 #include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_layout.hpp"
@@ -36,10 +37,16 @@ fs::path folder_of(const fs::path& root) {
   return root / model::layout::kSideFolder / model::layout::kConversationsFolder;
 }
 
-// The whole file within its kind's bound, none when it does not exist, or "<path>: <reason>".
+// The whole file within its kind's bound, none when it does not exist, or "<path>: <reason>". A
+// byte-order mark before the JSON (a file saved by another editor) is no part of it; CRLF line
+// ends are JSON white space already.
 Result<std::optional<std::string>> read_file_if_present(const fs::path& path, model::ProjectFileKind kind) {
   Result<std::optional<std::string>> text = platform::read_regular_file_if_present(path, model::read_budget(kind));
   if (!text) return make_error(fmt::format("{}: {}", path.string(), text.message()));
+  if (text->has_value()) {
+    std::string& bytes = **text;
+    bytes.erase(0, bytes.size() - base::without_byte_order_marks(bytes).size());
+  }
   return text;
 }
 
@@ -175,6 +182,11 @@ Result<std::optional<StoredConversation>> read_conversation(const fs::path& root
   if (!file) return make_error(fmt::format("conversation decode {}: {}", path->string(), file.message()));
   Result<StoredConversation> upgraded = records::upgrade_conversation(std::move(file).value(), path->string());
   if (!upgraded) return upgraded.error();
+  // The file's name is the conversation's id. A file copied or renamed by hand still holds the
+  // id it was written with, which may be another conversation's: it is read as the conversation
+  // its name says, so that it is listed as itself and its next write goes back to its own file
+  // (which then holds its own id), never over the other's.
+  upgraded->id = std::string(id);
   return std::optional<StoredConversation>(std::move(upgraded).value());
 }
 
@@ -195,7 +207,10 @@ void sort_conversation_summaries(std::vector<ConversationSummary>& summaries) {
 Result<std::vector<ConversationSummary>> list_stored_conversations(const fs::path& root,
                                                                    platform::DiagnosticLog* log) {
   std::vector<ConversationSummary> summaries;
+  std::set<std::string> seen;
   for (const std::string& id : read_conversation_index(root)) {
+    // An id the index names twice (an index edited by hand) is one file, listed once.
+    if (!seen.insert(id).second) continue;
     Result<std::optional<StoredConversation>> read = read_conversation(root, id);
     if (!read) {
       if (log) (void)log->append_log_line("conversation list skipped an unreadable conversation: " + read.message());
@@ -286,25 +301,34 @@ Result<StoredConversation> append_tool_call_to_conversation(const fs::path& root
   });
 }
 
+std::vector<records::AiConversationItem>::iterator find_tool_call(std::vector<records::AiConversationItem>& items,
+                                                                   std::string_view call_id, std::string_view run_id) {
+  auto is_the_call = [&](const records::AiConversationItem& item) {
+    const auto* call = std::get_if<ConversationToolCall>(&item);
+    return call && call->id == call_id && (run_id.empty() || call->run_id == run_id);
+  };
+  if (run_id.empty()) return std::find_if(items.begin(), items.end(), is_the_call);
+  const auto latest = std::find_if(items.rbegin(), items.rend(), is_the_call);
+  return latest == items.rend() ? items.end() : std::prev(latest.base());
+}
+
 Result<StoredConversation> update_tool_call_in_conversation(const fs::path& root, std::string_view id,
-                                                            const UpdateToolCallInput& input) {
+                                                            const UpdateToolCallInput& input, std::string_view run_id) {
   if (input.status != "failed" && input.status != "stopped" && input.status != "completed") {
     return make_error(std::string(kInvalidTerminalToolStatus));
   }
   return change_conversation(root, id, [&](StoredConversation& conversation, const std::string& now) -> Status {
-    for (records::AiConversationItem& item : conversation.items) {
-      auto* call = std::get_if<ConversationToolCall>(&item);
-      if (!call || call->id != input.id) continue;
-      call->status = input.status;
-      call->result_summary.reset();
-      if (input.result_summary) call->result_summary = redacted_arguments_json(*input.result_summary);
-      call->error_summary.reset();
-      if (input.error_summary) call->error_summary = truncate_error_summary(*input.error_summary);
-      call->completed_at = now;
-      call->duration_ms = input.duration_ms;
-      return {};
-    }
-    return make_error(std::string(kToolCallNotFound));
+    const auto found = find_tool_call(conversation.items, input.id, run_id);
+    if (found == conversation.items.end()) return make_error(std::string(kToolCallNotFound));
+    auto& call = std::get<ConversationToolCall>(*found);
+    call.status = input.status;
+    call.result_summary.reset();
+    if (input.result_summary) call.result_summary = redacted_arguments_json(*input.result_summary);
+    call.error_summary.reset();
+    if (input.error_summary) call.error_summary = truncate_error_summary(*input.error_summary);
+    call.completed_at = now;
+    call.duration_ms = input.duration_ms;
+    return {};
   });
 }
 

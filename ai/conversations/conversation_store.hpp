@@ -56,13 +56,15 @@ IndexForChange read_conversation_index_for_change(const std::filesystem::path& r
 Status write_conversation_index(const std::filesystem::path& root, const std::vector<std::string>& ids);
 
 // The conversation of that id in its current form (older versions upgraded, nothing written
-// back), none when its file does not exist, or the read, decode or version error.
+// back), none when its file does not exist, or the read, decode or version error. The file's
+// name decides the id: a file copied or renamed by hand, whose "id" is still another's, is read
+// as the conversation of its own name, so that no change of it reaches the other's file.
 Result<std::optional<StoredConversation>> read_conversation(const std::filesystem::path& root, std::string_view id);
 // Writes the conversation to its file as given; the index is not touched.
 Status write_conversation(const std::filesystem::path& root, const StoredConversation& conversation);
 
 // The summaries of the indexed conversations, latest "updatedAt" first (equal stamps keep index
-// order). Ids without a file are passed over; a file that cannot be read is left out with a line
+// order), each file once however often the index names it. Ids without a file are passed over; a file that cannot be read is left out with a line
 // in `log`, so that it hides none of the others.
 Result<std::vector<ConversationSummary>> list_stored_conversations(const std::filesystem::path& root,
                                                                    platform::DiagnosticLog* log = nullptr);
@@ -82,8 +84,18 @@ Result<StoredConversation> append_message_to_conversation(const std::filesystem:
                                                           std::string role, std::string content);
 Result<StoredConversation> append_tool_call_to_conversation(const std::filesystem::path& root,
                                                             std::string_view id, const AppendToolCallInput& input);
+// The call updated is the one find_tool_call finds; `run_id` is the run whose call it is, empty
+// when the caller does not know it.
 Result<StoredConversation> update_tool_call_in_conversation(const std::filesystem::path& root,
-                                                            std::string_view id, const UpdateToolCallInput& input);
+                                                            std::string_view id, const UpdateToolCallInput& input,
+                                                            std::string_view run_id = {});
+// The tool-call item of `call_id`: with a run named, the latest of that run's calls with the id
+// (a provider may name every call of every run "call_0"; a run's calls run one after another,
+// so an outcome is always of its run's latest call of that id), else the first with the id. The
+// end of `items` when there is none.
+std::vector<records::AiConversationItem>::iterator find_tool_call(std::vector<records::AiConversationItem>& items,
+                                                                   std::string_view call_id,
+                                                                   std::string_view run_id = {});
 Result<StoredConversation> set_model_context_summary(const std::filesystem::path& root, std::string_view id,
                                                      std::string summary, std::string through_item_id);
 

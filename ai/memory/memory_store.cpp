@@ -88,7 +88,7 @@ Result<MemoryState> read_memory_state(const fs::path& root) {
   }
   Result<std::string> text = read_text_or_empty(path, model::ProjectFileKind::memory_state);
   if (!text) return text.error();
-  Result<MemoryState> state = records::parse_memory_state_json(*text);
+  Result<MemoryState> state = records::parse_memory_state_json(base::without_byte_order_marks(*text));
   if (!state) return make_error(fmt::format("memory state decode {}: {}", path.string(), state.message()));
   return state;
 }

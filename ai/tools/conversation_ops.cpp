@@ -100,6 +100,15 @@ WorkspaceResult<records::StoredConversation> update_conversation_tool_call(
   });
 }
 
+WorkspaceResult<records::StoredConversation> update_run_tool_call(Workspace& workspace, std::string_view window,
+                                                                  const std::string& conversation_id,
+                                                                  std::string_view run_id,
+                                                                  const records::UpdateToolCallInput& input) {
+  return on_project_root(workspace, window, [&](const fs::path& root) {
+    return ai::update_tool_call_in_conversation(root, conversation_id, input, run_id);
+  });
+}
+
 WorkspaceResult<records::StoredConversation> rename_conversation(Workspace& workspace, std::string_view window,
                                                                  const std::string& id, const std::string& title) {
   return on_project_root(workspace, window,

@@ -50,6 +50,11 @@ WorkspaceResult<records::StoredConversation> append_conversation_tool_call(
 WorkspaceResult<records::StoredConversation> update_conversation_tool_call(
     Workspace& workspace, std::string_view window, const std::string& conversation_id,
     const records::UpdateToolCallInput& input);
+// The outcome of a chat run's own call: the run's latest call of that id (ai::find_tool_call).
+WorkspaceResult<records::StoredConversation> update_run_tool_call(Workspace& workspace, std::string_view window,
+                                                                  const std::string& conversation_id,
+                                                                  std::string_view run_id,
+                                                                  const records::UpdateToolCallInput& input);
 WorkspaceResult<records::StoredConversation> rename_conversation(Workspace& workspace, std::string_view window,
                                                                  const std::string& id, const std::string& title);
 WorkspaceStatus delete_conversation(Workspace& workspace, std::string_view window, const std::string& id);

@@ -96,4 +96,10 @@ std::string replace_invalid_utf8(std::string_view text) {
   return out;
 }
 
+std::string_view without_byte_order_marks(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  while (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 }  // namespace norvi::base

@@ -23,6 +23,10 @@ bool is_valid_utf8(std::string_view text);
 // The text with every byte that does not start a well-formed character replaced by U+FFFD.
 std::string replace_invalid_utf8(std::string_view text);
 
+// The text after every byte-order mark (U+FEFF) at its start: another editor or a copy from
+// another system may put one or more before a file's text.
+std::string_view without_byte_order_marks(std::string_view text);
+
 // Appends the UTF-8 encoding of the scalar value `cp`.
 void append_utf8(std::string& out, std::uint32_t cp);
 

@@ -138,6 +138,43 @@ TEST_F(RunConversationWrites, EachTextEntryIsStoredBeforeTheToolCallThatEndsItAn
   EXPECT_EQ(events.back().find("saveFailure"), nullptr);
 }
 
+// Some local servers name every call "call_0", in every round of every run: each outcome is
+// written onto its own run's call, the latest of that id, and the event after it carries that call.
+TEST_F(RunConversationWrites, ACallIdTheProviderReusesIsMatchedWithinItsOwnRun) {
+  add_provider(AiProviderKind::OpenAi);
+  server_.answer(streamed_answer(openai_stream({}, {{"call_0", "list_boards", {"{}"}}})));
+  server_.answer(streamed_answer(openai_stream({"Reply one."})));
+  const std::vector<json::Value> first = run_in_conversation();
+  ASSERT_EQ(first.back().find("type")->as_string(), "completed");
+  server_.answer(streamed_answer(openai_stream({}, {{"call_0", "get_card_body", {"{\"card\":\"Nowhere\"}"}}})));
+  server_.answer(streamed_answer(openai_stream({}, {{"call_0", "list_boards", {"{}"}}})));
+  server_.answer(streamed_answer(openai_stream({"Reply two."})));
+  std::vector<json::Value> second = run_in_conversation();
+  second.erase(second.begin(), second.begin() + static_cast<std::ptrdiff_t>(first.size()));
+  ASSERT_EQ(second.back().find("type")->as_string(), "completed");
+
+  const records::StoredConversation after = stored();
+  EXPECT_EQ(outline(after),
+            (std::vector<std::string>{"message:Hello", "tool:call_0:completed", "message:Reply one.",
+                                      "tool:call_0:failed", "tool:call_0:completed", "message:Reply two."}));
+  const std::string run_one = first[0].find("runId")->as_string();
+  const std::string run_two = second[0].find("runId")->as_string();
+  ASSERT_NE(run_one, run_two);
+  std::vector<std::string> runs;
+  for (std::size_t at : {1u, 3u, 4u}) runs.push_back(std::get<records::ConversationToolCall>(after.items[at]).run_id);
+  EXPECT_EQ(runs, (std::vector<std::string>{run_one, run_two, run_two}));
+  // Each outcome's event carries the call it was written onto.
+  std::vector<std::string> told;
+  for (const json::Value& event : second) {
+    const std::string type = event.find("type")->as_string();
+    if (type != "toolCompleted" && type != "toolFailed") continue;
+    const json::Array& items = event.find("stored")->find("items")->as_array();
+    ASSERT_EQ(items.size(), 1u);
+    told.push_back(items[0].find("status")->as_string() + "@" + items[0].find("runId")->as_string());
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"failed@" + run_two, "completed@" + run_two}));
+}
+
 TEST_F(RunConversationWrites, AReplyOfManyFramesIsStoredWholeAndABlankEntryIsNot) {
   add_provider(AiProviderKind::Anthropic);
   std::vector<std::string> pieces;

@@ -219,12 +219,22 @@ TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
          return answer;
        },
        {"failed", kBeforeText, broke_off}},
+      // An event that cannot be read is passed over; bytes that are no UTF-8 and lone surrogate
+      // escapes inside the text read as U+FFFD: the reply goes on.
       {"a data line that is no JSON",
        [](const StreamForm& f) { return streamed_answer(f.around("data: {\"choices\":[{\"delta\":\n\n"), 5); },
-       {"failed", kBeforeText, unreadable}},
+       {"completed", kBeforeText + " and after.", ""}},
       {"a data line that is no UTF-8",
        [](const StreamForm& f) { return streamed_answer(f.around(f.text_event("\xC3(")), 64); },
-       {"failed", kBeforeText, unreadable}},
+       {"completed", kBeforeText + "\xEF\xBF\xBD( and after.", ""}},
+      {"lone surrogate escapes in the text",
+       [](const StreamForm& f) {
+         // Escapes the quoting of the piece would double are put into the event as they are.
+         std::string event = f.text_event("@");
+         event.replace(event.find('@'), 1, R"(a\ud800b\udc00c\\ud800d\ud83d\ude00)");
+         return streamed_answer(f.around(event), 6);
+       },
+       {"completed", kBeforeText + "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\\ud800d\xF0\x9F\x98\x80 and after.", ""}},
       {"events without data, comments and ids are passed over",
        [](const StreamForm& f) {
          return streamed_answer(f.around("event: ping\n\n: keep-alive\n\nid: 7\nretry: 10\n\n"), 3);

@@ -248,6 +248,98 @@ TEST_F(ConversationStoreTest, TheListIsNewestFirstSkipsMissingFilesAndLogsUnread
             R"({"id":"b","title":"b","type":"chat","updatedAt":"2026-03-01T00:00:00.000Z"})");
 }
 
+// A conversation file copied (or renamed) by hand still holds the id it was written with: its
+// name decides which conversation it is. Each change of the copy is written to the copy alone,
+// which then holds its own id, and the original's file stays byte for byte.
+TEST_F(ConversationStoreTest, ACopiedConversationFileIsAConversationOfItsOwn) {
+  using Change = std::function<Result<StoredConversation>(const std::string& id)>;
+  const std::vector<std::pair<std::string, Change>> changes = {
+      {"a message", [&](const std::string& id) { return append_message_to_conversation(root_, id, "user", "more"); }},
+      {"a rename", [&](const std::string& id) { return rename_stored_conversation(root_, id, "Copy"); }},
+      {"a tool call",
+       [&](const std::string& id) {
+         return append_tool_call_to_conversation(root_, id, {"call-2", "run-2", "search_cards", "Search cards", {}});
+       }},
+      {"a tool call's outcome",
+       [&](const std::string& id) {
+         return update_tool_call_in_conversation(root_, id, {"call-1", "completed", std::nullopt, std::nullopt, 1u});
+       }},
+      {"a context summary", [&](const std::string& id) { return set_model_context_summary(root_, id, "s", "m"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    fs::remove_all(root_ / ".norvi");
+    const StoredConversation original = create();
+    ASSERT_TRUE(append_message_to_conversation(root_, original.id, "user", "Chat of its own"));
+    ASSERT_TRUE(append_tool_call_to_conversation(root_, original.id, {"call-1", "run-1", "search_cards", "Search", {}}));
+    const std::string original_bytes = file_of(original.id);
+    const std::string copy = "conversation-copy";
+    write_bytes(conversations() / (copy + ".json"), original_bytes);
+    // The index names both, and the copy twice (an index edited by hand).
+    write_bytes(conversations() / "index.json", "{\"ids\":[\"" + original.id + "\",\"" + copy + "\",\"" + copy + "\"]}");
+
+    Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_);
+    ASSERT_TRUE(listed) << listed.message();
+    std::vector<std::string> ids;
+    for (const ConversationSummary& summary : *listed) ids.push_back(summary.id);
+    EXPECT_THAT(ids, UnorderedElementsAre(original.id, copy));
+    Result<std::optional<StoredConversation>> read = read_conversation(root_, copy);
+    ASSERT_TRUE(read && read->has_value());
+    EXPECT_EQ((*read)->id, copy);
+
+    Result<StoredConversation> changed = change(copy);
+    ASSERT_TRUE(changed) << changed.message();
+    EXPECT_EQ(changed->id, copy);
+    EXPECT_EQ(file_of(original.id), original_bytes);
+    expect_file_is(*changed);
+  }
+}
+
+// Files saved by another editor or synced from another system: a byte-order mark before the
+// JSON and CRLF line ends, in the conversation and in the index, read as the file the store
+// wrote; one that cannot be read is named in the log and left as it is.
+TEST_F(ConversationStoreTest, FilesWithAByteOrderMarkOrCrlfLineEndsAreRead) {
+  auto crlf = [](std::string text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> forms = {
+      {"a byte-order mark", [&](const std::string& text) { return bom + text; }},
+      {"two byte-order marks", [&](const std::string& text) { return bom + bom + text; }},
+      {"CRLF line ends", crlf},
+      {"both", [&](const std::string& text) { return bom + crlf(text); }},
+  };
+  for (const auto& [what, form] : forms) {
+    SCOPED_TRACE(what);
+    fs::remove_all(root_ / ".norvi");
+    const StoredConversation created = create();
+    Result<StoredConversation> written = append_message_to_conversation(root_, created.id, "user", "Windows chat");
+    ASSERT_TRUE(written);
+    const fs::path file = conversations() / (created.id + ".json");
+    write_bytes(file, form(read_bytes(file)));
+    write_bytes(conversations() / "conversation-cut.json", form(file_of(created.id).substr(0, 40)));
+    write_bytes(conversations() / "index.json", form("{\n  \"ids\": [\"" + created.id + "\", \"conversation-cut\"]\n}"));
+    const std::string cut = read_bytes(conversations() / "conversation-cut.json");
+
+    RecordingLog log;
+    Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_, &log);
+    ASSERT_TRUE(listed) << listed.message();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].title, "Windows chat");
+    Result<std::optional<StoredConversation>> read = read_conversation(root_, created.id);
+    ASSERT_TRUE(read && read->has_value()) << (read ? "" : read.message());
+    EXPECT_EQ(**read, *written);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0], HasSubstr("conversation-cut.json"));
+    EXPECT_EQ(read_bytes(conversations() / "conversation-cut.json"), cut);
+  }
+}
+
 TEST_F(ConversationStoreTest, DeletingRemovesTheFileItsBackupAndItsIndexEntry) {
   const StoredConversation kept = create();
   const StoredConversation removed = create();
@@ -403,6 +495,38 @@ TEST_F(ConversationStoreTest, ANewChatTakesItsTitleFromTheAuthorsFirstMessage) {
     const std::string expected = c.expected.empty() ? std::string(model::trim_white_space(c.content)) : c.expected;
     EXPECT_EQ(changed->title, expected) << c.content;
   }
+}
+
+// Calls of three runs that share one id: an update of a run's call reaches that run's latest call
+// of the id; one that names no run reaches the first call of the id.
+TEST_F(ConversationStoreTest, AToolCallIdSharedByRunsIsUpdatedWithinTheNamedRun) {
+  struct Case {
+    std::string run;
+    std::size_t updated;  // the item that changes
+  };
+  const std::vector<Case> cases = {{"run-1", 0}, {"run-2", 2}, {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    const StoredConversation conversation = create();
+    for (const char* run : {"run-1", "run-2", "run-2", "run-3"}) {
+      ASSERT_TRUE(append_tool_call_to_conversation(root_, conversation.id, {"call_0", run, "list_boards", "List", {}}));
+    }
+    Result<StoredConversation> changed = update_tool_call_in_conversation(
+        root_, conversation.id, {"call_0", "completed", std::nullopt, std::nullopt, 7u}, c.run);
+    ASSERT_TRUE(changed) << changed.message();
+    for (std::size_t at = 0; at < changed->items.size(); ++at) {
+      const auto& call = std::get<records::ConversationToolCall>(changed->items[at]);
+      EXPECT_EQ(call.status, at == c.updated ? "completed" : "stopped") << at;
+    }
+    const auto found = find_tool_call(changed->items, "call_0", c.run);
+    EXPECT_EQ(found - changed->items.begin(), static_cast<std::ptrdiff_t>(c.updated));
+  }
+  const StoredConversation other = create();
+  ASSERT_TRUE(append_tool_call_to_conversation(root_, other.id, {"call_0", "run-1", "list_boards", "List", {}}));
+  Result<StoredConversation> missing = update_tool_call_in_conversation(
+      root_, other.id, {"call_0", "completed", std::nullopt, std::nullopt, std::nullopt}, "run-9");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.message(), "tool call not found");
 }
 
 TEST_F(ConversationStoreTest, ToolCallsAreUpdatedOnlyToATerminalStatus) {

@@ -102,9 +102,10 @@ TEST_F(MemoryPassTest, TheAuthorsMessagesMustBeTwoAndHold500Characters) {
                                                            {"enough", "skipped_no_signal"},
                                                            {"short", "skipped_short"},
                                                            {"single", "skipped_short"}}));
-  // A conversation recorded as short stays so, even after the author wrote more.
+  // A conversation recorded as short stays so, even after the author wrote more (the index then
+  // names it twice: it is one file, examined once).
   conversation("short", {std::string(250, 'a'), "remember " + std::string(400, 'b')});
-  EXPECT_EQ(pass(), R"({"extracted":0,"skipped":5})");
+  EXPECT_EQ(pass(), R"({"extracted":0,"skipped":4})");
 }
 
 TEST_F(MemoryPassTest, SignalWordsAreFoundInTheFirst400CharactersInAnyCase) {
@@ -194,7 +195,8 @@ TEST_F(MemoryPassTest, AnUnreadableConversationHidesNoneOfTheOthers) {
 }
 
 // One bad conversation file of each sort is passed over with a log line naming why, and the
-// good one beside it is still examined: a file whose id names no file of the folder, a FIFO (which
+// good one beside it is still examined: a file whose id names no file of the folder (read as the
+// conversation its name says, with nothing to log), a FIFO (which
 // must not hold the pass), a link to an endless device and a file one byte past its bound.
 TEST_F(MemoryPassTest, OneBadConversationFileOfEachSortStopsNoneOfTheOthers) {
   const std::uint64_t bound = model::read_budget(model::ProjectFileKind::conversation);
@@ -214,7 +216,9 @@ TEST_F(MemoryPassTest, OneBadConversationFileOfEachSortStopsNoneOfTheOthers) {
          stray.updated_at = aids::format_iso_timestamp_ms(kNow - kHour);
          write_bytes(file, records::write_conversation(stray));
        },
-       R"({"extracted":1,"skipped":1})", "invalid conversation id"},
+       // Its file's name is its id: it is the conversation "bad", of no signal, and nothing of
+       // its inner id forms a path.
+       R"({"extracted":1,"skipped":1})", ""},
       {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
        R"({"extracted":1,"skipped":0})", std::string(platform::kNotRegularFile)},
       {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
@@ -236,6 +240,11 @@ TEST_F(MemoryPassTest, OneBadConversationFileOfEachSortStopsNoneOfTheOthers) {
     ASSERT_TRUE(write_conversation_index(root_, {"bad", "good"}));
     EXPECT_EQ(pass(), c.report);
     EXPECT_EQ(statuses()["good"], "extracted");
+    if (c.logged.empty()) {
+      EXPECT_EQ(log_.lines().size(), before);
+      EXPECT_EQ(statuses().count("../outside"), 0u);
+      continue;
+    }
     ASSERT_EQ(log_.lines().size(), before + 1);
     EXPECT_THAT(log_.lines()[before], HasSubstr(c.logged));
   }

@@ -166,6 +166,8 @@ const StoredItem = memo(function StoredItem({ item, links, blank }: { item: AiCo
 // is drawn under afterwards, so that once stored it keeps what was drawn (a long reply would
 // otherwise be laid out again whole, all at once).
 const liveTextKey = (runId: string | null, at: number) => `run-text:${runId}:${at}`;
+// A provider may give every call of every run the same id: a call is drawn by its place too.
+const storedItemKey = (item: AiConversationItem, at: number) => (item.kind === 'toolCall' ? `tool:${item.runId}:${item.id}#${at}` : item.id);
 const liveMessage = (text: string, key: string): AiConversationItem => ({ kind: 'message', id: key, role: 'assistant', content: text, createdAt: '' });
 
 /** A settled run whose stored messages the shown conversation does not hold yet. */
@@ -304,11 +306,15 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       ) : (
         <>
           {[
-            ...stored.map((item) =>
-              jobViews.has(item.id) ? jobViews.get(item.id) : <StoredItem key={storedKeys.current.get(item.id) ?? item.id} item={item} links={links} />,
+            ...stored.map((item, at) =>
+              jobViews.has(item.id) ? (
+                jobViews.get(item.id)
+              ) : (
+                <StoredItem key={storedKeys.current.get(item.id) ?? storedItemKey(item, at)} item={item} links={links} />
+              ),
             ),
             ...entries.map((entry, at) => {
-              if (entry.kind === 'tool') return <LiveTool key={entry.toolCallId} entry={entry} onDecide={onDecide} />;
+              if (entry.kind === 'tool') return <LiveTool key={`${entry.toolCallId}#${at}`} entry={entry} onDecide={onDecide} />;
               const key = liveTextKey(live!.run.runId, at);
               return <StoredItem key={key} item={liveMessage(entry.text, key)} links={links} blank={blankText(key, entry.text)} />;
             }),

@@ -20,6 +20,16 @@ describe('a run read from its events', () => {
       { shape: 'text:Looking.|tool:List boards:completed|text:Two.' },
     ],
     ['a failed tool keeps its summary', () => [ev({ type: 'toolStarted', toolCallId: 't1', toolName: 'get_card_body', displayName: 'Read card', arguments: {} }), ev({ type: 'toolFailed', toolCallId: 't1', errorSummary: 'Card not found.', durationMs: 3 })], { shape: 'tool:Read card:failed' }],
+    [
+      'a call id the provider names every call with reaches the latest call of it',
+      () => [
+        ev({ type: 'toolStarted', toolCallId: 'call_0', toolName: 'list_boards', displayName: 'List boards', arguments: {} }),
+        ev({ type: 'toolCompleted', toolCallId: 'call_0', resultSummary: {}, durationMs: 1 }),
+        ev({ type: 'toolStarted', toolCallId: 'call_0', toolName: 'get_card_body', displayName: 'Read card', arguments: {} }),
+        ev({ type: 'toolFailed', toolCallId: 'call_0', errorSummary: 'Card not found.', durationMs: 2 }),
+      ],
+      { shape: 'tool:List boards:completed|tool:Read card:failed' },
+    ],
     ['the end stops tools still running', () => [ev({ type: 'toolStarted', toolCallId: 't1', toolName: 'x', displayName: 'X', arguments: {} }), ev({ type: 'cancelled' })], { phase: 'cancelled', shape: 'tool:X:stopped' }],
     ['a failure keeps the provider message', () => [ev({ type: 'failed', message: 'The AI provider refused the key.' })], { phase: 'failed', failure: 'The AI provider refused the key.' }],
     ['events after the end change nothing', () => [ev({ type: 'completed' }), ev({ type: 'textDelta', text: 'late' })], { phase: 'completed', shape: '' }],

@@ -80,8 +80,17 @@ export const newRun = (conversationId: string, runId: string | null = null): Run
 
 export const runEnded = (run: RunState) => run.phase === 'completed' || run.phase === 'cancelled' || run.phase === 'failed';
 
-const updateTool = (entries: RunEntry[], id: string, change: (tool: RunTool) => RunTool): RunEntry[] =>
-  entries.map((e) => (e.kind === 'tool' && e.toolCallId === id ? change(e) : e));
+/**
+ * Changes the run's latest call of that id: a provider may name every call "call_0", and the
+ * run's calls go one after another, so an event is always of the latest call of its id.
+ */
+const updateTool = (entries: RunEntry[], id: string, change: (tool: RunTool) => RunTool): RunEntry[] => {
+  for (let at = entries.length - 1; at >= 0; at--) {
+    const e = entries[at];
+    if (e.kind === 'tool' && e.toolCallId === id) return [...entries.slice(0, at), change(e), ...entries.slice(at + 1)];
+  }
+  return entries;
+};
 
 const stopOpenTools = (entries: RunEntry[]): RunEntry[] =>
   entries.map((e) => (e.kind === 'tool' && e.status === 'running' ? { ...e, status: 'stopped' } : e));

@@ -88,6 +88,31 @@ describe('the chat runs of a window', () => {
     expect(runs.busy()).toBe(false);
   });
 
+  it('a call id the provider gives every call of every run takes each outcome onto its own run’s call', async () => {
+    const { backend, runs, start, conversation } = await started();
+    backend.answerStart('run-1');
+    await start;
+    backend.emit(event('toolStarted', { toolCallId: 'call_0', toolName: 'create_card', displayName: 'Create card', arguments: {} }));
+    backend.emit(event('toolCompleted', { toolCallId: 'call_0', resultSummary: { applied: true }, durationMs: 4 }));
+    backend.emit(event('completed'));
+    const second = runs.start(runs.runOf('c1')!.conversation, 'p1', 'Again', {});
+    backend.answerStart('run-2');
+    expect(await second).toBe('run-2');
+    backend.emit(event('toolStarted', { toolCallId: 'call_0', toolName: 'get_card_body', displayName: 'Read card', arguments: {} }, 'run-2'));
+    backend.emit(event('toolFailed', { toolCallId: 'call_0', errorSummary: 'That card could not be found.', durationMs: 2 }, 'run-2'));
+    backend.emit(event('toolStarted', { toolCallId: 'call_0', toolName: 'list_boards', displayName: 'List boards', arguments: {} }, 'run-2'));
+    backend.emit(event('toolCompleted', { toolCallId: 'call_0', resultSummary: {}, durationMs: 1 }, 'run-2'));
+    backend.emit(event('completed', {}, 'run-2'));
+    const view = runs.runOf('c1')!;
+    expect(view.conversation.items.map((i) => (i.kind === 'message' ? i.content : `${i.toolName}:${i.status}:${i.runId}`))).toEqual([
+      'Rename the card',
+      'create_card:completed:run-1',
+      'get_card_body:failed:run-2',
+      'list_boards:completed:run-2',
+    ]);
+    expect(view.conversation).toEqual(conversation());
+  });
+
   it('a long text is never sent back; the held conversation is the stored one and names the box that drew it', async () => {
     const { backend, runs, start, conversation, sent } = await started();
     backend.answerStart('run-1');

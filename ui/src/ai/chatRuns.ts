@@ -52,6 +52,22 @@ export interface ChatRunView {
 
 const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
+/**
+ * Where the held conversation has the item a write told of, or -1 for a new one: a message by
+ * its id; a tool call that ended by its id within its run, the latest of them (a provider may
+ * give every call of every run the same id; the native store writes the outcome onto the run's
+ * latest call of the id). A call written "running" has just started: it is always a new one.
+ */
+function storedItemIndex(items: readonly unknown[], item: Record<string, unknown>): number {
+  if (item.kind === 'toolCall' && item.status === 'running') return -1;
+  for (let at = items.length - 1; at >= 0; at--) {
+    const held = items[at];
+    if (!isObject(held) || held.id !== item.id) continue;
+    if (item.kind !== 'toolCall' || (held.kind === 'toolCall' && held.runId === item.runId)) return at;
+  }
+  return -1;
+}
+
 /** The items an event says the native run wrote, when it says so. */
 function readStored(event: AiChatEvent): { updatedAt?: string; items: Record<string, unknown>[] } | null {
   const { stored } = event;
@@ -106,7 +122,7 @@ class RunController {
         item = { ...written, content: entry.text };
         storedTexts = new Map([...storedTexts, [written.id, textAt]]);
       }
-      const at = items.findIndex((held) => isObject(held) && held.id === item.id);
+      const at = storedItemIndex(items, item);
       if (at >= 0) items[at] = item;
       else items.push(item);
     }

@@ -25,9 +25,11 @@ export class NativeRunWrites {
       }
       this.text = '';
     };
+    // The run's latest call of the id, as the native store finds it.
     const update = (id: unknown, change: Item) => {
       this.open = this.open.filter((open) => open !== id);
-      const at = this.items.findIndex((item) => item.id === id);
+      let at = this.items.length - 1;
+      while (at >= 0 && !(this.items[at].kind === 'toolCall' && this.items[at].id === id && this.items[at].runId === event.runId)) at -= 1;
       if (at < 0) return;
       this.items[at] = { ...this.items[at], ...change, completedAt: stamp() };
       written.push(this.items[at]);
