@@ -177,6 +177,19 @@ TEST_F(EpubTest, EachBookHasItsOwnIdentifier) {
 }
 
 // One package holding every kind of content the writers produce passes the validator.
+TEST_F(EpubTest, AnElementNeverClosedLosesNoTextAfterIt) {
+  std::vector<ManuscriptEntry> entries;
+  const std::vector<UnclosedElementCard> cards = unclosed_element_cards();
+  for (const UnclosedElementCard& card : cards) entries.push_back(card.entry);
+  const std::vector<ZipEntry> book = publish(entries, render_context());
+  for (std::size_t n = 0; n < cards.size(); ++n) {
+    const ZipEntry* chapter = zip_entry(book, "OEBPS/chapter" + std::to_string(n) + ".xhtml");
+    ASSERT_NE(chapter, nullptr) << cards[n].name;
+    for (const std::string& word : cards[n].words) EXPECT_THAT(chapter->bytes, HasSubstr(word)) << cards[n].name;
+  }
+  EXPECT_EQ(epubcheck_errors(file_), "");
+}
+
 TEST_F(EpubTest, ARichManuscriptPassesEpubcheck) {
   write_file(folder_ / "project/attachments/face.png", two_pixel_png());
   ManuscriptEntry rich = card_entry(

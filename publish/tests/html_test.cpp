@@ -263,6 +263,27 @@ TEST(PublishHtml, IdsAreUniqueAcrossThePageAndNoteLinksStayInTheirCard) {
   EXPECT_THAT(page, Not(HasSubstr("[^1]")));
 }
 
+// An element dropped with its content ends at its end tag; one the card never closes is no
+// element, and neither it nor anything after it is lost.
+TEST(PublishHtml, AnElementDroppedWithItsContentTakesNoMoreThanItHolds) {
+  for (const UnclosedElementCard& card : unclosed_element_cards()) {
+    const std::string article = render_entry_article(card.entry, std::nullopt);
+    for (const std::string& word : card.words) EXPECT_THAT(article, HasSubstr(word)) << card.name;
+    if (!html::is_void_html_element(card.name)) {
+      EXPECT_THAT(article, HasSubstr("&lt;" + card.name + "&gt; inside-")) << card.name;
+    }
+    const std::string closed = render_entry_article(
+        card_entry("T", "kept <" + card.name + ">gone</" + card.name + "> too\n\nnext"), std::nullopt);
+    EXPECT_THAT(closed, HasSubstr("kept ")) << card.name;
+    EXPECT_THAT(closed, HasSubstr(" too")) << card.name;
+    EXPECT_THAT(closed, HasSubstr("<p>next</p>")) << card.name;
+    EXPECT_THAT(closed, Not(HasSubstr("&lt;" + card.name))) << card.name;
+    if (!html::is_void_html_element(card.name)) {
+      EXPECT_THAT(closed, Not(HasSubstr("gone"))) << card.name;
+    }
+  }
+}
+
 TEST(PublishHtml, XhtmlFormIsWellFormed) {
   SanitizeOptions xhtml;
   xhtml.xhtml = true;

@@ -14,8 +14,10 @@
 
 #include <zip.h>
 
+#include "core/html/parser.hpp"
 #include "core/model/project.hpp"
 #include "publish/manuscript.hpp"
+#include "publish/sanitize.hpp"
 
 namespace norvi::publish::testing {
 
@@ -117,6 +119,27 @@ inline ManuscriptEntry heading_entry(std::string title, std::string role) {
   entry.title = std::move(title);
   entry.structure_role = std::move(role);
   return entry;
+}
+
+// The words of one card that writes an element the sanitiser drops with its content and never
+// closes it, once inside a paragraph and once on a line of its own; every word must be published.
+struct UnclosedElementCard {
+  std::string name;
+  ManuscriptEntry entry;
+  std::vector<std::string> words;
+};
+
+// One such card for every element of kDroppedWithContent.
+inline std::vector<UnclosedElementCard> unclosed_element_cards() {
+  std::vector<UnclosedElementCard> cards;
+  for (std::string_view element : kDroppedWithContent) {
+    const std::string name(element);
+    const std::vector<std::string> words{"before-" + name, "inside-" + name, "next-" + name, "last-" + name};
+    const std::string body = words[0] + " <" + name + "> " + words[1] + ".\n\n<" + name + ">\n\n" + words[2] +
+                             ".\n\n*" + words[3] + "*";
+    cards.push_back({name, card_entry("Card " + name, body), words});
+  }
+  return cards;
 }
 
 // Cards in Latin, Greek, Cyrillic and Japanese, the last one a table with a header row: what
