@@ -42,15 +42,8 @@ struct DocxBodyContext {
 // do not decode are left out with a warning.
 std::optional<DocxPicture> docx_picture(std::string bytes, std::string_view reference, std::int64_t width,
                                         std::int64_t height, std::vector<std::string>& warnings) {
-  const ImageFormat format = sniff_image_format(bytes);
-  switch (format) {
-    case ImageFormat::png:
-    case ImageFormat::jpeg:
-    case ImageFormat::gif:
-    case ImageFormat::bmp:
-    case ImageFormat::tiff:
-      return DocxPicture{std::move(bytes), std::string(image_format_extension(format)), width, height};
-    default: break;
+  if (const ImageKind* kind = image_kind(sniff_image_format(bytes)); kind != nullptr && kind->word) {
+    return DocxPicture{std::move(bytes), std::string(kind->extension), width, height};
   }
   if (std::optional<DecodedImage> decoded = decode_image(bytes)) {
     return DocxPicture{encode_png(*decoded), "png", width, height};
