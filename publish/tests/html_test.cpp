@@ -284,6 +284,14 @@ TEST(PublishHtml, AnElementDroppedWithItsContentTakesNoMoreThanItHolds) {
   }
 }
 
+// A repeated id takes the first free suffix from "-2" on, also past ids written with a suffix.
+TEST(PublishHtml, DocumentIdsGiveEachIdOnce) {
+  DocumentIds ids;
+  std::vector<std::string> given;
+  for (const char* id : {"b-2", "a", "a", "a-2", "a", "b", "b", "b", "a-3", "a"}) given.push_back(ids.claim(id));
+  EXPECT_EQ(given, (std::vector<std::string>{"b-2", "a", "a-2", "a-2-2", "a-3", "b", "b-3", "b-4", "a-3-2", "a-4"}));
+}
+
 TEST(PublishHtml, XhtmlFormIsWellFormed) {
   SanitizeOptions xhtml;
   xhtml.xhtml = true;
