@@ -21,6 +21,7 @@
 #include "publish/images.hpp"
 #include "publish/markdown.hpp"
 #include "publish/publish_file.hpp"
+#include "publish/sanitize.hpp"
 
 namespace norvi::publish {
 
@@ -41,15 +42,8 @@ struct DocxBodyContext {
 // do not decode are left out with a warning.
 std::optional<DocxPicture> docx_picture(std::string bytes, std::string_view reference, std::int64_t width,
                                         std::int64_t height, std::vector<std::string>& warnings) {
-  const ImageFormat format = sniff_image_format(bytes);
-  switch (format) {
-    case ImageFormat::png:
-    case ImageFormat::jpeg:
-    case ImageFormat::gif:
-    case ImageFormat::bmp:
-    case ImageFormat::tiff:
-      return DocxPicture{std::move(bytes), std::string(image_format_extension(format)), width, height};
-    default: break;
+  if (const ImageKind* kind = image_kind(sniff_image_format(bytes)); kind != nullptr && kind->word) {
+    return DocxPicture{std::move(bytes), std::string(kind->extension), width, height};
   }
   if (std::optional<DecodedImage> decoded = decode_image(bytes)) {
     return DocxPicture{encode_png(*decoded), "png", width, height};
@@ -257,10 +251,10 @@ class MarkdownToDocx final : private html::HtmlEvents {
         code_ = before;
         return;
       }
-      case CMARK_NODE_HTML_INLINE: html(literal(node)); return;
+      case CMARK_NODE_HTML_INLINE: html(literal(node), HtmlPiece::tag); return;
       case CMARK_NODE_HTML_BLOCK:
         end_paragraph();
-        html(literal(node));
+        html(literal(node), HtmlPiece::block);
         end_paragraph();
         return;
       case CMARK_NODE_FOOTNOTE_REFERENCE:
@@ -390,8 +384,16 @@ class MarkdownToDocx final : private html::HtmlEvents {
 
   // Raw HTML, read by HTML's rules: its text (references resolved, white space as one space),
   // its pictures and line breaks; a block element ends the paragraph it stands in. Elements
-  // that hold no text of the author's ("script", "style") give nothing.
-  void html(std::string_view text) { html::parse_html(text, *this, html::HtmlParseMode::fragment); }
+  // that hold no text of the author's ("script", "style") give nothing. An inline piece is one
+  // tag. A block holds the rest of the card when it opens a "script", "style" or "textarea" it
+  // never closes: the start tag of an element the page drops with its content that the block
+  // never closes is read as text, as on the page, so that nothing after it is lost.
+  enum class HtmlPiece { tag, block };
+  void html(std::string_view text, HtmlPiece piece) {
+    html::parse_html(text, *this, html::HtmlParseMode::fragment,
+                     piece == HtmlPiece::block ? std::span<const std::string_view>(kDroppedWithContent)
+                                               : std::span<const std::string_view>());
+  }
 
   void start_element(std::string_view name, std::vector<html::HtmlAttribute>& attributes) override {
     if (name == "br") {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "publish/html.hpp"
+#include "publish/images.hpp"
 #include "publish/sanitize.hpp"
 #include "publish/zip_writer.hpp"
 
@@ -168,10 +169,8 @@ Status DocxDocument::save(const std::string& path) const {
                               "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package."
                               "relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-  for (const auto& [extension, type] : {std::pair{"png", "image/png"}, std::pair{"jpg", "image/jpeg"},
-                                        std::pair{"gif", "image/gif"}, std::pair{"bmp", "image/bmp"},
-                                        std::pair{"tif", "image/tiff"}}) {
-    content_types += fmt::format("<Default Extension=\"{}\" ContentType=\"{}\"/>", extension, type);
+  for (const ImageKind& kind : kImageKinds) {
+    if (kind.word) content_types += fmt::format("<Default Extension=\"{}\" ContentType=\"{}\"/>", kind.extension, kind.mime);
   }
   content_types +=
       "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."

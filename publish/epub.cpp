@@ -53,6 +53,22 @@ std::string style_sheet(const PublishRenderContext& context) {
   return css;
 }
 
+constexpr std::string_view kBookImageKinds = "PNG, JPEG, GIF, WebP or SVG";
+
+// The kind a book declares a picture as: what its bytes are (its extension deciding only when
+// they tell nothing); none when a book cannot hold it.
+const ImageKind* book_image_kind(std::string_view bytes, std::string_view extension) {
+  const ImageKind* kind = image_kind(identify_image(bytes, extension));
+  return kind != nullptr && kind->ebook ? kind : nullptr;
+}
+
+std::string_view extension_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
 // The pictures the chapters show, packed beside them under "images/"; a picture that cannot be
 // read from the attachments folder, or that an ebook reader cannot show, is left out.
 class PackedImages {
@@ -66,15 +82,19 @@ class PackedImages {
       if (auto known = by_path_.find(*path); known != by_path_.end()) return known->second;
     }
     AttachmentRead read = read_attachment(context_.project_root, reference);
-    const ImageFormat format = read.bytes ? sniff_image_format(*read.bytes) : ImageFormat::other;
-    if (!read.bytes || (format != ImageFormat::png && format != ImageFormat::jpeg && format != ImageFormat::gif &&
-                        format != ImageFormat::webp)) {
+    if (!read.bytes) {
       warnings_.push_back(left_out_picture_warning(reference, read.refusal));
       return std::nullopt;
     }
-    const std::string file =
-        fmt::format("images/image{}.{}", files_.size() + 1, image_format_extension(format));
-    files_.push_back({file, std::move(*read.bytes), std::string(image_format_mime(format))});
+    const ImageKind* kind = book_image_kind(*read.bytes, extension_of(*path));
+    if (kind == nullptr) {
+      warnings_.push_back(fmt::format(
+          "Picture \u201C{}\u201D is not a picture an ebook can show ({}) and was left out.", reference,
+          kBookImageKinds));
+      return std::nullopt;
+    }
+    const std::string file = fmt::format("images/image{}.{}", files_.size() + 1, kind->extension);
+    files_.push_back({file, std::move(*read.bytes), std::string(kind->mime)});
     by_path_.emplace(*path, file);
     return file;
   }
@@ -173,9 +193,15 @@ Result<std::vector<std::string>> write_publish_epub(const std::string& path,
       "    <item id=\"css\" href=\"styles.css\" media-type=\"text/css\"/>";
   std::string spine;
   std::string nav_items;
-  if (context.cover_image) {
-    const std::string extension = context.cover_extension.value_or("png");
-    const std::string cover_file = "cover." + extension;
+  // The cover is declared as what it is and named after it; one a book cannot hold is left out.
+  const ImageKind* cover_kind =
+      context.cover_image ? book_image_kind(*context.cover_image, context.cover_extension.value_or("png")) : nullptr;
+  if (context.cover_image && cover_kind == nullptr) {
+    warnings.push_back(fmt::format(
+        "The cover image is not a picture an ebook can show ({}) and was left out of the book.", kBookImageKinds));
+  }
+  if (cover_kind != nullptr) {
+    const std::string cover_file = "cover." + std::string(cover_kind->extension);
     if (Status s = zip.add("OEBPS/" + cover_file, *context.cover_image); !s) return s.error();
     const std::string cover_document =
         std::string(kXhtmlHead) +
@@ -184,7 +210,7 @@ Result<std::vector<std::string>> write_publish_epub(const std::string& path,
         escape_html(cover_file) + "\" alt=\"Cover\"/></figure></body>\n</html>";
     if (Status s = zip.add("OEBPS/cover.xhtml", cover_document); !s) return s.error();
     manifest += "\n    <item id=\"cover-image\" href=\"" + escape_html(cover_file) + "\" media-type=\"" +
-                image_mime_for_extension(extension) + "\" properties=\"cover-image\"/>";
+                std::string(cover_kind->mime) + "\" properties=\"cover-image\"/>";
     manifest += "\n    <item id=\"cover\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>";
     spine += "\n    <itemref idref=\"cover\"/>";
   }
@@ -222,7 +248,7 @@ Result<std::vector<std::string>> write_publish_epub(const std::string& path,
       "    <dc:title>Norvi manuscript</dc:title>\n"
       "    <dc:language>en</dc:language>\n"
       "    <meta property=\"dcterms:modified\">2024-01-01T00:00:00Z</meta>\n"
-      "    " + std::string(context.cover_image ? "<meta name=\"cover\" content=\"cover-image\"/>" : "") + "\n"
+      "    " + std::string(cover_kind != nullptr ? "<meta name=\"cover\" content=\"cover-image\"/>" : "") + "\n"
       "  </metadata>\n"
       "  <manifest>\n"
       "    " + manifest + "\n"

@@ -8,6 +8,7 @@
 #include "core/base/base64.hpp"
 #include "core/base/text.hpp"
 #include "core/model/text_rules.hpp"
+#include "publish/images.hpp"
 #include "publish/markdown.hpp"
 
 namespace norvi::publish {
@@ -181,14 +182,7 @@ std::string escape_html(std::string_view text) {
 }
 
 std::string image_mime_for_extension(std::string_view extension) {
-  std::string_view trimmed = model::trim_white_space(extension);
-  while (trimmed.starts_with('.')) trimmed.remove_prefix(1);
-  std::string lower;
-  base::push_ascii_lowercase(trimmed, lower);
-  if (lower == "jpg" || lower == "jpeg") return "image/jpeg";
-  if (lower == "gif") return "image/gif";
-  if (lower == "webp") return "image/webp";
-  return "image/png";
+  return std::string(image_format_mime(image_format_for_extension(extension)));
 }
 
 std::string_view screenplay_class(ScreenplayLineKind kind) {
@@ -379,7 +373,8 @@ std::string render_publish_html(const std::vector<ManuscriptEntry>& entries, con
   page += "</head><body class=\"" + publish_theme_class(context.theme_id) + "\">";
   if (context.cover_image) {
     page += "<figure class=\"cover\" style=\"margin:0 0 2rem;text-align:center\"><img alt=\"Cover\" src=\"data:" +
-            image_mime_for_extension(context.cover_extension.value_or("png")) + ";base64," +
+            std::string(image_format_mime(identify_image(*context.cover_image, context.cover_extension.value_or("png")))) +
+            ";base64," +
             base64_encode(*context.cover_image) + "\" style=\"max-width:100%;height:auto\"/></figure>";
   }
   page += caption_navigation(entries, context);

@@ -20,7 +20,8 @@ namespace norvi::publish {
 // "&", "<", ">", the double quote and the apostrophe as character references.
 std::string escape_html(std::string_view text);
 
-// "image/jpeg", "image/gif", "image/webp", else "image/png" (leading dots and blanks ignored).
+// The MIME type of the image kind an extension names (images.hpp), "image/png" for one it names
+// none of; leading dots, blanks and letter case aside.
 std::string image_mime_for_extension(std::string_view extension);
 
 enum class ScreenplayLineKind { scene_heading, action, character, dialogue, parenthetical, transition };

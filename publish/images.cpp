@@ -6,11 +6,39 @@
 
 #include <cstdlib>
 
+#include "core/base/text.hpp"
+#include "core/model/text_rules.hpp"
+
 namespace norvi::publish {
 
 namespace {
 
 bool starts_with_bytes(std::string_view bytes, std::string_view magic) { return bytes.starts_with(magic); }
+
+// Whether the text's first element is "svg", after a byte order mark, white space, an XML
+// declaration, comments and a document type.
+bool svg_markup(std::string_view text) {
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  for (;;) {
+    while (!text.empty() && base::is_ascii_space(text.front())) text.remove_prefix(1);
+    std::string_view close;
+    if (text.starts_with("<?")) {
+      close = "?>";
+    } else if (text.starts_with("<!--")) {
+      close = "-->";
+    } else if (text.starts_with("<!")) {
+      close = ">";
+    } else {
+      break;
+    }
+    const std::size_t end = text.find(close, 2);
+    if (end == std::string_view::npos) return false;
+    text.remove_prefix(end + close.size());
+  }
+  if (!text.starts_with("<svg") || text.size() == 4) return false;
+  const char after = text[4];
+  return base::is_ascii_space(after) || after == '>' || after == '/';
+}
 
 DecodedImage on_white(const unsigned char* rgba, int width, int height) {
   DecodedImage image{width, height, {}};
@@ -32,6 +60,13 @@ void append_bytes(void* context, void* data, int size) {
 
 }  // namespace
 
+const ImageKind* image_kind(ImageFormat format) {
+  for (const ImageKind& kind : kImageKinds) {
+    if (kind.format == format) return &kind;
+  }
+  return nullptr;
+}
+
 ImageFormat sniff_image_format(std::string_view bytes) {
   if (starts_with_bytes(bytes, "\x89PNG\r\n\x1a\n")) return ImageFormat::png;
   if (starts_with_bytes(bytes, "\xff\xd8\xff")) return ImageFormat::jpeg;
@@ -42,33 +77,37 @@ ImageFormat sniff_image_format(std::string_view bytes) {
   }
   if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP") return ImageFormat::webp;
   if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return ImageFormat::pnm;
+  if (svg_markup(bytes)) return ImageFormat::svg;
   return ImageFormat::other;
 }
 
-std::string_view image_format_extension(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::png: return "png";
-    case ImageFormat::jpeg: return "jpg";
-    case ImageFormat::gif: return "gif";
-    case ImageFormat::bmp: return "bmp";
-    case ImageFormat::tiff: return "tif";
-    case ImageFormat::webp: return "webp";
-    case ImageFormat::pnm: return "pnm";
-    case ImageFormat::other: break;
+ImageFormat image_format_for_extension(std::string_view extension) {
+  std::string_view trimmed = model::trim_white_space(extension);
+  while (trimmed.starts_with('.')) trimmed.remove_prefix(1);
+  std::string lower;
+  base::push_ascii_lowercase(trimmed, lower);
+  for (const ImageKind& kind : kImageKinds) {
+    if (kind.extension == lower) return kind.format;
+    for (std::string_view name : kind.also_named) {
+      if (!name.empty() && name == lower) return kind.format;
+    }
   }
-  return "";
+  return ImageFormat::other;
+}
+
+ImageFormat identify_image(std::string_view bytes, std::string_view extension) {
+  const ImageFormat shown = sniff_image_format(bytes);
+  return shown != ImageFormat::other ? shown : image_format_for_extension(extension);
+}
+
+std::string_view image_format_extension(ImageFormat format) {
+  const ImageKind* kind = image_kind(format);
+  return kind != nullptr ? kind->extension : std::string_view();
 }
 
 std::string_view image_format_mime(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::jpeg: return "image/jpeg";
-    case ImageFormat::gif: return "image/gif";
-    case ImageFormat::bmp: return "image/bmp";
-    case ImageFormat::tiff: return "image/tiff";
-    case ImageFormat::webp: return "image/webp";
-    case ImageFormat::pnm: return "image/x-portable-anymap";
-    default: return "image/png";
-  }
+  const ImageKind* kind = image_kind(format);
+  return kind != nullptr ? kind->mime : std::string_view("image/png");
 }
 
 std::optional<DecodedImage> decode_image(std::string_view bytes) {

@@ -93,8 +93,13 @@ int HeadingOutline::level(int written) {
 
 std::string DocumentIds::claim(std::string_view id) {
   std::string given(id);
-  for (int n = 2; given_.contains(given); ++n) given = fmt::format("{}-{}", id, n);
-  given_.insert(given);
+  if (given_.insert(given).second) return given;
+  // The suffixes below the one remembered are taken already (ids are never given back), so a
+  // note id that every card repeats is not tried from "-2" again each time.
+  int& n = next_suffix_.try_emplace(given, 2).first->second;
+  do {
+    given = fmt::format("{}-{}", id, n++);
+  } while (!given_.insert(given).second);
   return given;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -59,6 +60,7 @@ class DocumentIds {
 
  private:
   std::unordered_set<std::string> given_;
+  std::unordered_map<std::string, int> next_suffix_;  // of each id asked for again: the suffix to try first
 };
 
 // What the Markdown segments of one document share. Without ids, every id stays as written;

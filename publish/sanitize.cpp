@@ -14,11 +14,6 @@ namespace norvi::publish {
 
 namespace {
 
-// Elements dropped together with everything inside them.
-constexpr std::array<std::string_view, 19> kDroppedWithContent{
-    "script", "style",  "iframe",  "object",   "embed", "noscript", "template", "title", "textarea", "select",
-    "xmp",    "noembed", "noframes", "frameset", "frame", "applet",   "svg",      "math",  "head"};
-
 constexpr std::array<std::string_view, 56> kAllowedElements{
     "a",      "abbr",   "article", "aside",  "b",       "bdi",     "bdo",  "blockquote", "br",   "caption",
     "cite",   "code",   "col",     "colgroup", "dd",    "del",     "details", "dfn",     "div",  "dl",
@@ -122,7 +117,7 @@ class Sanitizer final : public html::HtmlEvents {
   explicit Sanitizer(const SanitizeOptions& options) : options_(options) {}
 
   std::string run(std::string_view html) {
-    html::parse_html(html, *this, html::HtmlParseMode::fragment);
+    html::parse_html(html, *this, html::HtmlParseMode::fragment, kDroppedWithContent);
     return std::move(out_);
   }
 

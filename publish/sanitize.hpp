@@ -9,6 +9,7 @@
 // XHTML form it is well-formed XML: void elements closed, named character references written
 // as the characters, text free of characters XML refuses.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,13 @@
 namespace norvi::publish {
 
 using HtmlAttribute = html::HtmlAttribute;
+
+// Elements dropped together with everything inside them. One the card never closes is no
+// element: its start tag stays as text and what follows it is kept, as it would be lost to
+// an element that runs to the end of the card.
+inline constexpr std::array<std::string_view, 19> kDroppedWithContent{
+    "script", "style",  "iframe",  "object",   "embed", "noscript", "template", "title", "textarea", "select",
+    "xmp",    "noembed", "noframes", "frameset", "frame", "applet",   "svg",      "math",  "head"};
 
 struct SanitizeOptions {
   bool xhtml = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -92,7 +93,8 @@ struct StartTag {
 
 class Parser {
  public:
-  Parser(std::string_view in, HtmlEvents& events, HtmlParseMode mode) : in_(in), events_(events), mode_(mode) {}
+  Parser(std::string_view in, HtmlEvents& events, HtmlParseMode mode, std::span<const std::string_view> unless_closed)
+      : in_(in), events_(events), mode_(mode), unless_closed_(unless_closed) {}
 
   void run() {
     while (at_ < in_.size()) {
@@ -159,7 +161,7 @@ class Parser {
     }
     if (rest.size() < 2 || !is_letter(rest[1])) return false;
     std::optional<StartTag> tag = read_start_tag(at_);
-    if (!tag) return false;
+    if (!tag || never_closed(*tag)) return false;
     flush_text();
     at_ = tag->end;
     start_tag(*tag);
@@ -214,15 +216,37 @@ class Parser {
     }
   }
 
+  // Whether an end tag of the name starts at i.
+  bool end_tag_at(std::size_t i, std::string_view name) const {
+    const std::size_t after = i + 2 + name.size();
+    if (after > in_.size() || !base::equals_ignoring_ascii_case(in_.substr(i + 2, name.size()), name)) return false;
+    return after == in_.size() || is_space(in_[after]) || in_[after] == '/' || in_[after] == '>';
+  }
+
   // The end of the text of a raw-text element: where "</" and its name start, or the end.
   std::size_t raw_text_end(std::string_view name) const {
     for (std::size_t i = in_.find("</", at_); i != std::string_view::npos; i = in_.find("</", i + 2)) {
-      const std::size_t after = i + 2 + name.size();
-      if (after > in_.size()) break;
-      if (!base::equals_ignoring_ascii_case(in_.substr(i + 2, name.size()), name)) continue;
-      if (after == in_.size() || is_space(in_[after]) || in_[after] == '/' || in_[after] == '>') return i;
+      if (end_tag_at(i, name)) return i;
     }
     return in_.size();
+  }
+
+  // A start tag of the caller's list that no end tag of its name follows. The last end tag of
+  // each name is found once, from the end of the input.
+  bool never_closed(const StartTag& tag) {
+    if (tag.self_closing || void_elements().contains(tag.name)) return false;
+    if (std::find(unless_closed_.begin(), unless_closed_.end(), tag.name) == unless_closed_.end()) return false;
+    constexpr std::size_t none = std::string_view::npos;
+    auto [last, first_asked] = last_end_tag_.try_emplace(tag.name, none);
+    if (first_asked) {
+      for (std::size_t i = in_.rfind("</"); i != none; i = i == 0 ? none : in_.rfind("</", i - 1)) {
+        if (end_tag_at(i, tag.name)) {
+          last->second = i;
+          break;
+        }
+      }
+    }
+    return last->second == none || last->second < tag.end;
   }
 
   // ---- Text
@@ -426,6 +450,8 @@ class Parser {
   std::string_view in_;
   HtmlEvents& events_;
   HtmlParseMode mode_;
+  std::span<const std::string_view> unless_closed_;
+  std::map<std::string, std::size_t, std::less<>> last_end_tag_;
   std::size_t at_ = 0;
   std::string pending_;
   std::vector<std::string> open_;
@@ -437,8 +463,9 @@ class Parser {
 
 }  // namespace
 
-void parse_html(std::string_view html, HtmlEvents& events, HtmlParseMode mode) {
-  Parser(html, events, mode).run();
+void parse_html(std::string_view html, HtmlEvents& events, HtmlParseMode mode,
+                std::span<const std::string_view> text_unless_closed) {
+  Parser(html, events, mode, text_unless_closed).run();
 }
 
 bool is_void_html_element(std::string_view name) { return void_elements().contains(name); }

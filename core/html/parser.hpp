@@ -12,6 +12,7 @@
 // to the deepest open one).
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,12 @@ enum class HtmlParseMode {
   fragment,  // a piece of a body, read as it stands
 };
 
-void parse_html(std::string_view html, HtmlEvents& events, HtmlParseMode mode);
+// `text_unless_closed` names elements whose start tag reads as text when no end tag of theirs
+// follows it: a reader that drops such an element with its content (a "title", a "textarea"
+// written into prose) then keeps the rest of the input instead of losing it to an element that
+// never ends. Void elements and "/>" starts are never unclosed.
+void parse_html(std::string_view html, HtmlEvents& events, HtmlParseMode mode,
+                std::span<const std::string_view> text_unless_closed = {});
 
 bool is_void_html_element(std::string_view name);
 

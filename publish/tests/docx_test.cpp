@@ -238,6 +238,13 @@ TEST_F(DocxTest, AnHtmlBlockLeavesNoBytesOfItsOwn) {
   }
 }
 
+TEST_F(DocxTest, AnElementNeverClosedLosesNoTextAfterIt) {
+  for (const UnclosedElementCard& card : unclosed_element_cards()) {
+    const Published published = publish({card.entry});
+    for (const std::string& word : card.words) EXPECT_THAT(published.body, HasSubstr(word)) << card.name;
+  }
+}
+
 TEST_F(DocxTest, ParagraphIndentSkipsHeadingsListsAndQuotes) {
   PublishOptions chosen;
   chosen.paragraph_indent = true;

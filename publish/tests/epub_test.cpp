@@ -35,6 +35,19 @@ std::string epubcheck_errors(const fs::path& file) {
   return status == 0 ? std::string() : output.empty() ? "epubcheck failed" : output;
 }
 
+// The same, passing over what the validator says of WebP pictures: the epubcheck of the
+// distribution (4.2) knows the core media types of EPUB 3.2, which WebP joined in EPUB 3.3.
+std::string epubcheck_errors_but_webp(const fs::path& file) {
+  std::istringstream lines(epubcheck_errors(file));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.starts_with("Check finished")) continue;
+    if (line.starts_with("ERROR") && line.find("webp") != std::string::npos) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 class EpubTest : public ::testing::Test {
  protected:
   std::vector<ZipEntry> publish(const std::vector<ManuscriptEntry>& entries, const PublishRenderContext& context,
@@ -133,6 +146,56 @@ TEST_F(EpubTest, PicturesFromTheAttachmentsFolderAreCarriedOthersLeftOut) {
   EXPECT_EQ(epubcheck_errors(file_), "");
 }
 
+// Every picture the package lists is declared as what its bytes are, whatever its file is
+// named; the cover is named after its kind too. A kind a book cannot hold is left out with a
+// warning, and the book stays valid.
+TEST_F(EpubTest, EveryPictureIsDeclaredAsWhatItIs) {
+  const fs::path root = folder_ / "project";
+  // Each picture misnamed as a PNG (a PNG as a JPEG), the way hand-renamed files come.
+  const auto misnamed = [](const ImageKind& kind) {
+    return std::string(kind.extension) + (kind.format == ImageFormat::png ? "-picture.jpg" : "-picture.png");
+  };
+  std::string body;
+  for (const ImageKind& kind : kImageKinds) {
+    const std::string name = misnamed(kind);
+    write_file(root / "attachments" / name, sample_picture(kind.format));
+    body += "![" + std::string(kind.extension) + "](attachments/" + name + ")\n\n";
+  }
+  for (const ImageKind& cover : kImageKinds) {
+    PublishOptions chosen;
+    const PublishRenderContext context =
+        publish_render_context(chosen, root.string(), sample_picture(cover.format), std::string("png"));
+    std::vector<std::string> warnings;
+    const std::vector<ZipEntry> entries = publish({card_entry("Pictures", body)}, context, &warnings);
+    const std::string package = zip_entry(entries, "OEBPS/content.opf")->bytes;
+    const std::string cover_file = "cover." + std::string(cover.extension);
+    if (cover.ebook) {
+      EXPECT_THAT(package, HasSubstr("<item id=\"cover-image\" href=\"" + cover_file + "\" media-type=\"" +
+                                     std::string(cover.mime) + "\" properties=\"cover-image\"/>"));
+      ASSERT_NE(zip_entry(entries, "OEBPS/" + cover_file), nullptr) << cover_file;
+      EXPECT_EQ(zip_entry(entries, "OEBPS/" + cover_file)->bytes, sample_picture(cover.format));
+      EXPECT_THAT(zip_entry(entries, "OEBPS/cover.xhtml")->bytes, HasSubstr("<img src=\"" + cover_file + "\""));
+    } else {
+      EXPECT_THAT(package, Not(HasSubstr("cover")));
+      EXPECT_EQ(zip_entry(entries, "OEBPS/cover.xhtml"), nullptr);
+      EXPECT_THAT(warnings, ::testing::Contains("The cover image is not a picture an ebook can show (PNG, JPEG, GIF, "
+                                                "WebP or SVG) and was left out of the book."));
+    }
+    std::size_t carried = 0;
+    for (const ImageKind& kind : kImageKinds) {
+      const std::string name = misnamed(kind);
+      const bool left_out = std::find(warnings.begin(), warnings.end(),
+                                      "Picture \u201Cattachments/" + name + "\u201D is not a picture an ebook can show "
+                                      "(PNG, JPEG, GIF, WebP or SVG) and was left out.") != warnings.end();
+      EXPECT_NE(left_out, kind.ebook) << name;
+      if (!kind.ebook) continue;
+      const std::string href = "images/image" + std::to_string(++carried) + "." + std::string(kind.extension);
+      EXPECT_THAT(package, HasSubstr("href=\"" + href + "\" media-type=\"" + std::string(kind.mime) + "\"/>")) << name;
+    }
+    EXPECT_EQ(epubcheck_errors_but_webp(file_), "") << cover.extension;
+  }
+}
+
 TEST_F(EpubTest, AnUnwritableTargetFailsAndLeavesNothing) {
   const fs::path target = folder_ / "missing/book.epub";
   auto written = publish_manuscript_file(target.string(), PublishFormat::epub, {card_entry("A", "x")}, render_context());
@@ -177,6 +240,19 @@ TEST_F(EpubTest, EachBookHasItsOwnIdentifier) {
 }
 
 // One package holding every kind of content the writers produce passes the validator.
+TEST_F(EpubTest, AnElementNeverClosedLosesNoTextAfterIt) {
+  std::vector<ManuscriptEntry> entries;
+  const std::vector<UnclosedElementCard> cards = unclosed_element_cards();
+  for (const UnclosedElementCard& card : cards) entries.push_back(card.entry);
+  const std::vector<ZipEntry> book = publish(entries, render_context());
+  for (std::size_t n = 0; n < cards.size(); ++n) {
+    const ZipEntry* chapter = zip_entry(book, "OEBPS/chapter" + std::to_string(n) + ".xhtml");
+    ASSERT_NE(chapter, nullptr) << cards[n].name;
+    for (const std::string& word : cards[n].words) EXPECT_THAT(chapter->bytes, HasSubstr(word)) << cards[n].name;
+  }
+  EXPECT_EQ(epubcheck_errors(file_), "");
+}
+
 TEST_F(EpubTest, ARichManuscriptPassesEpubcheck) {
   write_file(folder_ / "project/attachments/face.png", two_pixel_png());
   ManuscriptEntry rich = card_entry(

@@ -263,6 +263,35 @@ TEST(PublishHtml, IdsAreUniqueAcrossThePageAndNoteLinksStayInTheirCard) {
   EXPECT_THAT(page, Not(HasSubstr("[^1]")));
 }
 
+// An element dropped with its content ends at its end tag; one the card never closes is no
+// element, and neither it nor anything after it is lost.
+TEST(PublishHtml, AnElementDroppedWithItsContentTakesNoMoreThanItHolds) {
+  for (const UnclosedElementCard& card : unclosed_element_cards()) {
+    const std::string article = render_entry_article(card.entry, std::nullopt);
+    for (const std::string& word : card.words) EXPECT_THAT(article, HasSubstr(word)) << card.name;
+    if (!html::is_void_html_element(card.name)) {
+      EXPECT_THAT(article, HasSubstr("&lt;" + card.name + "&gt; inside-")) << card.name;
+    }
+    const std::string closed = render_entry_article(
+        card_entry("T", "kept <" + card.name + ">gone</" + card.name + "> too\n\nnext"), std::nullopt);
+    EXPECT_THAT(closed, HasSubstr("kept ")) << card.name;
+    EXPECT_THAT(closed, HasSubstr(" too")) << card.name;
+    EXPECT_THAT(closed, HasSubstr("<p>next</p>")) << card.name;
+    EXPECT_THAT(closed, Not(HasSubstr("&lt;" + card.name))) << card.name;
+    if (!html::is_void_html_element(card.name)) {
+      EXPECT_THAT(closed, Not(HasSubstr("gone"))) << card.name;
+    }
+  }
+}
+
+// A repeated id takes the first free suffix from "-2" on, also past ids written with a suffix.
+TEST(PublishHtml, DocumentIdsGiveEachIdOnce) {
+  DocumentIds ids;
+  std::vector<std::string> given;
+  for (const char* id : {"b-2", "a", "a", "a-2", "a", "b", "b", "b", "a-3", "a"}) given.push_back(ids.claim(id));
+  EXPECT_EQ(given, (std::vector<std::string>{"b-2", "a", "a-2", "a-2-2", "a-3", "b", "b-3", "b-4", "a-3-2", "a-4"}));
+}
+
 TEST(PublishHtml, XhtmlFormIsWellFormed) {
   SanitizeOptions xhtml;
   xhtml.xhtml = true;

@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <stb_image_write.h>
+#include <webp/encode.h>
 #include <zip.h>
 
+#include "core/html/parser.hpp"
 #include "core/model/project.hpp"
+#include "publish/images.hpp"
 #include "publish/manuscript.hpp"
+#include "publish/sanitize.hpp"
 
 namespace norvi::publish::testing {
 
@@ -117,6 +122,63 @@ inline ManuscriptEntry heading_entry(std::string title, std::string role) {
   entry.title = std::move(title);
   entry.structure_role = std::move(role);
   return entry;
+}
+
+// A small picture (2 x 1 pixels where the kind has pixels) of each kind of kImageKinds; a kind
+// without a sample here fails by its name.
+inline std::string sample_picture(ImageFormat format) {
+  const unsigned char rgb[] = {0xff, 0x00, 0x00, 0x00, 0x00, 0xff};
+  std::string out;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  switch (format) {
+    case ImageFormat::png: return encode_png(DecodedImage{2, 1, std::string(reinterpret_cast<const char*>(rgb), 6)});
+    case ImageFormat::jpeg: stbi_write_jpg_to_func(append, &out, 2, 1, 3, rgb, 90); return out;
+    case ImageFormat::bmp: stbi_write_bmp_to_func(append, &out, 2, 1, 3, rgb); return out;
+    case ImageFormat::gif:
+      return std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                         43);
+    case ImageFormat::webp: {
+      std::uint8_t* encoded = nullptr;
+      const std::size_t size = WebPEncodeLosslessRGB(rgb, 2, 1, 6, &encoded);
+      out.assign(reinterpret_cast<const char*>(encoded), size);
+      WebPFree(encoded);
+      return out;
+    }
+    case ImageFormat::svg:
+      return "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- two pixels -->\n"
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"1\" viewBox=\"0 0 2 1\">"
+             "<rect width=\"1\" height=\"1\" fill=\"#f00\"/><rect x=\"1\" width=\"1\" height=\"1\" fill=\"#00f\"/></svg>\n";
+    case ImageFormat::tiff: return std::string("II*\0\x08\0\0\0\0\0", 10);
+    case ImageFormat::pnm: return std::string("P6\n2 1\n255\n", 11) + std::string(reinterpret_cast<const char*>(rgb), 6);
+    case ImageFormat::other: break;
+  }
+  const ImageKind* kind = image_kind(format);
+  ADD_FAILURE() << "no sample picture of the kind " << (kind != nullptr ? kind->extension : "other");
+  return {};
+}
+
+// The words of one card that writes an element the sanitiser drops with its content and never
+// closes it, once inside a paragraph and once on a line of its own; every word must be published.
+struct UnclosedElementCard {
+  std::string name;
+  ManuscriptEntry entry;
+  std::vector<std::string> words;
+};
+
+// One such card for every element of kDroppedWithContent.
+inline std::vector<UnclosedElementCard> unclosed_element_cards() {
+  std::vector<UnclosedElementCard> cards;
+  for (std::string_view element : kDroppedWithContent) {
+    const std::string name(element);
+    const std::vector<std::string> words{"before-" + name, "inside-" + name, "next-" + name, "last-" + name};
+    const std::string body = words[0] + " <" + name + "> " + words[1] + ".\n\n<" + name + ">\n\n" + words[2] +
+                             ".\n\n*" + words[3] + "*";
+    cards.push_back({name, card_entry("Card " + name, body), words});
+  }
+  return cards;
 }
 
 // Cards in Latin, Greek, Cyrillic and Japanese, the last one a table with a header row: what

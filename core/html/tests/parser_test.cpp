@@ -80,6 +80,32 @@ TEST(HtmlParser, FragmentsFollowTheRulesOfHtml) {
   for (const Case& c : cases) EXPECT_EQ(fragment(c.html), c.expected) << c.html;
 }
 
+// A start tag of the caller's list that no end tag follows reads as text; one closed later, or
+// of another name, or void, or written "/>", is an element.
+TEST(HtmlParser, AStartTagNeverClosedCanReadAsText) {
+  constexpr std::string_view unless_closed[] = {"title", "object", "embed"};
+  struct Case {
+    const char* html;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<p>a <title> b</p><p>c</p>", "<p>a <title> b</p><p>c</p>"},
+      {"<p>a <TITLE x=1> b</p>", "<p>a <TITLE x=1> b</p>"},
+      {"<p>a <title>b</p><p>c</title>d</p>", "<p>a <title>b</p><p>c</title>d</p>"},
+      {"<object>x<object>y</object>z", "<object>x<object>y</object>z</object>"},
+      {"a<object>b", "a<object>b"},
+      {"a<object/>b<embed>c", "a<object></object>b<embed></embed>c"},
+      {"a<span>b", "a<span>b</span>"},
+      {"<title>t</title><title>u", "<title>t</title><title>u"},
+  };
+  for (const Case& c : cases) {
+    Written written;
+    parse_html(c.html, written, HtmlParseMode::fragment, unless_closed);
+    EXPECT_EQ(written.out, c.expected) << c.html;
+    EXPECT_EQ(written.depth, 0) << c.html;
+  }
+}
+
 TEST(HtmlParser, DocumentsGetTheirStructure) {
   struct Case {
     const char* html;
