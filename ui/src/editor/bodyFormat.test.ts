@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
+  FORBIDDEN_BODY_TAGS,
+  UNCLOSED_TAKES_THE_REST,
   joinCardNotes,
   nextNoteId,
   parseCardNotes,
@@ -192,5 +194,27 @@ describe('pasted HTML', () => {
   it('writes a pasted empty office paragraph as an empty paragraph', () => {
     const html = throughEditor(cleanPastedHtml('<p class="MsoNormal">A</p><p class="MsoNormal">&nbsp;</p><p class="MsoNormal">B</p>'));
     expect(writeCardBody(html)).toBe('A\n\n&nbsp;\n\nB');
+  });
+});
+
+describe('an element written into a body and never closed', () => {
+  // Every element a body may not keep, and every one that takes in what follows it: left open in
+  // a card file (another program's, or by hand), none may take the rest of the card with it,
+  // through the editor and the next save.
+  const names = [...new Set([...UNCLOSED_TAKES_THE_REST, ...FORBIDDEN_BODY_TAGS])];
+  it.each(names)('<%s> keeps the rest of the card', (name) => {
+    for (const written of [name, name.toUpperCase()]) {
+      const saved = proseRoundTrip(`Before <${written}> inside\n\nNext paragraph.`);
+      expect(saved).toContain('Before');
+      expect(saved).toContain('inside');
+      expect(saved).toContain('Next paragraph.');
+    }
+  });
+
+  it.each(UNCLOSED_TAKES_THE_REST.filter((name) => name !== 'plaintext'))('<%s> closed further on is still read as an element', (name) => {
+    const html = readCardBody(`Before <${name}>held</${name}> after.\n\nNext paragraph.`, false);
+    expect(html).not.toContain(`&lt;${name}`);
+    expect(html).toContain('after.');
+    expect(html).toContain('Next paragraph.');
   });
 });

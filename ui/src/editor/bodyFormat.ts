@@ -32,6 +32,9 @@ export const FORBIDDEN_BODY_TAGS = [
   'form', 'input', 'button', 'select', 'option', 'optgroup', 'datalist', 'textarea', 'fieldset', 'legend', 'output', 'dialog',
 ];
 
+/** The elements a body loses with what they hold, besides those the sanitiser drops so by itself. */
+const DROPPED_WITH_WHAT_THEY_HOLD = ['audio', 'video', 'button', 'select', 'datalist', 'textarea', 'output', 'object'];
+
 /**
  * The one sanitising configuration of card bodies: every surface that shows a body (the editor,
  * the page previews, pasted HTML) goes through it. A task item's checkbox is read into the
@@ -42,12 +45,61 @@ const SANITIZING = {
   ADD_ATTR: ['target'],
   FORBID_TAGS: FORBIDDEN_BODY_TAGS,
   // Controls and media go with what they hold (a button's label, a list's options, a fallback text).
-  ADD_FORBID_CONTENTS: ['audio', 'video', 'button', 'select', 'datalist', 'textarea', 'output', 'object'],
+  ADD_FORBID_CONTENTS: DROPPED_WITH_WHAT_THEY_HOLD,
 };
+
+/**
+ * The elements whose start tag takes in all that follows it until their own end tag: those read
+ * as raw text and those the sanitiser then drops with what they hold. Written into a body and
+ * never closed (a "<textarea>" in prose, a card file another program wrote), one would take the
+ * rest of the card with it, and the next save would write the card without it.
+ */
+export const UNCLOSED_TAKES_THE_REST = [
+  'script', 'style', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript', 'title', 'plaintext', 'template',
+  ...DROPPED_WITH_WHAT_THEY_HOLD,
+];
+// What follows this one is its text whatever comes after: it never ends.
+const NEVER_ENDS = 'plaintext';
+const TAKING_START = new RegExp(`<(${UNCLOSED_TAKES_THE_REST.join('|')})(?=[\\s/>])`, 'gi');
+
+/** Whether an end tag of the element (lower case) starts at `at` of the lower-cased HTML. */
+const endTagAt = (lower: string, at: number, name: string) => {
+  const after = lower.charAt(at + 2 + name.length);
+  return lower.startsWith(name, at + 2) && (after === '' || after === '>' || after === '/' || /\s/.test(after));
+};
+
+/**
+ * The HTML with the start tag of every element of `UNCLOSED_TAKES_THE_REST` that no end tag of its
+ * own follows written as text, so that what follows it stays the body's.
+ */
+export function unclosedAsText(html: string): string {
+  TAKING_START.lastIndex = 0;
+  if (!TAKING_START.test(html)) return html;
+  const lower = html.toLowerCase();
+  const lastEnd = new Map<string, number>();
+  const lastEndOf = (name: string) => {
+    let found = lastEnd.get(name);
+    if (found === undefined) {
+      found = -1;
+      for (let at = lower.lastIndexOf('</' + name); at >= 0; at = at === 0 ? -1 : lower.lastIndexOf('</' + name, at - 1)) {
+        if (endTagAt(lower, at, name)) {
+          found = at;
+          break;
+        }
+      }
+      lastEnd.set(name, found);
+    }
+    return found;
+  };
+  return html.replace(TAKING_START, (start: string, name: string, offset: number) => {
+    const element = name.toLowerCase();
+    return element !== NEVER_ENDS && lastEndOf(element) > offset ? start : `&lt;${name}`;
+  });
+}
 
 /** Sanitises HTML bound for the editor: scripts, handlers, foreign schemes, style sheets, media and forms go. */
 export function sanitizeEditorHtml(html: string): string {
-  return DOMPurify.sanitize(html, SANITIZING) as string;
+  return DOMPurify.sanitize(unclosedAsText(html), SANITIZING) as string;
 }
 
 // HTML is parsed in a document of its own, made once, where it runs no script and loads nothing.
@@ -56,7 +108,7 @@ let inertDocument: Document | null = null;
 function parseHtml(html: string): HTMLElement {
   inertDocument ??= document.implementation.createHTMLDocument('');
   const box = inertDocument.createElement('div');
-  box.innerHTML = html;
+  box.innerHTML = unclosedAsText(html);
   return box;
 }
 
