@@ -49,36 +49,6 @@ void remove_files(const fs::path& root, const std::vector<fs::path>& files) {
   for (const fs::path& file : files) (void)platform::remove_file_inside(root, file);
 }
 
-std::string stored_name_candidate(const workspace::detail::NameParts& parts, std::uint64_t copy) {
-  if (copy < 2) return parts.extension ? fmt::format("{}.{}", parts.stem, *parts.extension) : parts.stem;
-  return parts.extension ? fmt::format("{}-{}.{}", parts.stem, copy, *parts.extension) : fmt::format("{}-{}", parts.stem, copy);
-}
-
-// Writes the bytes under the first free name made from `name`; answers the name chosen.
-WorkspaceResult<std::string> write_without_replacing(const fs::path& root, const fs::path& folder,
-                                                     const std::string& name, std::string_view bytes) {
-  // A temporary file of its own first, renamed to the free name.
-  if (!workspace::detail::inside_attachments(root, folder / name)) {
-    return workspace::detail::outside_project(folder / name);
-  }
-  Result<fs::path> written =
-      platform::write_temp_file_inside(root, folder / name, bytes, workspace::detail::attachment_bound(name));
-  if (!written) return written.error();
-  const fs::path& staged = *written;
-  const workspace::detail::NameParts parts = workspace::detail::split_file_name(name);
-  for (std::uint64_t copy = 1;; ++copy) {
-    const std::string chosen = stored_name_candidate(parts, copy);
-    const fs::path target = folder / chosen;
-    if (platform::path_taken(target)) continue;
-    const std::error_code renamed = platform::rename_no_replace(staged, target);
-    if (!renamed) return chosen;
-    if (renamed != std::errc::file_exists) {
-      (void)platform::remove_file_inside(root, staged);
-      return WorkspaceError::message(renamed.message());
-    }
-  }
-}
-
 struct CheckedAsset {
   std::string referred;  // the name the card bodies use
   std::string stored;    // the name to write under, before it is made free
@@ -140,7 +110,8 @@ WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root,
       remove_files(root, written);
       return WorkspaceError::message(bytes.message());
     }
-    WorkspaceResult<std::string> chosen = write_without_replacing(root, *folder, asset.stored, *bytes);
+    WorkspaceResult<std::string> chosen = workspace::detail::write_under_free_name(
+        root, *folder, asset.stored, *bytes, model::OutsideNamePlace::imported_picture);
     if (!chosen) {
       remove_files(root, written);
       return chosen.error();
