@@ -83,13 +83,6 @@ fs::path staged_folder_of(const workspace::Workspace& workspace) {
   return folders ? staged_assets_folder(folders->cache) : fs::path();
 }
 
-// The staged files of a plan that landed are not needed again.
-void remove_staged_assets(const fs::path& folder, const ImportPlan& plan) {
-  for (const records::ImportAsset& asset : plan.assets) {
-    if (asset.staged && !folder.empty()) remove_staged_asset(folder, *asset.staged);
-  }
-}
-
 }  // namespace
 
 WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root, ImportPlan& plan,
@@ -163,7 +156,6 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
         return true;
       },
       workspace.diagnostics());
-  remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), made};
 }
 
@@ -201,7 +193,6 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
   WorkspaceResult<records::WorkspaceState> state =
       workspace::create_project_with(workspace, window, parent, name, build);
   if (!state) return state.error();
-  remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), cards};
 }
 
