@@ -9,6 +9,11 @@
 // while the answer was awaited, and the peak resident memory of the step (VmHWM, reset before
 // the step where the system allows it).
 //   build/bench/norvi_import_scale_bench [docx|epub]
+// A long table of contents in one document: the preview of an EPUB book whose 2,500 and then
+// 20,000 contents entries all point into one document (each a section with a note, the notes
+// listed at the end), and of an HTML page of as many "h1" sections; beside each, the floor: the
+// time to parse that document once, which any preview of it must spend.
+//   build/bench/norvi_import_scale_bench contents
 // With a folder after the kind, it only writes the source there and prints its path (for
 // bench/ui/import_answer.mjs, which times the preview's answer reaching the page).
 
@@ -31,6 +36,7 @@
 #include "bench/import_app.hpp"
 #include "bench/book_parts.hpp"
 #include "history/recorder/project_history_store.hpp"
+#include "import/xhtml_tree.hpp"
 #include "ipc/dispatcher.hpp"
 #include "ipc/invoke.hpp"
 #include "ipc/services.hpp"
@@ -176,6 +182,72 @@ fs::path make_epub(const fs::path& scratch) {
   return path;
 }
 
+// ---- One document of many entries
+
+constexpr int kEntrySizes[] = {2500, 20000};
+
+// The entries' text: a section (an "h1" for the page) and a paragraph with a note reference each,
+// the notes listed at the end.
+std::string entries_body(int entries, bool page) {
+  std::string body;
+  for (int i = 1; i <= entries; ++i) {
+    const std::string n = std::to_string(i);
+    body += page ? "<h1>Entry " + n + "</h1><p>" : "<section id=\"s" + n + "\"><h2>Entry " + n + "</h2><p>";
+    for (int w = 0; w < 12; ++w) body += std::string(kVocabulary[(i * 7 + w * 3) % 16]) + " ";
+    body += "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#n" + n + "\">" + n + "</a></p>";
+    if (!page) body += "</section>";
+  }
+  body += "<section epub:type=\"footnotes\" role=\"doc-endnotes\">";
+  for (int i = 1; i <= entries; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<aside epub:type=\"footnote\" role=\"doc-footnote\" id=\"n" + n + "\"><p>Note " + n + ".</p></aside>";
+  }
+  return body + "</section>";
+}
+
+std::string xhtml_document(const std::string& body) {
+  return "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+         "<body>" + body + "</body></html>";
+}
+
+// A book whose contents entries all point into one document.
+fs::path make_contents_epub(const fs::path& scratch, int entries) {
+  const fs::path path = scratch / ("Contents " + std::to_string(entries) + ".epub");
+  Archive archive(path);
+  archive.text("mimetype", "application/epub+zip");
+  archive.text("META-INF/container.xml", std::string(bench::kEpubContainer));
+  std::string toc = "<nav epub:type=\"toc\"><ol>";
+  for (int i = 1; i <= entries; ++i) {
+    const std::string n = std::to_string(i);
+    toc += "<li><a href=\"text/book.xhtml#s" + n + "\">Entry " + n + "</a></li>";
+  }
+  archive.text("OEBPS/text/book.xhtml", xhtml_document(entries_body(entries, false)));
+  archive.text("OEBPS/content.opf",
+               bench::epub_package("Contents", std::string(bench::kEpubNavItem) +
+                                                   "<item id=\"book\" href=\"text/book.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                                   "<itemref idref=\"book\"/>"));
+  archive.text("OEBPS/nav.xhtml", bench::epub_nav(toc + "</ol></nav>"));
+  archive.close();
+  return path;
+}
+
+fs::path make_contents_page(const fs::path& scratch, int entries) {
+  const fs::path path = scratch / ("Contents " + std::to_string(entries) + ".html");
+  std::ofstream(path, std::ios::binary) << "<html><head><title>Contents</title></head><body>" + entries_body(entries, true) + "</body></html>";
+  return path;
+}
+
+// The least any preview of the document spends: parsing it once.
+double parse_floor_ms(int entries, bool page) {
+  const std::string text = page ? "<html><body>" + entries_body(entries, true) + "</body></html>"
+                                : xhtml_document(entries_body(entries, false));
+  const Clock::time_point start = Clock::now();
+  const import::XhtmlElement tree = page ? import::parse_html_tree(text) : import::parse_xhtml_tree(text);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (tree.children.empty()) bench::fail("the floor", "nothing was parsed");
+  return ms;
+}
+
 struct Step {
   bool ok = false;
   std::string wire;  // the answer as the host's bridge hands it to the page
@@ -225,7 +297,7 @@ std::string quoted(const std::string& text) { return ipc::quote_json(text); }
 
 int main(int argc, char** argv) {
   const std::string kind = argc > 1 ? argv[1] : "docx";
-  if (kind != "docx" && kind != "epub") bench::fail("the source kind", "docx or epub");
+  if (kind != "docx" && kind != "epub" && kind != "contents") bench::fail("the source kind", "docx, epub or contents");
   if (argc > 2) {
     const fs::path folder = argv[2];
     std::printf("%s\n", (kind == "docx" ? make_docx(folder) : make_epub(folder)).c_str());
@@ -235,6 +307,26 @@ int main(int argc, char** argv) {
   if (::mkdtemp(pattern.data()) == nullptr) bench::fail("the scratch folder", "mkdtemp failed");
   const fs::path scratch = pattern;
   ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+
+  if (kind == "contents") {
+    bench::ImportApp bench_app(scratch);
+    ipc::TaskPool tasks(2);
+    const ipc::CommandContext context{bench_app.services, bench_app.app, tasks, &bench_app.app};
+    for (const int entries : kEntrySizes) {
+      for (const bool page : {false, true}) {
+        const fs::path source = page ? make_contents_page(scratch, entries) : make_contents_epub(scratch, entries);
+        const std::string format = page ? "html" : "epub";
+        Step preview = call(context, "preview_import_new_project",
+                            R"({"path":)" + quoted(source.string()) + R"(,"source":)" + quoted(format) + "}");
+        if (!preview.ok) bench::fail("the preview", preview.wire);
+        const std::string what = format + " of " + std::to_string(entries) + " entries";
+        report(what.c_str(), preview);
+        std::printf("%-28s %9.0f ms  (the floor: parsing the document once)\n", "", parse_floor_ms(entries, page));
+      }
+    }
+    fs::remove_all(scratch);
+    return 0;
+  }
 
   const fs::path source = kind == "docx" ? make_docx(scratch) : make_epub(scratch);
   std::printf("source: %s, %.0f MB (%d chapters, %d pictures of 1 MiB)\n", source.filename().c_str(),

@@ -1,6 +1,10 @@
 #include "import/docx_split.hpp"
 
+#include <map>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -26,6 +30,25 @@ bool is_split_point(const DocxParagraph& paragraph, DocxSplitOption split) {
       return false;
   }
   return false;
+}
+
+// The keys of `entries` that the body refers to as `opening`, the key and "]", in the entries'
+// order: one pass over the body, whatever the number of entries.
+std::set<std::string> referred_keys(std::string_view body, std::string_view opening,
+                                    const std::map<std::string, std::string>& entries,
+                                    const std::vector<std::string_view>& bracketed_keys) {
+  std::set<std::string> keys;
+  for (std::size_t at = body.find(opening); at != std::string_view::npos; at = body.find(opening, at + 1)) {
+    const std::size_t start = at + opening.size();
+    const std::size_t close = body.find(']', start);
+    if (close == std::string_view::npos) break;
+    const std::string key(body.substr(start, close - start));
+    if (entries.contains(key)) keys.insert(key);
+  }
+  for (const std::string_view key : bracketed_keys) {
+    if (contains(body, fmt::format("{}{}]", opening, key))) keys.emplace(key);
+  }
+  return keys;
 }
 
 std::string join_pieces(const std::vector<std::string>& pieces) { return fmt::format("{}", fmt::join(pieces, "\n\n")); }
@@ -78,14 +101,26 @@ std::vector<ImportCard> split_docx_paragraphs(std::vector<DocxParagraph> paragra
 }
 
 void assemble_docx_plan(std::vector<ImportCard>& cards, const DocxNotes& notes) {
+  // Keys that hold a "]" cannot be read off a reference's text; they are looked for one by one.
+  const auto bracketed = [](const std::map<std::string, std::string>& entries) {
+    std::vector<std::string_view> keys;
+    for (const auto& [key, text] : entries) {
+      if (contains(key, "]")) keys.push_back(key);
+    }
+    return keys;
+  };
+  const std::vector<std::string_view> bracketed_notes = bracketed(notes.notes);
+  const std::vector<std::string_view> bracketed_citations = bracketed(notes.citations);
   for (ImportCard& card : cards) {
     std::vector<std::string> definitions;
-    for (const auto& [key, text] : notes.notes) {
-      if (contains(card.body, fmt::format("[^{}]", key))) definitions.push_back(fmt::format("[^{}]: {}", key, text));
-    }
-    for (const auto& [tag, text] : notes.citations) {
-      if (contains(card.body, fmt::format("[@{}]", tag))) definitions.push_back(fmt::format("[@{}]: {}", tag, text));
-    }
+    const auto define = [&](std::string_view opening, const std::map<std::string, std::string>& entries,
+                            const std::vector<std::string_view>& bracketed_keys) {
+      for (const std::string& key : referred_keys(card.body, opening, entries, bracketed_keys)) {
+        definitions.push_back(fmt::format("{}{}]: {}", opening, key, entries.at(key)));
+      }
+    };
+    define("[^", notes.notes, bracketed_notes);
+    define("[@", notes.citations, bracketed_citations);
     if (definitions.empty()) continue;
     card.body = fmt::format("{}\n\n{}", model::trim_end_white_space(card.body), fmt::join(definitions, "\n"));
   }

@@ -365,30 +365,61 @@ struct ReadingItem {
 
 // ---- Cards
 
+using AnchorPath = std::vector<std::size_t>;  // child indices from a document's body down to an element
+
+// A document of the package as read once for all the entries that name it: however many parts
+// it is cut into, its body, its anchors and its notes are each found in one walk.
+struct Document {
+  XhtmlElement tree;
+  const XhtmlElement* body = nullptr;
+  const std::set<std::string>* wanted_by_entries = nullptr;  // the anchors the entries name in it
+  std::set<std::string> searched;             // the anchors looked for so far
+  std::map<std::string, AnchorPath> anchors;  // of those, the ones found, each where it first stands
+  std::optional<DocumentNotes> notes;
+};
+
 struct Conversion {
   Book& book;
   ImportPictures& pictures;
   std::vector<std::string>& warnings;
-  std::map<std::string, XhtmlElement> trees;  // the documents read so far, by path
+  std::map<std::string, Document> documents;            // the documents read so far, by path
+  std::map<std::string, std::set<std::string>> wanted;  // document -> the anchors the entries name in it
 };
 
-bool has_own_anchor(const XhtmlElement& element, std::string_view value) {
-  for (const char* key : {"id", "name"}) {
-    const auto found = element.attributes.find(key);
-    if (found != element.attributes.end() && found->second == value) return true;
-  }
-  return false;
-}
-
-// The child indices from `node` down to the first element, in document order, that carries the
-// anchor.
-bool anchor_path(const XhtmlElement& node, std::string_view anchor, std::vector<std::size_t>& path) {
-  for (std::size_t i = 0; i < node.children.size(); ++i) {
+// For each of the anchors, the child indices from `node` down to the first element, in document
+// order, that carries it; one walk for all of them.
+void collect_anchor_paths(const XhtmlElement& node, const std::set<std::string>& anchors, AnchorPath& path,
+                          std::map<std::string, AnchorPath>& found) {
+  for (std::size_t i = 0; i < node.children.size() && found.size() < anchors.size(); ++i) {
+    const XhtmlElement& child = node.children[i];
     path.push_back(i);
-    if (has_own_anchor(node.children[i], anchor) || anchor_path(node.children[i], anchor, path)) return true;
+    for (const char* key : {"id", "name"}) {
+      const auto value = child.attributes.find(key);
+      if (value != child.attributes.end() && anchors.contains(value->second)) found.try_emplace(value->second, path);
+    }
+    collect_anchor_paths(child, anchors, path, found);
     path.pop_back();
   }
-  return false;
+}
+
+// Where the anchor first stands in the document's body. The anchors the entries name are all
+// found in the first call's walk; another is looked for on its own.
+bool anchor_path(Document& document, const std::string& anchor, AnchorPath& path) {
+  if (!document.searched.contains(anchor)) {
+    std::set<std::string> anchors = {anchor};
+    if (document.searched.empty()) {
+      if (const auto wanted = document.wanted_by_entries; wanted != nullptr) anchors.insert(wanted->begin(), wanted->end());
+    }
+    AnchorPath walk;
+    std::map<std::string, AnchorPath> found;
+    collect_anchor_paths(*document.body, anchors, walk, found);
+    document.searched.insert(anchors.begin(), anchors.end());
+    document.anchors.merge(found);
+  }
+  const auto found = document.anchors.find(anchor);
+  if (found == document.anchors.end()) return false;
+  path = found->second;
+  return true;
 }
 
 using PathView = std::span<const std::size_t>;  // empty: no such edge
@@ -421,11 +452,12 @@ std::vector<XhtmlElement> clip_children(const XhtmlElement& node, PathView start
 
 // The part of a document's body between a start and an end anchor, with the notes it refers to
 // (wherever the document keeps them) and without the notes of the other parts.
-std::vector<XhtmlElement> document_part(const XhtmlElement& container, const std::optional<std::string>& start_anchor,
+std::vector<XhtmlElement> document_part(Document& document, const std::optional<std::string>& start_anchor,
                                         const std::optional<std::string>& end_anchor) {
-  std::vector<std::size_t> start_path, end_path;
-  const bool has_start = start_anchor && anchor_path(container, *start_anchor, start_path);
-  const bool has_end = end_anchor && anchor_path(container, *end_anchor, end_path);
+  const XhtmlElement& container = *document.body;
+  AnchorPath start_path, end_path;
+  const bool has_start = start_anchor && anchor_path(document, *start_anchor, start_path);
+  const bool has_end = end_anchor && anchor_path(document, *end_anchor, end_path);
   // An end that does not come after the start (before it, or around it) leaves the start's own
   // top-level block.
   if (has_start && has_end && !std::lexicographical_compare(start_path.begin(), start_path.end(), end_path.begin(), end_path.end())) {
@@ -434,14 +466,15 @@ std::vector<XhtmlElement> document_part(const XhtmlElement& container, const std
   std::vector<XhtmlElement> part =
       clip_children(container, has_start ? PathView(start_path) : PathView(), has_end ? PathView(end_path) : PathView());
 
-  gather_notes(part, container);
+  if (!document.notes) document.notes.emplace(container);
+  document.notes->gather(part);
   return part;
 }
 
-// The body of a document of the package, read once; none (with a warning) when it cannot be read.
-const XhtmlElement* document_body(Conversion& conversion, const std::string& path, std::string_view title) {
-  auto tree = conversion.trees.find(path);
-  if (tree == conversion.trees.end()) {
+// A document of the package, read once; none (with a warning) when it cannot be read.
+Document* read_document(Conversion& conversion, const std::string& path, std::string_view title) {
+  auto document = conversion.documents.find(path);
+  if (document == conversion.documents.end()) {
     Result<std::string> text = conversion.book.read_text(path);
     if (!text) {
       conversion.warnings.push_back(fmt::format("{}: {}", title, text.message()));
@@ -454,10 +487,15 @@ const XhtmlElement* document_body(Conversion& conversion, const std::string& pat
       conversion.warnings.push_back(fmt::format("{} is not well-formed XHTML and was read as HTML", path));
       read = parse_html_tree(*text);
     }
-    tree = conversion.trees.emplace(path, std::move(read)).first;
+    document = conversion.documents.emplace(path, Document{std::move(read), nullptr, {}, {}, {}, std::nullopt}).first;
+    Document& made = document->second;
+    const std::vector<const XhtmlElement*> bodies = descendants_named(made.tree, "body");
+    made.body = bodies.empty() ? &made.tree : bodies.front();
+    if (const auto wanted = conversion.wanted.find(path); wanted != conversion.wanted.end()) {
+      made.wanted_by_entries = &wanted->second;
+    }
   }
-  const std::vector<const XhtmlElement*> bodies = descendants_named(tree->second, "body");
-  return bodies.empty() ? &tree->second : bodies.front();
+  return &document->second;
 }
 
 // The card of one item: its part of its document, from its anchor (the document's start for the
@@ -467,10 +505,10 @@ ImportCard read_item_card(Conversion& conversion, const ReadingItem& item, bool 
   ImportCard card;
   card.title = std::string(model::trim_white_space(item.title));
   if (item.has_text) {
-    if (const XhtmlElement* container = document_body(conversion, item.path, card.title)) {
+    if (Document* document = read_document(conversion, item.path, card.title)) {
       const std::optional<std::string> start = first_of_document ? std::nullopt : item.fragment;
       std::vector<XhtmlElement> part =
-          start || end_anchor ? document_part(*container, start, end_anchor) : container->children;
+          start || end_anchor ? document_part(*document, start, end_anchor) : document->body->children;
       if (card.title.empty()) {
         if (const XhtmlElement* heading = leading_heading(part)) card.title = model::collapse_white_space(element_text_content(*heading));
       }
@@ -508,17 +546,18 @@ std::string decoded_file_name(std::string_view path) {
 
 // The items of the table of contents and of the spine, in reading order.
 std::vector<ReadingItem> reading_items(Book& book, Conversion& conversion, const LandmarkMatterMap& map) {
-  std::vector<std::string> spine;  // the documents, each once
+  std::vector<std::string> spine;                 // the documents, each once
+  std::map<std::string, std::size_t> spine_places;  // document -> its place in `spine`
   for (const std::string& idref : book.spine) {
     const ManifestItem* item = book.item(idref);
     if (item == nullptr) continue;
-    const std::string path = normalize_archive_path(item->href).path;
-    if (std::find(spine.begin(), spine.end(), path) == spine.end()) spine.push_back(path);
+    std::string path = normalize_archive_path(item->href).path;
+    if (spine_places.try_emplace(path, spine.size()).second) spine.push_back(std::move(path));
   }
   const auto spine_index = [&](const std::string& path) -> std::optional<std::size_t> {
-    const auto found = std::find(spine.begin(), spine.end(), path);
-    if (found == spine.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - spine.begin());
+    const auto found = spine_places.find(path);
+    if (found == spine_places.end()) return std::nullopt;
+    return found->second;
   };
   // The document an entry names: its path as resolved against the contents file, the same with
   // its escapes decoded, else the one spine document of that file name.
@@ -585,6 +624,9 @@ std::vector<ReadingItem> reading_items(Book& book, Conversion& conversion, const
     }
   };
   if (book.toc) visit(*book.toc);
+  for (const ReadingItem& item : items) {
+    if (item.has_text && item.fragment) conversion.wanted[item.path].insert(*item.fragment);
+  }
 
   // Where each item stands: its document's place in the spine and its anchor's in the document.
   // An item in no spine document, or whose anchor its document lacks, follows the item before it.
@@ -597,8 +639,8 @@ std::vector<ReadingItem> reading_items(Book& book, Conversion& conversion, const
       item.spine_index = *index;
       if (!item.fragment) {
         placed = true;
-      } else if (const XhtmlElement* body = document_body(conversion, item.path, item.title)) {
-        placed = anchor_path(*body, *item.fragment, item.anchor);
+      } else if (Document* document = read_document(conversion, item.path, item.title)) {
+        placed = anchor_path(*document, *item.fragment, item.anchor);
       }
     }
     if (!placed) {
@@ -841,7 +883,7 @@ Result<ImportPlan> import_epub(const fs::path& path) {
   const bool cover_card = !fields.empty() || !cover_body.empty();
 
   const LandmarkMatterMap map = landmark_matter_map(book);
-  Conversion conversion{book, pictures, plan.warnings, {}};
+  Conversion conversion{book, pictures, plan.warnings, {}, {}};
   std::vector<ReadingItem> items = reading_items(book, conversion, map);
   if (std::none_of(items.begin(), items.end(), [](const ReadingItem& item) { return item.has_text; })) {
     return make_error("this EPUB has no readable content documents");

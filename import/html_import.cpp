@@ -169,8 +169,10 @@ ImportPlan import_html_document(std::string_view text, const fs::path& document_
   close();
 
   std::vector<ImportCard> cards;
+  const std::optional<DocumentNotes> notes =
+      sections.size() > 1 ? std::optional<DocumentNotes>(std::in_place, container) : std::nullopt;
   for (Section& section : sections) {
-    if (sections.size() > 1) gather_notes(section.nodes, container);
+    if (notes) notes->gather(section.nodes);
     ConvertedBody converted = html_nodes_to_markdown(section.nodes, document_path, fallback, nullptr, pictures);
     append(plan.warnings, std::move(converted.warnings));
     const bool titled = !model::trim_white_space(section.title).empty();

@@ -49,36 +49,6 @@ void remove_files(const fs::path& root, const std::vector<fs::path>& files) {
   for (const fs::path& file : files) (void)platform::remove_file_inside(root, file);
 }
 
-std::string stored_name_candidate(const workspace::detail::NameParts& parts, std::uint64_t copy) {
-  if (copy < 2) return parts.extension ? fmt::format("{}.{}", parts.stem, *parts.extension) : parts.stem;
-  return parts.extension ? fmt::format("{}-{}.{}", parts.stem, copy, *parts.extension) : fmt::format("{}-{}", parts.stem, copy);
-}
-
-// Writes the bytes under the first free name made from `name`; answers the name chosen.
-WorkspaceResult<std::string> write_without_replacing(const fs::path& root, const fs::path& folder,
-                                                     const std::string& name, std::string_view bytes) {
-  // A temporary file of its own first, renamed to the free name.
-  if (!workspace::detail::inside_attachments(root, folder / name)) {
-    return workspace::detail::outside_project(folder / name);
-  }
-  Result<fs::path> written =
-      platform::write_temp_file_inside(root, folder / name, bytes, workspace::detail::attachment_bound(name));
-  if (!written) return written.error();
-  const fs::path& staged = *written;
-  const workspace::detail::NameParts parts = workspace::detail::split_file_name(name);
-  for (std::uint64_t copy = 1;; ++copy) {
-    const std::string chosen = stored_name_candidate(parts, copy);
-    const fs::path target = folder / chosen;
-    if (platform::path_taken(target)) continue;
-    const std::error_code renamed = platform::rename_no_replace(staged, target);
-    if (!renamed) return chosen;
-    if (renamed != std::errc::file_exists) {
-      (void)platform::remove_file_inside(root, staged);
-      return WorkspaceError::message(renamed.message());
-    }
-  }
-}
-
 struct CheckedAsset {
   std::string referred;  // the name the card bodies use
   std::string stored;    // the name to write under, before it is made free
@@ -113,13 +83,6 @@ fs::path staged_folder_of(const workspace::Workspace& workspace) {
   return folders ? staged_assets_folder(folders->cache) : fs::path();
 }
 
-// The staged files of a plan that landed are not needed again.
-void remove_staged_assets(const fs::path& folder, const ImportPlan& plan) {
-  for (const records::ImportAsset& asset : plan.assets) {
-    if (asset.staged && !folder.empty()) remove_staged_asset(folder, *asset.staged);
-  }
-}
-
 }  // namespace
 
 WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root, ImportPlan& plan,
@@ -140,7 +103,8 @@ WorkspaceResult<std::vector<fs::path>> write_import_assets(const fs::path& root,
       remove_files(root, written);
       return WorkspaceError::message(bytes.message());
     }
-    WorkspaceResult<std::string> chosen = write_without_replacing(root, *folder, asset.stored, *bytes);
+    WorkspaceResult<std::string> chosen = workspace::detail::write_under_free_name(
+        root, *folder, asset.stored, *bytes, model::OutsideNamePlace::imported_picture);
     if (!chosen) {
       remove_files(root, written);
       return chosen.error();
@@ -192,7 +156,6 @@ WorkspaceResult<ImportResult> apply_import_file(workspace::Workspace& workspace,
         return true;
       },
       workspace.diagnostics());
-  remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), made};
 }
 
@@ -230,7 +193,6 @@ WorkspaceResult<ImportResult> import_new_project_with_progress(workspace::Worksp
   WorkspaceResult<records::WorkspaceState> state =
       workspace::create_project_with(workspace, window, parent, name, build);
   if (!state) return state.error();
-  remove_staged_assets(staged_folder, plan);
   return ImportResult{std::move(state).value(), std::move(plan.skipped), cards};
 }
 

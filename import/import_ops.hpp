@@ -4,8 +4,9 @@
 // "Import file", or as a new project folder.
 //
 // The plan's pictures go into "attachments" and never replace a file there: a name already
-// taken gets "-2", "-3" ... before its extension, and the card bodies refer to the names
-// actually written. An import that fails leaves the project (and the folder of a new one) as it
+// taken gets "-2", "-3" ... before its extension, a name too long for a file name is cut at the
+// end of its stem (workspace::detail::write_under_free_name), and the card bodies refer to the
+// names actually written. An import that fails leaves the project (and the folder of a new one) as it
 // was.
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -141,14 +143,19 @@ Result<records::ImportPlan> import_obsidian_vault(const fs::path& vault) {
     }
   }
   std::vector<records::ImportCard>& column = plan.boards.front().columns.front().cards;
+  // The notes by their file names, so that a scene named without its folders finds the first of
+  // that name without going through all the notes.
+  std::map<std::string, std::set<std::string>, std::less<>> by_name;
+  for (const auto& [key, card] : notes) by_name[std::string(last_component(key))].insert(key);
   for (const std::string& name : scene_names(vault)) {
     const std::string key = normalize_note_key(name);
     auto found = notes.find(key);
     if (found == notes.end() && !last_component(key).empty()) {
-      found = std::find_if(notes.begin(), notes.end(),
-                           [&](const auto& note) { return last_component(note.first) == last_component(key); });
+      const auto named = by_name.find(last_component(key));
+      if (named != by_name.end() && !named->second.empty()) found = notes.find(*named->second.begin());
     }
     if (found == notes.end()) continue;
+    by_name[std::string(last_component(found->first))].erase(found->first);
     column.push_back(std::move(found->second));
     notes.erase(found);
   }

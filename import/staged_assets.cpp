@@ -52,14 +52,11 @@ Result<std::string> stage_asset(const fs::path& folder, std::string_view bytes) 
 Result<std::string> read_staged_asset(const fs::path& folder, std::string_view token) {
   if (!is_staged_token(token)) return make_error("the import's picture \"" + std::string(token) + "\" is unknown");
   const fs::path file = folder / std::string(token);
+  if (!platform::path_taken(file)) return make_error(std::string(kStagedPictureGone));
   Result<std::string> bytes =
       platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::attachment));
-  if (!bytes) return make_error("the import's picture " + file.string() + " " + bytes.message());
+  if (!bytes) return make_error("the import's picture could not be read: " + bytes.message());
   return bytes;
-}
-
-void remove_staged_asset(const fs::path& folder, std::string_view token) {
-  if (is_staged_token(token)) (void)platform::remove_file_inside(folder, folder / std::string(token));
 }
 
 Status stage_plan_assets(const fs::path& folder, records::ImportPlan& plan) {

@@ -1,5 +1,6 @@
 #include "import/xhtml_markdown.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -452,21 +453,26 @@ void drop_notes_of_others(std::vector<XhtmlElement>& nodes, const std::set<std::
 
 }  // namespace
 
-void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole) {
-  std::set<std::string> anywhere, here, present;
-  collect_note_references(whole, anywhere);
+DocumentNotes::DocumentNotes(const XhtmlElement& whole) : bodies_(note_bodies(whole)) {
+  collect_note_references(whole, referenced_);
+  for (std::size_t i = 0; i < bodies_.size(); ++i) first_body_.try_emplace(note_id(*bodies_[i]), i);
+}
+
+void DocumentNotes::gather(std::vector<XhtmlElement>& part) const {
+  std::set<std::string> here, present;
   XhtmlElement holder{"div", {}, std::move(part), {}};
   collect_note_references(holder, here);
-  drop_notes_of_others(holder.children, here, anywhere, false);
+  drop_notes_of_others(holder.children, here, referenced_, false);
   for (const XhtmlElement* note : note_bodies(holder)) present.insert(note_id(*note));
   part = std::move(holder.children);
-  for (const XhtmlElement* note : note_bodies(whole)) {
-    const std::string id = note_id(*note);
-    if (here.contains(id) && !present.contains(id)) {
-      part.push_back(*note);
-      present.insert(id);
-    }
+  // The notes it refers to and lacks, each by its first body, in the document's order.
+  std::vector<std::size_t> missing;
+  for (const std::string& id : here) {
+    if (present.contains(id)) continue;
+    if (const auto found = first_body_.find(id); found != first_body_.end()) missing.push_back(found->second);
   }
+  std::sort(missing.begin(), missing.end());
+  for (const std::size_t at : missing) part.push_back(*bodies_[at]);
 }
 
 namespace {

@@ -78,9 +78,21 @@ bool is_notes_container(const XhtmlElement& element);
 std::vector<const XhtmlElement*> note_bodies(const XhtmlElement& element);
 // For a note reference, the id of the note it refers to (empty when its address names none).
 std::optional<std::string> note_reference_id(const XhtmlElement& element);
-// A part cut out of a whole document given the notes it refers to, wherever the document keeps
-// them, and rid of the notes that only other parts refer to.
-void gather_notes(std::vector<XhtmlElement>& part, const XhtmlElement& whole);
+// The notes of a whole document, read once: a document cut into many parts is walked once for
+// all of them, never once per part.
+class DocumentNotes {
+ public:
+  // `whole` must outlive this.
+  explicit DocumentNotes(const XhtmlElement& whole);
+  // Gives a part cut out of the document the notes it refers to, wherever the document keeps
+  // them, and rids it of the notes that only other parts refer to.
+  void gather(std::vector<XhtmlElement>& part) const;
+
+ private:
+  std::set<std::string> referenced_;                // every id a note reference of the document names
+  std::vector<const XhtmlElement*> bodies_;         // the document's note bodies, in document order
+  std::map<std::string, std::size_t> first_body_;   // note id -> the place in `bodies_` of its first body
+};
 
 // The heading that opens these nodes (the first element that holds text, however deep, when it
 // is "h1" to "h6"); none when text, a picture or another block comes first.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/base/at_once.hpp"
+#include "core/base/file_name_length.hpp"
 #include "core/base/text.hpp"
 
 namespace norvi::platform {
@@ -335,10 +336,12 @@ class TempAt {
 };
 
 // Makes a temporary file of its own for `target_name` in the open folder: a name no file has,
-// made exclusively, never through a link.
+// made exclusively, never through a link. The target's name is cut back as far as a name of one
+// file name's length needs (base::stem_fitting), so that a target of the longest name still has one.
 Result<std::unique_ptr<TempAt>> make_temp_at(int dir, const std::string& target_name) {
+  const std::string_view start = base::stem_fitting(target_name, 1 + kTempInfix.size() + kSuffixLength);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = "." + target_name + std::string(kTempInfix) + random_suffix();
+    std::string name = "." + std::string(start) + std::string(kTempInfix) + random_suffix();
     const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return std::make_unique<TempAt>(dir, std::move(name), fd);
     if (errno != EEXIST) return last_error();

@@ -15,6 +15,7 @@
 
 #include "aids/text/file_stems.hpp"
 #include "core/base/at_once.hpp"
+#include "core/base/file_name_length.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/read_budgets.hpp"
@@ -223,9 +224,12 @@ bool stem_has_key(std::string_view stem, std::string_view key) {
 
 namespace {
 
-// base, "-", the first six characters of the id (kept to letters, digits, "-" and "_").
+// base, "-", the first six characters of the id (kept to letters, digits, "-" and "_"); the base
+// cut back so that the suffix, a copy number ("-" and up to 20 digits) and the extension fit in
+// one file name.
 std::string id_suffixed(const StemEntry& entry) {
-  std::string stem = entry.base + "-";
+  constexpr std::size_t kSuffixRoom = std::string_view("-123456-").size() + 20 + std::string_view(".json").size();
+  std::string stem = std::string(base::stem_fitting(entry.base, kSuffixRoom)) + "-";
   base::push_id_safe_chars(base::take_chars(entry.id, 6), stem);
   return stem;
 }

@@ -121,29 +121,10 @@ WorkspaceResult<std::string> store_card_attachment(Workspace& workspace, std::st
     WorkspaceResult<fs::path> folder = detail::prepare_attachments_folder(root);
     if (!folder) return folder.error();
 
-    // The bytes go to a temporary file of their own first, which is then renamed to the first
-    // free name without ever replacing anything, also a file that appears meanwhile.
-    if (!detail::inside_attachments(root, *folder / name)) return detail::outside_project(*folder / name);
-    Result<fs::path> written =
-        platform::write_temp_file_inside(root, *folder / name, as_text(bytes), detail::attachment_bound(name));
-    if (!written) return written.error();
-    const fs::path& staged = *written;
-    const detail::NameParts parts = detail::split_file_name(name);
-    std::string chosen = name;
-    for (std::uint64_t counter = 2;; ++counter) {
-      const fs::path target = *folder / chosen;
-      if (!platform::path_taken(target)) {
-        const std::error_code renamed = rename_no_replace(staged, target);
-        if (!renamed) break;
-        if (renamed != std::errc::file_exists) {
-          (void)platform::remove_file_inside(root, staged);
-          return WorkspaceError::message(renamed.message());
-        }
-      }
-      chosen = parts.extension ? fmt::format("{}-{}.{}", parts.stem, counter, *parts.extension)
-                               : fmt::format("{}-{}", parts.stem, counter);
-    }
-    relative = fmt::format("{}/{}", detail::kAttachmentsFolder, chosen);
+    WorkspaceResult<std::string> chosen =
+        detail::write_under_free_name(root, *folder, name, as_text(bytes), model::OutsideNamePlace::attachment);
+    if (!chosen) return chosen.error();
+    relative = fmt::format("{}/{}", detail::kAttachmentsFolder, *chosen);
     return {};
   };
   if (WorkspaceStatus stored = workspace.with_file_history(window, "Add card attachment", store_file); !stored) {

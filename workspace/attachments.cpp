@@ -1,6 +1,8 @@
 #include "workspace/attachments.hpp"
 
+#include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -41,6 +43,39 @@ std::string stored_file_name(std::string_view given) {
   }
   if (name.find_first_not_of('.') == std::string::npos) return {};
   return name;
+}
+
+WorkspaceResult<std::string> write_under_free_name(const fs::path& root, const fs::path& folder, std::string_view name,
+                                                   std::string_view bytes, model::OutsideNamePlace place) {
+  const NameParts parts = split_file_name(name);
+  const auto candidate = [&](std::uint64_t copy) {
+    std::string tail = copy < 2 ? std::string() : fmt::format("-{}", copy);
+    if (parts.extension) tail += "." + *parts.extension;
+    return model::fitted_file_name(place, parts.stem, tail);
+  };
+  Result<std::string> first = candidate(1);
+  if (!first) return WorkspaceError::message(first.message());
+  // The bytes go to a temporary file of their own first, which is then renamed to the first free
+  // name.
+  if (!inside_attachments(root, folder / *first)) return outside_project(folder / *first);
+  Result<fs::path> written = platform::write_temp_file_inside(root, folder / *first, bytes, attachment_bound(*first));
+  if (!written) return written.error();
+  const fs::path& staged = *written;
+  for (std::uint64_t copy = 1;; ++copy) {
+    Result<std::string> chosen = candidate(copy);
+    if (!chosen) {
+      (void)platform::remove_file_inside(root, staged);
+      return WorkspaceError::message(chosen.message());
+    }
+    const fs::path target = folder / *chosen;
+    if (platform::path_taken(target)) continue;
+    const std::error_code renamed = platform::rename_no_replace(staged, target);
+    if (!renamed) return std::move(chosen).value();
+    if (renamed != std::errc::file_exists) {
+      (void)platform::remove_file_inside(root, staged);
+      return WorkspaceError::message(renamed.message());
+    }
+  }
 }
 
 NameParts split_file_name(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/model/file_names.hpp"
 #include "core/model/project_layout.hpp"
 #include "platform/files.hpp"
 #include "workspace/errors.hpp"
@@ -36,6 +37,15 @@ WorkspaceError outside_project(const std::filesystem::path& file);
 // file name must not hold on a desktop (control characters, < > : " | ? *) replaced by "_".
 // Empty when nothing usable is left (an empty name, "." or "..").
 std::string stored_file_name(std::string_view given);
+
+// Writes the bytes below the attachments folder `folder` (as prepare_attachments_folder gives it)
+// under the first free name made from `name` (a stored_file_name): the name itself, then with
+// "-2", "-3" ... before its extension, each cut to one file name's length by
+// model::fitted_file_name (the end of the stem goes, the extension and the number stay). Nothing
+// there is ever replaced, also a file that appears meanwhile. Answers the name chosen.
+WorkspaceResult<std::string> write_under_free_name(const std::filesystem::path& root,
+                                                   const std::filesystem::path& folder, std::string_view name,
+                                                   std::string_view bytes, model::OutsideNamePlace place);
 
 // The extension and stem of a name: the text after the last "." that is not the first
 // character (possibly empty), and the name before it; no extension when there is no such ".".

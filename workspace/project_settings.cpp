@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/model/file_names.hpp"
 #include "core/model/project_folder.hpp"
 #include "core/model/project_layout.hpp"
 #include "core/model/read_budgets.hpp"
@@ -42,7 +43,9 @@ WorkspaceResult<std::string> cover_path_for(std::string_view file_name) {
     return WorkspaceError::message(
         fmt::format("the cover file's extension \"{}\" can hold only letters, digits, \"-\" and \"_\"", kind));
   }
-  return fmt::format("{}/cover.{}", kAttachments, kind);
+  Result<std::string> cover = model::fitted_file_name(model::OutsideNamePlace::project_cover, "cover", "." + kind);
+  if (!cover) return WorkspaceError::message(cover.message());
+  return fmt::format("{}/{}", kAttachments, *cover);
 }
 
 // A stored cover path as a file below the project's attachments folder, or none when it points

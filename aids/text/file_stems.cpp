@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/base/text.hpp"
+#include "core/base/file_name_length.hpp"
 #include "core/model/text_rules.hpp"
 
 namespace norvi::aids {
@@ -53,6 +54,8 @@ std::string sanitize_file_stem(std::string_view title) {
     stem.append(title.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
     ++chars;
   }
+  // Room for the longest extension the store gives the file (".json"), within one file name.
+  stem.resize(base::stem_fitting(stem, std::string_view(".json").size()).size());
   const auto first = stem.find_first_not_of("-.");
   if (first == std::string::npos) return "Untitled";
   stem = stem.substr(first, stem.find_last_not_of("-.") - first + 1);

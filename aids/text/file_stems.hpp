@@ -6,7 +6,8 @@
 namespace norvi::aids {
 
 // The stem of the file that holds a card, board or filter with this title: never empty, at
-// most 64 characters, without characters that file systems refuse and never a reserved
+// most 64 characters and short enough for the file's name with its extension
+// (base::stem_fitting), without characters that file systems refuse and never a reserved
 // device name.
 std::string sanitize_file_stem(std::string_view title);
 

@@ -73,14 +73,18 @@ TEST(DocxSplit, EdgesOfTheCut) {
 
 TEST(DocxSplit, DefinitionsFollowTheBodiesThatReferToThem) {
   std::vector<ImportCard> cards = {new_import_card("A", "x[^1] y[^10] [@Smi20]  \n"), new_import_card("B", "z[^e1]"),
-                                   new_import_card("C", "nothing")};
+                                   new_import_card("C", "nothing"),
+                                   new_import_card("D", "[^[^2] [@a]b] [@[x]] [@Zed"), new_import_card("E", "[^10]")};
   DocxNotes notes;
   notes.notes = {{"1", "one"}, {"10", "ten"}, {"2", "two"}, {"e1", "end"}};
-  notes.citations = {{"Smi20", "Smith."}, {"Zed", "Z."}};
+  notes.citations = {{"Smi20", "Smith."}, {"Zed", "Z."}, {"a]b", "Bracketed."}, {"[x]", "Boxed."}};
   assemble_docx_plan(cards, notes);
   EXPECT_EQ(cards[0].body, "x[^1] y[^10] [@Smi20]\n\n[^1]: one\n[^10]: ten\n[@Smi20]: Smith.");
   EXPECT_EQ(cards[1].body, "z[^e1]\n\n[^e1]: end");
   EXPECT_EQ(cards[2].body, "nothing");
+  // A reference inside another opening, tags that hold brackets, and one left open.
+  EXPECT_EQ(cards[3].body, "[^[^2] [@a]b] [@[x]] [@Zed\n\n[^2]: two\n[@[x]]: Boxed.\n[@a]b]: Bracketed.");
+  EXPECT_EQ(cards[4].body, "[^10]\n\n[^10]: ten");
 }
 
 }  // namespace

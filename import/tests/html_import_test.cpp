@@ -23,6 +23,15 @@ namespace fs = std::filesystem;
 using testing::TempFolder;
 using testing::write;
 
+using TitledBodies = std::vector<std::pair<std::string, std::string>>;
+
+// The titles and bodies of the cards of the plan's first column, in order.
+TitledBodies first_column_cards(const records::ImportPlan& plan) {
+  TitledBodies cards;
+  for (const records::ImportCard& card : plan.boards.at(0).columns.at(0).cards) cards.emplace_back(card.title, card.body);
+  return cards;
+}
+
 // The tree as text: elements by name with their children in brackets, texts quoted.
 std::string shape(const XhtmlElement& node) {
   if (node.name.empty() && !node.text.empty()) return "'" + node.text + "'";
@@ -211,6 +220,23 @@ TEST(HtmlImport, APageIsCutAtItsHeadingsAndSortedByMatter) {
   EXPECT_EQ(text->boards[0].columns[0].cards[0].body, "just words");
 }
 
+// A page cut at its headings whose notes are listed once at its end: each card gets the notes it
+// refers to, in the page's order, and the list itself stays with none of them.
+TEST(HtmlImport, EachCutOfAPageGetsTheNotesItRefersTo) {
+  TempFolder folder;
+  const fs::path page = folder.path() / "Notes.html";
+  write(page, "<html><body><h1>One</h1><p>a<a role='doc-noteref' href='#fn1'>1</a></p>"
+              "<h1>Two</h1><p>b<a role='doc-noteref' href='#fn2'>2</a><a role='doc-noteref' href='#fn1'>1</a></p>"
+              "<h1>Three</h1><p>c</p><section role='doc-endnotes'><aside role='doc-footnote' id='fn1'><p>First.</p></aside>"
+              "<aside role='doc-footnote' id='fn2'><p>Second.</p></aside></section></body></html>");
+  Result<records::ImportPlan> plan = import_html_source(page);
+  ASSERT_TRUE(plan) << plan.message();
+  EXPECT_EQ(first_column_cards(*plan), (TitledBodies{
+                       {"One", "a[^fn1]\n\n\n[^fn1]: First."},
+                       {"Two", "b[^fn2][^fn1]\n\n\n[^fn1]: First.\n[^fn2]: Second."},
+                       {"Three", "c"}}));
+}
+
 // A published page holds each card in an article of its own: each becomes a card again.
 TEST(HtmlImport, APageOfArticlesIsCutAtTheHeadingEachArticleHolds) {
   TempFolder folder;
@@ -336,9 +362,7 @@ TEST(HtmlImport, AWebArchivesPagePointsAtItsOwnPictures) {
                  "--B\r\nContent-Type: image/gif\r\nContent-Location: https://e.org/pic 3\r\n\r\nGIF\r\n--B--\r\n");
   Result<records::ImportPlan> plan = import_html_source(archive);
   ASSERT_TRUE(plan) << plan.message();
-  std::vector<std::pair<std::string, std::string>> cards;
-  for (const records::ImportCard& card : plan->boards.at(0).columns.at(0).cards) cards.emplace_back(card.title, card.body);
-  EXPECT_EQ(cards, (std::vector<std::pair<std::string, std::string>>{
+  EXPECT_EQ(first_column_cards(*plan), (TitledBodies{
                        {"One", "a![](attachments/image001.png)"},
                        {"Two", "![](attachments/embedded.jpg)![](attachments/image001.png)"},
                        {"Three", "![](attachments/pic 3.gif)"}}));

@@ -114,14 +114,25 @@ TEST_F(ImportCommandsTest, APreviewWithPicturesAnswersThePlanAsItIsWrittenAndRea
     EXPECT_FALSE(call("apply_import_new_project", args).ok) << token;
     EXPECT_FALSE(fs::exists(base_ / "Forged")) << token;
   }
-  // Applied, the pictures are the project's attachments and the staged files are gone.
-  const std::string args = R"({"parent":")" + base_.string() + R"(","name":"With Pictures","plan":)" + answered.text + "}";
-  Answer made = call("apply_import_new_project", args);
-  ASSERT_TRUE(made.ok) << made;
-  for (const records::ImportAsset& asset : plan->assets) {
-    EXPECT_TRUE(fs::exists(base_ / "With Pictures" / "attachments" / asset.file_name)) << asset.file_name;
-    EXPECT_FALSE(fs::exists(staged / *asset.staged));
+  // Applied, the pictures are the project's attachments; the staged files stay, so that the same
+  // plan applied again makes its project with the pictures too.
+  for (const std::string project : {"With Pictures", "With Pictures Again"}) {
+    const std::string args = R"({"parent":")" + base_.string() + R"(","name":")" + project + R"(","plan":)" + answered.text + "}";
+    Answer made = call("apply_import_new_project", args, "window-" + std::to_string(project.size()));
+    ASSERT_TRUE(made.ok) << project << ": " << made;
+    for (const records::ImportAsset& asset : plan->assets) {
+      EXPECT_EQ(platform::testing::read_file(base_ / project / "attachments" / asset.file_name).value(),
+                platform::testing::read_file(staged / *asset.staged).value())
+          << project << ": " << asset.file_name;
+    }
   }
+  // Once a later preview has removed them (they are a day old), the plan is refused with a message
+  // that says why, and names no file of the cache.
+  for (const records::ImportAsset& asset : plan->assets) fs::remove(staged / *asset.staged);
+  const std::string late = R"({"parent":")" + base_.string() + R"(","name":"Too Late","plan":)" + answered.text + "}";
+  EXPECT_EQ(outcome(call("apply_import_new_project", late, "window-late")),
+            "error: " + std::string(import::kStagedPictureGone));
+  EXPECT_FALSE(fs::exists(base_ / "Too Late"));
   // Without pictures the plan is answered the same way.
   const fs::path plain = base_ / "Plain.docx";
   import::testing::write_docx(plain, import::testing::paragraph("text"));
