@@ -89,7 +89,8 @@ StoreResult<std::string> read_utf8_file(const fs::path& path, model::ProjectFile
 StoreResult<json::Value> read_json_document(const fs::path& path, model::ProjectFileKind kind) {
   StoreResult<std::string> text = read_utf8_file(path, kind);
   if (!text) return text.error();
-  Result<json::Value> value = json::parse_json_value(*text);
+  // A byte-order mark before the JSON (the file saved by another editor) is no part of it.
+  Result<json::Value> value = json::parse_json_value(base::without_byte_order_marks(*text));
   if (!value) return ProjectStoreError::invalid("JSON", path, value.message());
   return std::move(value).value();
 }

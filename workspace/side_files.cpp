@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/utf8.hpp"
 #include "core/json/read.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/project_layout.hpp"
@@ -99,7 +100,8 @@ store::StoreResult<json::Value> read_ui_session(const fs::path& root) {
 }
 
 json::Value ui_session_of_text(std::string_view text) {
-  Result<json::Value> parsed = json::parse_json_value(text);
+  // A byte-order mark before the JSON (the file saved by another editor) is no part of it.
+  Result<json::Value> parsed = json::parse_json_value(base::without_byte_order_marks(text));
   if (!parsed || !parsed->is_object()) return json::Value(json::Object{});
   return std::move(parsed).value();
 }

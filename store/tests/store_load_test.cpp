@@ -140,6 +140,31 @@ TEST_F(LoadProject, DecodesBoardsFiltersCardsAndFields) {
   EXPECT_NE(again.boards[1].sections->id, project.boards[0].sections->id);
 }
 
+// Every JSON record of a project saved by another editor with a byte-order mark before it (and
+// CRLF line ends) reads as it does without.
+TEST_F(LoadProject, JsonRecordsWithAByteOrderMarkReadAsWithout) {
+  const std::pair<std::string_view, std::string_view> files[] = {
+      {".norvi/project.json", R"({"schemaVersion": 6, "projectId": "proj", "name": "Harbor Lights"})"},
+      {".norvi/fields.json", R"({"fields": [{"key": "status", "label": "Status", "kind": {"type": "text"}}]})"},
+      {"boards/a.json", R"({"id": "b1", "name": "Alpha", "columns": [{"id": "A", "name": "A", "placements": []}], "settings": {}})"},
+      {"filters/good.json", R"({"id": "f1", "name": "Drafts", "criteria": []})"},
+  };
+  for (const auto& [path, text] : files) put(path, text);
+  const model::Project plain = load();
+  for (const auto& [path, text] : files) {
+    std::string crlf;
+    for (char c : text) crlf += c == ',' ? std::string(",\r\n") : std::string(1, c);
+    put(path, "\xEF\xBB\xBF" + crlf);
+    const model::Project marked = load();
+    EXPECT_EQ(marked.name, plain.name) << path;
+    ASSERT_EQ(marked.boards.size(), 1u) << path;
+    EXPECT_EQ(marked.boards[0].name, "Alpha") << path;
+    ASSERT_EQ(marked.filters.size(), 1u) << path;
+    ASSERT_EQ(marked.fields.size(), 1u) << path;
+    put(path, text);
+  }
+}
+
 TEST_F(LoadProject, TimelineProblemsFailWithTheBoardFile) {
   struct Case {
     const char* items;
