@@ -470,7 +470,7 @@ Status open_external_url_body(platform::LinkOpener& links, std::string_view url)
 records::ShortcutOverrides get_shortcut_overrides_body(const std::optional<std::filesystem::path>& local_data) {
   records::ShortcutOverrides overrides;
   if (!local_data) return overrides;
-  Result<std::string> text = platform::read_regular_file(*local_data / "shortcuts.json", model::read_budget(model::DataFileKind::shortcuts));
+  Result<std::string> text = platform::read_text_file(*local_data / "shortcuts.json", model::read_budget(model::DataFileKind::shortcuts));
   if (!text) return overrides;
   Result<json::Value> value = json::parse_json_value(*text);
   if (!value || !value->is_object()) return overrides;

@@ -23,6 +23,7 @@
 #include "core/base/at_once.hpp"
 #include "core/base/file_name_length.hpp"
 #include "core/base/text.hpp"
+#include "core/base/utf8.hpp"
 
 namespace norvi::platform {
 
@@ -619,6 +620,14 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
   Result<std::optional<std::string>> content = read_regular(path, max_bytes, false);
   if (!content) return content.error();
   return std::move(**content);
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  Result<std::string> bytes = read_regular_file(path, max_bytes);
+  if (!bytes) return bytes;
+  std::string& text = *bytes;
+  text.erase(0, text.size() - base::without_byte_order_marks(text).size());
+  return bytes;
 }
 
 Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,

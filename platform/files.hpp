@@ -102,6 +102,10 @@ std::vector<std::filesystem::path> remove_stale_write_temps(const std::filesyste
 inline constexpr std::string_view kNotRegularFile = "is not a regular file";
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+// As read_regular_file, for a file of text: any byte-order mark before the text (the file saved by
+// another editor, or copied from another system) is no part of it.
+Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
 // As read_regular_file, with none when nothing is at the path (or a link there leads nowhere).
 Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,
                                                                 std::uint64_t max_bytes);

@@ -94,7 +94,7 @@ std::shared_ptr<std::mutex> AiConfigState::refresh_lock(std::string_view provide
 std::shared_ptr<AiConfigState> load_ai_state(AiStateOptions options) {
   std::vector<AiProviderConfig> providers;
   if (options.file) {
-    if (Result<std::string> bytes = platform::read_regular_file(*options.file, model::read_budget(model::DataFileKind::ai_providers))) {
+    if (Result<std::string> bytes = platform::read_text_file(*options.file, model::read_budget(model::DataFileKind::ai_providers))) {
       if (auto read = records::parse_ai_providers_json(*bytes)) providers = std::move(read).value();
     }
   }

@@ -90,7 +90,7 @@ std::string FilePreferencesStore::file_path() const { return file_.string(); }
 std::shared_ptr<FilePreferencesStore> load_preferences(const fs::path& file, const std::optional<fs::path>& documents,
                                                        platform::DiagnosticLog* log) {
   records::AppPreferences preferences = records::default_app_preferences(kPlatformName);
-  Result<std::string> bytes = platform::read_regular_file(file, model::read_budget(model::DataFileKind::preferences));
+  Result<std::string> bytes = platform::read_text_file(file, model::read_budget(model::DataFileKind::preferences));
   if (bytes) {
     auto read = is_valid_utf8(*bytes) ? preferences_from_text(*bytes) : Result<records::AppPreferences>(make_error("the file is not UTF-8 text"));
     if (read) {

@@ -36,7 +36,7 @@ void FileLock::unlock() {
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path, model::DataFileKind kind) {
-  Result<std::string> bytes = platform::read_regular_file(path, model::read_budget(kind));
+  Result<std::string> bytes = platform::read_text_file(path, model::read_budget(kind));
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(bytes).value();
 }

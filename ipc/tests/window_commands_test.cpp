@@ -605,6 +605,8 @@ TEST(DesktopServices, ShortcutOverridesKeepTheStringMembersOfAnObject) {
       {std::string("{\"a\": \"\xFF\"}"), {}},
       {R"({"global.search.focus": "Ctrl+K", "editor.toggle-markdown": 5, "x": null, "y": {"z": "1"}})",
        {{"global.search.focus", "Ctrl+K"}}},
+      // Saved by another editor with a byte-order mark and CRLF line ends.
+      {"\xEF\xBB\xBF{\"global.search.focus\": \"Ctrl+K\",\r\n\"x\": 1}\r\n", {{"global.search.focus", "Ctrl+K"}}},
   };
   for (const auto& c : cases) {
     fs::remove(dir / "shortcuts.json");

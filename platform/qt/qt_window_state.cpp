@@ -32,7 +32,7 @@ std::optional<WindowPlacement> placement_from(const QJsonValue& value) {
 }  // namespace
 
 QtWindowStateFile::QtWindowStateFile(std::filesystem::path file) : file_(std::move(file)) {
-  Result<std::string> text = read_regular_file(file_, model::read_budget(model::DataFileKind::window_placements));
+  Result<std::string> text = read_text_file(file_, model::read_budget(model::DataFileKind::window_placements));
   if (!text) return;
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(*text));
   const QJsonObject windows = document.object();

@@ -122,6 +122,9 @@ TEST_F(PreferencesStoreTest, LoadingReadsTheFileOrFallsBackToTheDefaults) {
        [](auto& p, auto& d) { EXPECT_EQ(p, d); }},
       {"values are normalised on load", document_with("editorFontSizePt", json::Value(300)),
        [](auto& p, auto&) { EXPECT_EQ(p.editor_font_size_pt, 72u); }},
+      {"a byte-order mark before the document (another editor saved it) is no part of it",
+       "\xEF\xBB\xBF" + document_with("editorFontSizePt", json::Value(20)),
+       [](auto& p, auto&) { EXPECT_EQ(p.editor_font_size_pt, 20u); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
