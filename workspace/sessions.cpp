@@ -76,7 +76,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     const fs::path root = normalize_project_root(root_in);
     // The record files as they are before they are read: one changed meanwhile is read again
     // before the first step that writes.
-    store::StoreResult<store::RecordMark> mark = store::mark_record_files(root);
+    store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root);
     // The history is prepared beside what the store keeps of the project for the calls after.
     history::HistoryStatus prepared;
     bool index_ready = false;
@@ -299,7 +299,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_new_project(std::string_view win
   for (model::Card& card : written.cards) card.body.clear();
   if (!store_->hydrate_card_bodies(root, written)) written = project;
   ProjectSession session = new_project_session(root, std::move(written));
-  if (store::StoreResult<store::RecordMark> mark = store::mark_record_files(root)) {
+  if (store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root)) {
     session.mark = std::make_shared<const store::RecordMark>(std::move(mark).value());
   }
   WorkspaceState state = open_state(session);

@@ -75,7 +75,7 @@ std::shared_ptr<const store::RecordMark> shared_mark(store::StoreResult<store::R
 
 void Workspace::update_sessions_for_root(const fs::path& root, model::Project project,
                                          std::shared_ptr<const store::RecordMark> mark) {
-  if (!mark) mark = shared_mark(store::mark_record_files(root));
+  if (!mark) mark = shared_mark(store_->mark_record_files(root));
   const std::shared_ptr<const model::Project> shared = records::share_project(std::move(project));
   for (auto& [label, session] : sessions_) {
     if (!same_path(session.root, root)) continue;
@@ -89,7 +89,7 @@ void Workspace::update_sessions_for_root(const fs::path& root, model::Project pr
 }
 
 void Workspace::mark_sessions_for_root(const fs::path& root) {
-  const std::shared_ptr<const store::RecordMark> mark = shared_mark(store::mark_record_files(root));
+  const std::shared_ptr<const store::RecordMark> mark = shared_mark(store_->mark_record_files(root));
   for (auto& [label, session] : sessions_) {
     if (same_path(session.root, root)) session.mark = mark;
   }
@@ -97,7 +97,7 @@ void Workspace::mark_sessions_for_root(const fs::path& root) {
 
 bool Workspace::files_as_marked(const ProjectSession& session) const {
   if (!session.mark) return false;
-  store::StoreResult<store::RecordMark> now = store::mark_record_files(session.root);
+  store::StoreResult<store::RecordMark> now = store_->mark_record_files(session.root);
   return now && *now == *session.mark;
 }
 
@@ -110,7 +110,7 @@ std::optional<Workspace::OutsideChange> Workspace::outside_change_of(std::string
 
 WorkspaceResult<bool> Workspace::take_in_outside_changes(const fs::path& root, const std::string& project_id) {
   // Marked before the read, so that a file changed while it is read shows at the next step.
-  store::StoreResult<store::RecordMark> mark = store::mark_record_files(root);
+  store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root);
   store::StoreResult<model::Project> loaded =
       mark ? store_->load_project(root) : store::StoreResult<model::Project>(mark.error());
   if (!loaded) {
