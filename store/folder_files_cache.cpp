@@ -1,6 +1,7 @@
 #include "store/folder_files_cache.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,6 +38,7 @@ StoreStatus FolderFilesCache<Content>::refresh(const std::filesystem::path& fold
     // What changed while the folder was listed and read shows in the next refresh.
     take_changes(extension);
     if (!listed) {
+      saw_change();
       ++keys_version_;
       ++names_version_;
       // Every entry is gone: nothing kept is brought up to date from here.
@@ -73,16 +75,19 @@ std::size_t FolderFilesCache<Content>::take_changes(std::string_view extension, 
   if (!watch_) return 0;
   platform::FolderChanges changes = watch_->take_changes();
   if (changes.lost) {
+    saw_change();
     watch_.reset();
     vouched_ = false;
     for (auto& [stem, file] : files_) file.watched = false;
     return 0;
   }
   std::size_t own_events = 0;
+  bool named = false;  // an event named an entity file
   for (std::size_t at = 0; at < changes.names.size(); ++at) {
     const std::string& name = changes.names[at];
     const std::optional<std::string_view> stem = entity_file_stem(name, extension);
     if (!stem) continue;
+    named = true;
     const bool is_own = !own.empty() && name == own;
     if (is_own) own_events = at < changes.events.size() ? changes.events[at] : 2;
     auto found = files_.find(*stem);
@@ -98,6 +103,7 @@ std::size_t FolderFilesCache<Content>::take_changes(std::string_view extension, 
     file.watched = false;
     file.trusted = false;
   }
+  if (named) saw_change();
   return own_events;
 }
 
@@ -128,6 +134,7 @@ bool FolderFilesCache<Content>::take_new_file(std::string_view stem, std::string
   file.listing = listing_;
   if (!hold_written(stem, file, text)) return false;
   files_.emplace(std::string(stem), std::move(file));
+  saw_change();
   ++names_version_;
   ++keys_version_;
   touch(stem);
@@ -150,6 +157,7 @@ bool FolderFilesCache<Content>::look_at_unwatched(std::string_view extension, st
     }
     if (!stamp || !stamp->regular) return false;
     if (!(file->stamp == stamp)) {
+      saw_change();
       file->trusted = false;
       file->stamp = stamp;
     }
@@ -161,6 +169,7 @@ bool FolderFilesCache<Content>::look_at_unwatched(std::string_view extension, st
   unwatched_ = std::move(still);
   if (!gone.empty()) {
     for (const std::string& stem : gone) files_.erase(stem);
+    saw_change();
     ++names_version_;
     ++keys_version_;
     for (const std::string& stem : gone) touch(stem);
@@ -181,6 +190,8 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
   const auto note_renamed = [&](std::string_view stem) {
     if (++renamed_count <= kTouchedKept) renamed.emplace_back(stem);
   };
+  // A file listed with another stamp, or another kind of entry, than it had.
+  bool restamped = false;
   // The names come in byte order, so a stem mostly comes right after the one before: its place
   // is looked for from there first.
   auto before = files_.end();
@@ -197,14 +208,18 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
     CachedFile<Content>& file = found->second;
     if (file.listing == listing) stems_shared_ = true;
     if (file.listing == listing || file.name != name || file.linked != linked) {
+      if (file.linked != linked) restamped = true;
       file.watched = false;
       file.trusted = false;
     }
     // A file without a stamp (new to the entries, as every file is on the first listing) is
     // read again whatever its stamp: it is taken on the reading thread, before the read.
+    // A file that could not be stamped before, and now is listed, is as good as another one.
+    if (!file.watched && !file.stamp && !file.name.empty()) restamped = true;
     if (!file.watched && file.stamp) {
       std::optional<FileStamp> stamp = file_stamp_at(folder_fd, name.data());
       if (!stamp || !(file.stamp == stamp)) {
+        restamped = true;
         file.trusted = false;
         file.stamp = stamp;
       }
@@ -253,6 +268,7 @@ StoreStatus FolderFilesCache<Content>::list(const std::filesystem::path& folder,
     if (!file.watched) file.watched = vouched_for(file, watched);
     if (!file.watched) unwatched_.push_back(&file);
   }
+  if (renamed_count != 0 || restamped) saw_change();
   if (renamed_count != 0) {
     ++names_version_;
     ++keys_version_;
@@ -303,6 +319,11 @@ void FolderFilesCache<Content>::took_read(std::string_view stem, bool keys_moved
   ++files_read_;
 }
 
+std::uint64_t draw_changes_seen() {
+  static std::atomic<std::uint64_t> drawn{0};
+  return drawn.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 template <class Content>
 void FolderFilesCache<Content>::touch(std::string_view stem) {
   if (touched_.size() >= kTouchedKept) {
@@ -342,6 +363,8 @@ void FolderFilesCache<Content>::drop_touched_seen() const {
 template class FolderFilesCache<CardFileContent>;
 template StoreStatus FolderFilesCache<BoardFileContent>::refresh(const fs::path& folder, std::string_view extension,
                                                            std::int64_t now_ns);
+template StoreStatus FolderFilesCache<UnreadFileContent>::refresh(const fs::path& folder, std::string_view extension,
+                                                            std::int64_t now_ns);
 
 // ---- Card files
 

@@ -16,6 +16,7 @@
 //   a file whose stamp is the one it had when it was read, and was settled then, is taken from
 //   what was kept; every other file is read again, and files no longer listed are dropped.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -59,6 +60,9 @@ struct CachedFile {
   Content content;
 };
 
+// A value of `FolderFilesCache::changes_seen` that no kept folder had before.
+std::uint64_t draw_changes_seen();
+
 // What every kept folder is, whatever its files hold: one given up closes its watch when it
 // goes, which may be on the disposing thread (closing a watch waits on the kernel), since
 // nothing asks a folder taken out of the kept ones again.
@@ -75,7 +79,9 @@ class FolderFilesCache final : public FolderFilesCacheBase {
 
   // `watcher` sets the folder's watch; none (or one that gives no watch) looks at every file.
   explicit FolderFilesCache(std::shared_ptr<const platform::FolderWatcher> watcher = nullptr)
-      : watcher_(std::move(watcher)) {}
+      : watcher_(std::move(watcher)) {
+    saw_change();
+  }
 
   // Brings the entries up to date (see above); `now_ns` is read from `stamp_clock_now` before.
   // A failed listing is the answer and leaves nothing kept.
@@ -142,6 +148,15 @@ class FolderFilesCache final : public FolderFilesCacheBase {
 
   // Whether a refresh now is told by a watch what changed, or first asks for one.
   bool watching() const { return watch_ != nullptr || (watcher_ != nullptr && unwatchable_for_ == 0); }
+
+  // Moves whenever a refresh finds the folder other than the one before it found it: a file
+  // added, removed or listed under another name, a file an event of the watch named (written,
+  // replaced, given other attributes: a watch has no clock to miss a change by), a file whose
+  // stamp is not the one it had, or the watch lost. A file read again only because its stamp
+  // was not settled yet, its stamp unchanged, moves nothing. Never the same for two kept
+  // folders, nor for one given up and made anew: where it is the same across two refreshes,
+  // the folder's entity files are as the first one found them.
+  std::uint64_t changes_seen() const { return changes_seen_; }
 
   // Takes `text`, which this process just wrote whole to the listed entry `name` by renaming a
   // file of its own over it, as what reading the file gives, without reading it. Only while the
@@ -273,6 +288,9 @@ class FolderFilesCache final : public FolderFilesCacheBase {
     }
   }
 
+  // Moves `changes_seen` to a value no kept folder had.
+  void saw_change() { changes_seen_ = draw_changes_seen(); }
+
   static constexpr std::uint32_t kAskAgainAfter = 64;  // refreshes
 
   std::shared_ptr<const platform::FolderWatcher> watcher_;
@@ -288,6 +306,7 @@ class FolderFilesCache final : public FolderFilesCacheBase {
   // The last listing found two names of one stem (say "a.md" and "a.MD"): a name gone from such
   // a folder may leave the other, so only a listing tells.
   bool stems_shared_ = false;
+  std::uint64_t changes_seen_ = 0;   // set by the constructor, then by `saw_change`
   std::uint64_t keys_version_ = 0;   // moves whenever the stems, names or keys may have changed
   std::uint64_t names_version_ = 0;  // moves whenever the stems or names may have changed
   mutable std::vector<DerivedSlot> derived_;
@@ -313,7 +332,9 @@ class FolderFilesCaches {
                    const std::function<StoreStatus(const FolderFilesCache<Content>&)>& use) {
     const std::string key = key_of<Content>(folder);
     std::shared_ptr<FolderFilesCache<Content>> files = take<Content>(key);
-    if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed;
+    StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now());
+    note_looked(*files);
+    if (!refreshed) return refreshed;
     StoreStatus used = use(*files);
     kept_.keep(key, std::move(files));
     return used;
@@ -334,6 +355,8 @@ class FolderFilesCaches {
     base::both_at_once(
         [&] { first_refreshed = first->refresh(first_folder, first_extension, stamp_clock_now()); },
         [&] { second_refreshed = second->refresh(second_folder, second_extension, stamp_clock_now()); });
+    note_looked(*first);
+    note_looked(*second);
     use(first_refreshed ? first.get() : nullptr, second_refreshed ? second.get() : nullptr);
     if (first_refreshed) kept_.keep(first_key, std::move(first));
     if (second_refreshed) kept_.keep(second_key, std::move(second));
@@ -348,7 +371,9 @@ class FolderFilesCaches {
     std::shared_ptr<FolderFilesCache<Content>> files = take<Content>(key);
     bool watched = files->watching();
     if (watched) {
-      if (StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now()); !refreshed) return refreshed.error();
+      StoreStatus refreshed = files->refresh(folder, extension, stamp_clock_now());
+      note_looked(*files);
+      if (!refreshed) return refreshed.error();
       watched = files->watching();
     }
     StoreStatus used = watched ? use(*files) : StoreStatus{};
@@ -369,6 +394,14 @@ class FolderFilesCaches {
     kept_.keep(key, std::move(files));
     return taken;
   }
+
+  // How many files the refreshes of kept folders read in all, and how many times they listed a
+  // folder, since these were made.
+  struct Looked {
+    std::size_t files_read = 0;
+    std::size_t listings = 0;
+  };
+  Looked looked() const { return Looked{files_read_.load(), listings_.load()}; }
 
   // Takes out the kept folders whose path `drops` names: what they kept goes with them, their
   // watches too, wherever the caller lets go of them.
@@ -391,8 +424,16 @@ class FolderFilesCaches {
     return files;
   }
 
+  template <class Content>
+  void note_looked(const FolderFilesCache<Content>& files) {
+    files_read_ += files.files_read();
+    if (files.listed()) ++listings_;
+  }
+
   std::shared_ptr<const platform::FolderWatcher> watcher_;
   base::PerFileCache<std::shared_ptr<FolderFilesCacheBase>> kept_;
+  std::atomic<std::size_t> files_read_{0};
+  std::atomic<std::size_t> listings_{0};
 };
 
 // A card file: its id, the id of the card record its front matter reads as, its document and the
@@ -455,6 +496,12 @@ struct BoardFileContent {
   bool read(const std::filesystem::path& path);
 };
 using BoardFilesCache = FolderFilesCache<BoardFileContent>;
+
+// A file known by its name and stamp alone, for a folder whose files no load takes from what
+// was kept (the filter files), but whose changes are to be told (`changes_seen`): nothing is read.
+struct UnreadFileContent {
+  bool read(const std::filesystem::path&) { return true; }
+};
 
 // A table by id, for what is derived from kept files: it holds its own copies of the ids (an
 // entry read again replaces the ids it carries) and is looked up with any text.

@@ -42,6 +42,8 @@ class ConnectionCache;
 
 namespace norvi::store {
 
+struct RecordMark;  // store/record_marks.hpp
+
 // Whether a store keeps derived data between calls (see store_caches.hpp).
 enum class StoreCaching { on, off };
 
@@ -185,6 +187,9 @@ class ProjectStore {
                                       const records::MentionDismissal& dismissal) const = 0;
   virtual StoreStatus undismiss_mention(const std::filesystem::path& root,
                                         const records::MentionDismissal& dismissal) const = 0;
+  // The mark of the project's record files now (store/record_marks.hpp), its folders told of
+  // through what the store keeps of them, where it keeps anything.
+  virtual StoreResult<RecordMark> mark_record_files(const std::filesystem::path& root) const = 0;
   // Gives up what the store keeps between calls for the project at `root` (store_caches.hpp),
   // once no window has it open; answers stay the same, the next calls read it anew.
   virtual void forget_project(const std::filesystem::path& root) const = 0;

@@ -10,7 +10,8 @@
 //
 // - files: the entity files of each folder as last read (store/folder_files_cache.hpp): a file is
 //   taken from it while the folder's watch names no change of it, or, without a watch, while
-//   its stamp is the one it had when it was read whole and settled.
+//   its stamp is the one it had when it was read whole and settled. The filter files are kept by
+//   name and stamp alone, for the marks of the record files (store/record_marks.hpp).
 // - stems: the file stems last assigned in each entity folder and the ids and titles (or names)
 //   they were assigned for: taken for the same ids and titles in the same order, and, where
 //   each stem was its title as sanitised, for the same ids with a few titles changed to ones

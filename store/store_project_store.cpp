@@ -2,6 +2,7 @@
 
 #include "core/base/at_once.hpp"
 #include "store/project_store.hpp"
+#include "store/record_marks.hpp"
 #include "store/folder_files_cache.hpp"
 #include "store/store_caches.hpp"
 #include "store/store_changes.hpp"
@@ -114,6 +115,9 @@ class FolderProjectStore final : public ProjectStore {
   StoreStatus undismiss_mention(const fs::path& root,
                                 const records::MentionDismissal& dismissal) const override {
     return from_index(root, store::undismiss_mention(root, dismissal, &caches_.connections()));
+  }
+  StoreResult<RecordMark> mark_record_files(const fs::path& root) const override {
+    return store::mark_record_files(root, caches_.on() ? &caches_.files() : nullptr);
   }
   void forget_project(const fs::path& root) const override { caches_.forget_project(root); }
   sqlite::ConnectionCache& history_index_connections() const override { return caches_.history_index_connections(); }

@@ -38,6 +38,8 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
   Guard lock = workspace_lock_.lock();
   ProjectSession* session = find_session(window);
   if (session == nullptr) return WorkspaceError::no_project_open();
+  // Nothing is written over a change made from outside: the rule runs on the files as they are.
+  if (!files_as_marked(*session)) return RoadOutcome(OutsideChange{session->root, session->project->id});
   // The session's project is the state before; the rule runs on a copy of it.
   TakenSessionProject before(*session);
   if (store::StoreStatus hydrated = store_->hydrate_card_bodies(session->root, before.project()); !hydrated) {
@@ -56,7 +58,10 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
     return RoadOutcome(open_state(*session));
   }
   if (WorkspaceStatus saved = save_project_changes(session->root, before.project(), working, &described); !saved) {
-    (void)restore_files(session->root, working, before.project(), /*strict=*/false);
+    // Files put back whole hold the sessions' project again; any left over are read at the next step.
+    if (restore_files(session->root, working, before.project(), /*strict=*/false)) {
+      mark_sessions_for_root(session->root);
+    }
     return saved.error();
   }
   // The bodies written are held as their files keep them, so that the state recorded and shared
@@ -80,6 +85,26 @@ WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_and_save(std::string_vi
     change.grouped = history_groups_.find(window) != history_groups_.end();
   }
   return RoadOutcome(std::move(change));
+}
+
+WorkspaceResult<Workspace::RoadOutcome> Workspace::apply_to_fresh_files(std::string_view window,
+                                                                        const ChangeRule& rule, bool aligned,
+                                                                        bool history_held) {
+  for (bool again = false;; again = true) {
+    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, aligned);
+    if (!applied) return applied;
+    const OutsideChange* outside = std::get_if<OutsideChange>(&*applied);
+    if (outside == nullptr) return applied;
+    WorkspaceResult<bool> taken = false;
+    if (history_held) {
+      taken = take_in_outside_changes(outside->root, outside->project_id);
+    } else {
+      Guard history_write = history_write_lock_.lock();
+      taken = take_in_outside_changes(outside->root, outside->project_id);
+    }
+    if (!taken) return taken.error();
+    if (again) return WorkspaceError::message(std::string(kChangedFromOutsideText));
+  }
 }
 
 ChangeOptions ChangeOptions::recorded(std::string_view history_label) {
@@ -111,7 +136,7 @@ WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, c
 WorkspaceResult<WorkspaceState> Workspace::record_change(std::string_view window, std::string_view history_label,
                                                          const ChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
-    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/false);
+    WorkspaceResult<RoadOutcome> applied = apply_to_fresh_files(window, rule, /*aligned=*/false, /*history_held=*/false);
     if (!applied) return applied.error();
     if (const WorkspaceState* unchanged = std::get_if<WorkspaceState>(&*applied)) return *unchanged;
     SavedChange& change = std::get<SavedChange>(*applied);
@@ -163,7 +188,8 @@ WorkspaceResult<WorkspaceState> Workspace::record_change_with_files(std::string_
       ran = true;
       return rule(site, project);
     };
-    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, snapshotting, /*aligned=*/false);
+    WorkspaceResult<RoadOutcome> applied =
+        apply_to_fresh_files(window, snapshotting, /*aligned=*/false, /*history_held=*/true);
     if (!applied) {
       if (ran) discard();
       return applied.error();
@@ -233,7 +259,7 @@ WorkspaceStatus Workspace::with_file_history(std::string_view window, std::strin
 
 WorkspaceResult<WorkspaceState> Workspace::align_change(std::string_view window, const ChangeRule& rule) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
-    WorkspaceResult<RoadOutcome> applied = apply_and_save(window, rule, /*aligned=*/true);
+    WorkspaceResult<RoadOutcome> applied = apply_to_fresh_files(window, rule, /*aligned=*/true, /*history_held=*/false);
     if (!applied) return applied.error();
     if (const WorkspaceState* unchanged = std::get_if<WorkspaceState>(&*applied)) return *unchanged;
     const SavedChange& change = std::get<SavedChange>(*applied);

@@ -2,6 +2,8 @@
 
 #include "workspace/errors.hpp"
 
+#include "workspace/paths.hpp"
+
 #include <string>
 #include <variant>
 
@@ -24,6 +26,24 @@ std::string WorkspaceError::text() const {
 WorkspaceStatus from_status(const Status& status) {
   if (!status) return WorkspaceError::from(status.error());
   return {};
+}
+
+std::string folder_gone_text(const std::filesystem::path& root) {
+  return "The project folder " + root_display_text(root) +
+         " is no longer there: it was moved, renamed or removed, or its drive is not connected. Nothing was "
+         "saved there; this window keeps what it shows. Open the project again from where it is now.";
+}
+
+std::string folder_replaced_text(const std::filesystem::path& root) {
+  return "The project folder " + root_display_text(root) +
+         " now holds another project: this project was moved away or replaced. Nothing was saved there; this "
+         "window keeps what it shows. Open the project again from where it is now.";
+}
+
+std::string moved_from_outside_text(bool forward) {
+  return std::string("The project's files were changed by another program or computer; the project now shows "
+                     "them as they are, and nothing was ") +
+         (forward ? "redone." : "undone.");
 }
 
 std::string store_error_text(const store::ProjectStoreError& error) { return error.text(); }

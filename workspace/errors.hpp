@@ -3,6 +3,7 @@
 // The error and result types of every workspace operation: a store or history error passed
 // through, "no project is open in this window", or a rule's message.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,18 @@ using WorkspaceStatus = WorkspaceResult<void>;
 
 // A model rule's status as a workspace status (its failure as a Message error).
 WorkspaceStatus from_status(const Status& status);
+
+// What a window is told when its project folder is no longer where it was opened from (moved,
+// renamed, removed, its drive gone), or now holds another project: nothing is written there.
+std::string folder_gone_text(const std::filesystem::path& root);
+std::string folder_replaced_text(const std::filesystem::path& root);
+// A change refused because the project's files kept changing from outside while it was made.
+inline constexpr std::string_view kChangedFromOutsideText =
+    "The project's files were changed by another program or computer while this change was made, so it was "
+    "not made; the project now shows them as they are. Try it again.";
+// An undo or redo refused because the project's files were changed from outside since they were
+// last read: the step would write over that change.
+std::string moved_from_outside_text(bool forward);
 
 // The display text of a store error, exactly as the store renders it.
 std::string store_error_text(const store::ProjectStoreError& error);

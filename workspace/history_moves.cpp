@@ -73,6 +73,13 @@ WorkspaceResult<WorkspaceState> Workspace::redo_project(std::string_view window)
 WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view window, bool forward) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     Guard history_write = history_write_lock_.lock();
+    // A step writes the files of what it changes over the folder: after a change from outside
+    // that change is taken in instead, and the author sees it before stepping again.
+    if (std::optional<OutsideChange> outside = outside_change_of(window)) {
+      WorkspaceResult<bool> taken = take_in_outside_changes(outside->root, outside->project_id);
+      if (!taken) return taken.error();
+      if (*taken) return WorkspaceError::message(moved_from_outside_text(forward));
+    }
     Guard lock = workspace_lock_.lock();
     ProjectSession* session = find_session(window);
     if (session == nullptr) return WorkspaceError::no_project_open();
@@ -106,6 +113,8 @@ WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view
       if (!rewritten || !removed) {
         log_line("could not put back the files of " + root.string() + ": " +
                  (!rewritten ? rewritten.message() : removed.message()));
+      } else {
+        mark_sessions_for_root(root);
       }
     };
     if (store::StoreStatus written = store_->save_changes(root, current, restored); !written) {

@@ -9,6 +9,7 @@
 
 #include "core/model/project.hpp"
 #include "history/recorder/history_recorder.hpp"
+#include "store/record_marks.hpp"
 
 namespace norvi::workspace {
 
@@ -17,6 +18,10 @@ struct ProjectSession {
   // Cards hold summaries only between operations. Never changed in place: the sessions of a
   // folder and the states answered hold the very project a step handed them.
   std::shared_ptr<const model::Project> project;
+  // The folder's record files as the sessions of the folder last read or wrote them (taken
+  // before the read, after the write); none when they could not be marked. A step that writes
+  // compares it with the folder first, so that it never writes over a change made from outside.
+  std::shared_ptr<const store::RecordMark> mark;
 };
 
 struct HistoryGroup {

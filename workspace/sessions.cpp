@@ -26,7 +26,7 @@ using detail::guarded;
 
 ProjectSession new_project_session(fs::path root, model::Project project) {
   records::summarize_cards(project);
-  return ProjectSession{std::move(root), records::share_project(std::move(project))};
+  return ProjectSession{std::move(root), records::share_project(std::move(project)), nullptr};
 }
 
 namespace {
@@ -74,6 +74,9 @@ WorkspaceState Workspace::session_for_window(std::string_view window) {
 WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     const fs::path root = normalize_project_root(root_in);
+    // The record files as they are before they are read: one changed meanwhile is read again
+    // before the first step that writes.
+    store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root);
     // The history is prepared beside what the store keeps of the project for the calls after.
     history::HistoryStatus prepared;
     bool index_ready = false;
@@ -132,6 +135,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view
     }
     index_states_.set_status(root, index_ready ? SearchIndexStatus::Ready : SearchIndexStatus::Building);
     ProjectSession session = new_project_session(root, std::move(project));
+    if (mark) session.mark = std::make_shared<const store::RecordMark>(std::move(mark).value());
     WorkspaceState state = open_state(session);
     store_session(window, std::move(session));
     return state;
@@ -198,7 +202,9 @@ void Workspace::close_project_session(std::string_view window) {
         base::dispose_later(std::move(removed.project));
       }
     } let_go{removed, current};
-    const bool hydrated = store_->hydrate_card_bodies(removed.root, current).ok();
+    // Nothing of the session goes into a folder changed from outside since (another project put
+    // in its place, another instance's edits): its history keeps what the folder holds.
+    const bool hydrated = files_as_marked(removed) && store_->hydrate_card_bodies(removed.root, current).ok();
     {
       Guard groups = history_group_lock_.lock();
       auto group = history_groups_.find(window);
@@ -246,7 +252,7 @@ WorkspaceResult<WorkspaceState> Workspace::auxiliary_session(
     Guard lock = workspace_lock_.lock();
     const ProjectSession* opener = find_session(window);
     if (opener == nullptr) return WorkspaceError::no_project_open();
-    ProjectSession copy{opener->root, opener->project};
+    ProjectSession copy{opener->root, opener->project, opener->mark};
     if (WorkspaceStatus found = check(*copy.project); !found) return found.error();
     WorkspaceState state = open_state(copy);
     sessions_.insert_or_assign(std::string(new_window), std::move(copy));
@@ -293,6 +299,9 @@ WorkspaceResult<WorkspaceState> Workspace::open_new_project(std::string_view win
   for (model::Card& card : written.cards) card.body.clear();
   if (!store_->hydrate_card_bodies(root, written)) written = project;
   ProjectSession session = new_project_session(root, std::move(written));
+  if (store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root)) {
+    session.mark = std::make_shared<const store::RecordMark>(std::move(mark).value());
+  }
   WorkspaceState state = open_state(session);
   store_session(window, std::move(session));
   return state;

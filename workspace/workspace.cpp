@@ -3,6 +3,8 @@
 
 #include "workspace/workspace.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -62,16 +64,80 @@ ProjectSession* Workspace::find_session(std::string_view window) {
   return found == sessions_.end() ? nullptr : &found->second;
 }
 
-void Workspace::update_sessions_for_root(const fs::path& root, model::Project project) {
+namespace {
+
+std::shared_ptr<const store::RecordMark> shared_mark(store::StoreResult<store::RecordMark> mark) {
+  if (!mark) return nullptr;
+  return std::make_shared<const store::RecordMark>(std::move(mark).value());
+}
+
+}  // namespace
+
+void Workspace::update_sessions_for_root(const fs::path& root, model::Project project,
+                                         std::shared_ptr<const store::RecordMark> mark) {
+  if (!mark) mark = shared_mark(store_->mark_record_files(root));
   const std::shared_ptr<const model::Project> shared = records::share_project(std::move(project));
   for (auto& [label, session] : sessions_) {
     if (!same_path(session.root, root)) continue;
+    session.mark = mark;
     // The project the session held goes on the disposing thread (unless a state being answered
     // still holds it); a step that took it out left none.
     if (std::shared_ptr<const model::Project> held = std::exchange(session.project, shared)) {
       base::dispose_later(std::move(held));
     }
   }
+}
+
+void Workspace::mark_sessions_for_root(const fs::path& root) {
+  const std::shared_ptr<const store::RecordMark> mark = shared_mark(store_->mark_record_files(root));
+  for (auto& [label, session] : sessions_) {
+    if (same_path(session.root, root)) session.mark = mark;
+  }
+}
+
+bool Workspace::files_as_marked(const ProjectSession& session) const {
+  if (!session.mark) return false;
+  store::StoreResult<store::RecordMark> now = store_->mark_record_files(session.root);
+  return now && *now == *session.mark;
+}
+
+std::optional<Workspace::OutsideChange> Workspace::outside_change_of(std::string_view window) {
+  Guard lock = workspace_lock_.lock();
+  const ProjectSession* session = find_session(window);
+  if (session == nullptr || files_as_marked(*session)) return std::nullopt;
+  return OutsideChange{session->root, session->project->id};
+}
+
+WorkspaceResult<bool> Workspace::take_in_outside_changes(const fs::path& root, const std::string& project_id) {
+  // Marked before the read, so that a file changed while it is read shows at the next step.
+  store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root);
+  store::StoreResult<model::Project> loaded =
+      mark ? store_->load_project(root) : store::StoreResult<model::Project>(mark.error());
+  if (!loaded) {
+    if (loaded.error().kind() == store::ProjectStoreError::Kind::NotAProject) {
+      return WorkspaceError::message(folder_gone_text(root));
+    }
+    return loaded.error();
+  }
+  model::Project project = std::move(loaded).value();
+  // Another project at the same place takes nothing of this one's.
+  if (project.id != project_id) return WorkspaceError::message(folder_replaced_text(root));
+  if (history::HistoryStatus recorded = recorder_->record_external_changes(root, project); !recorded) {
+    log_line("could not record the outside changes of " + root_display_text(root) + ": " +
+             recorded.error().display_text());
+  }
+  // The index rows of the cards changed from outside are not those the saves left.
+  index_states_.note_written(root);
+  if (store::StoreStatus indexed = store_->rebuild_index(root, project); !indexed) {
+    log_line("could not index the outside changes of " + root_display_text(root) + ": " + indexed.error().text());
+  }
+  records::summarize_cards(project);
+  Guard lock = workspace_lock_.lock();
+  const auto held = std::find_if(sessions_.begin(), sessions_.end(),
+                                 [&](const auto& entry) { return same_path(entry.second.root, root); });
+  const bool changed = held == sessions_.end() || !project_equals(*held->second.project, project);
+  update_sessions_for_root(root, std::move(project), shared_mark(std::move(mark)));
+  return changed;
 }
 
 void Workspace::store_session(std::string_view window, ProjectSession session) {

@@ -258,15 +258,46 @@ class Workspace {
   // the caller holds the workspace lock.
   const ProjectSession* find_folder_session(std::string_view window, const std::filesystem::path& root);
   // Gives every session of the folder the project (summaries only), which none changes from then
-  // on; the caller holds the workspace lock.
-  void update_sessions_for_root(const std::filesystem::path& root, model::Project project);
+  // on, and the mark of the folder's record files: `mark`, taken before the project was read,
+  // or, when none is given (the project was just written), the folder's mark now; the caller
+  // holds the workspace lock.
+  void update_sessions_for_root(const std::filesystem::path& root, model::Project project,
+                                std::shared_ptr<const store::RecordMark> mark = nullptr);
+  // Gives every session of the folder the mark of its record files now, after the program wrote
+  // them; the caller holds the workspace lock.
+  void mark_sessions_for_root(const std::filesystem::path& root);
+  // Whether the folder's record files are still as the session last read or wrote them; the
+  // caller holds the workspace lock.
+  bool files_as_marked(const ProjectSession& session) const;
+  // Reads the folder again after its record files changed from outside: the change is recorded
+  // in the history ("External project changes") and every session of the folder is given the
+  // project as the files hold it now. A folder that is gone, or now holds another project than
+  // `project_id`, is answered as such and the sessions keep what they hold. The caller holds the
+  // history write lock and not the workspace lock.
+  // Answers whether the project the files hold differs from the one the sessions held.
+  WorkspaceResult<bool> take_in_outside_changes(const std::filesystem::path& root, const std::string& project_id);
   // Stores a new session under the label.
   void store_session(std::string_view window, ProjectSession session);
   // The steps every form of the road shares, up to a saved change that every session of the
   // folder holds: the state when the result is unchanged, else the change.
+  // The window's folder was changed from outside since its sessions last read or wrote it: the
+  // rule has not run.
   struct SavedChange;
-  using RoadOutcome = std::variant<WorkspaceState, SavedChange>;
+  struct OutsideChange {
+    std::filesystem::path root;
+    std::string project_id;
+  };
+  using RoadOutcome = std::variant<WorkspaceState, SavedChange, OutsideChange>;
+  // The window's folder when it was changed from outside since its sessions last read or wrote
+  // it; none without a session. Takes the workspace lock.
+  std::optional<OutsideChange> outside_change_of(std::string_view window);
   WorkspaceResult<RoadOutcome> apply_and_save(std::string_view window, const ChangeRule& rule, bool aligned);
+  // `apply_and_save` on the folder as its files are now: a change from outside is taken in
+  // first (`take_in_outside_changes`, under the history write lock, which the caller holds when
+  // `history_held`) and the rule runs on the fresh project; files that change again meanwhile
+  // are taken in once more and the change is refused.
+  WorkspaceResult<RoadOutcome> apply_to_fresh_files(std::string_view window, const ChangeRule& rule, bool aligned,
+                                                    bool history_held);
   // The three forms of run_change: recorded, recorded with side files, aligned.
   WorkspaceResult<WorkspaceState> record_change(std::string_view window, std::string_view history_label,
                                                 const ChangeRule& rule);

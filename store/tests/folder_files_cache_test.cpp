@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -456,6 +457,45 @@ TEST_F(KeptFiles, AFolderThatGetsNoWatchIsLookedAtFileByFileAndTheWatcherAskedOn
   EXPECT_EQ(refresh(), 3u);
   expect_fresh();
   EXPECT_EQ(watcher->script_->watches, 1);
+}
+
+// What the refreshes tell of the folder's changes moves with each change a refresh finds and
+// only then: an event naming a card file moves it though the file's stamp is the same (a watch
+// has no clock tick to miss a change in); without a watch, a file read again only because it
+// was written moments ago moves nothing, one with another stamp does.
+TEST_F(KeptFiles, WhatIsSeenChangedMovesWithEveryChangeARefreshFindsAndOnlyThen) {
+  struct Step {
+    const char* what;
+    std::optional<platform::FolderChanges> told;  // none: no watch
+    std::function<void()> make;
+    bool moves;
+  };
+  const auto nothing = [] {};
+  const std::vector<Step> steps = {
+      {"no event", platform::FolderChanges{}, nothing, false},
+      {"events naming no card file", platform::FolderChanges{false, {"notes.txt", ".b.md.tmp-abcdefghij"}, {1, 1}},
+       nothing, false},
+      {"an event naming a card file, its stamp unchanged", platform::FolderChanges{false, {"b.md"}, {1}}, nothing, true},
+      {"the watch lost", platform::FolderChanges{true, {}, {}}, nothing, true},
+      {"a card file added", platform::FolderChanges{false, {"d.md"}, {1}},
+       [&] { put_file(folder_ / "d.md", card_text("card-d", "Delta body")); }, true},
+      {"no watch, files read again as written moments ago", std::nullopt, nothing, false},
+      {"no watch, a file with another stamp", std::nullopt,
+       [&] { later([&] { put_file(folder_ / "c.md", card_text("card-c", "Charlie body")); }); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    auto watcher = std::make_shared<ScriptedWatcher>();
+    watcher->script_->declines = !step.told;
+    kept_ = CardFilesCache(watcher);
+    refresh();
+    const std::uint64_t before = kept_.changes_seen();
+    step.make();
+    if (step.told) watcher->script_->changes.push_back(*step.told);
+    refresh();
+    EXPECT_EQ(kept_.changes_seen() != before, step.moves);
+    expect_fresh();
+  }
 }
 
 TEST_F(KeptFiles, UnreadableFilesAreReadAgainUntilTheyRead) {

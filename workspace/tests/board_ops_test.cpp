@@ -299,13 +299,15 @@ TEST_F(BoardOpsTest, DeletingWithCardsTrashesEachCardOnceAndTakesItOffOtherBoard
   EXPECT_THAT(card_titles(project_of("main")), ElementsAre("Twice", "Kept"));
 }
 
-TEST_F(BoardOpsTest, ABoardWithoutItsFileIsNotDeleted) {
+TEST_F(BoardOpsTest, ABoardWhoseFileWasRemovedFromOutsideIsReadAsGoneBeforeItIsDeleted) {
   const std::string other = new_board("Other");
   for (const std::string& name : names_in(root_ / "boards")) {
     if (read_text(root_ / "boards" / name).find(other) != std::string::npos) fs::remove(root_ / "boards" / name);
   }
-  EXPECT_THAT(outcome(delete_board(*workspace_, "main", other, false)), HasSubstr("board " + other + " has no file"));
-  EXPECT_NE(project_of("main").board_by_id(other), nullptr);
+  const auto files = folder_files(root_);
+  EXPECT_EQ(outcome(delete_board(*workspace_, "main", other, false)), "board not found");
+  EXPECT_EQ(project_of("main").board_by_id(other), nullptr);
+  EXPECT_EQ(folder_files(root_), files);
 }
 
 TEST_F(BoardOpsTest, AFailedCardMoveWritesBackWhatWasMoved) {
@@ -322,7 +324,9 @@ TEST_F(BoardOpsTest, AFailedCardMoveWritesBackWhatWasMoved) {
   EXPECT_THAT(outcome(delete_board(*workspace_, "main", story_, true)),
               HasSubstr("card " + project.cards[1].id + " has no markdown file"));
   EXPECT_EQ(folder_files(root_), files);
-  EXPECT_EQ(project_of("main"), project);
+  // The window shows the folder as it is: the card whose file was removed from outside is gone.
+  EXPECT_EQ(project_of("main").card_by_id(project.cards[1].id), nullptr);
+  EXPECT_NE(project_of("main").card_by_id(project.cards[0].id), nullptr);
 }
 
 // ---- Columns

@@ -437,11 +437,11 @@ TEST_F(CardOpsTest, TrashingSendsTheFileToTheRecycleBinAndUndoBringsItBack) {
   EXPECT_EQ(on_disk(root_).card_by_id(a)->body, "The body of A.");
 }
 
-TEST_F(CardOpsTest, TrashingACardWhoseFileIsGoneChangesNothing) {
+TEST_F(CardOpsTest, TrashingACardWhoseFileWasRemovedFromOutsideReadsItAsGone) {
   const std::string a = new_card("A");
   fs::remove(card_file(a));
-  EXPECT_THAT(outcome(workspace::trash_card(*workspace_, "main", a)), HasSubstr("card " + a + " has no markdown file"));
-  EXPECT_THAT(column_cards(board_, column_), ElementsAre(a));
+  EXPECT_EQ(outcome(workspace::trash_card(*workspace_, "main", a)), "card not found");
+  EXPECT_EQ(project_of("main").card_by_id(a), nullptr);
 }
 
 TEST_F(CardOpsTest, AFailedSaveAfterTrashingPutsTheCardFileBack) {

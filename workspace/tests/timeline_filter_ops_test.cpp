@@ -348,15 +348,15 @@ TEST_F(FilterOpsTest, DeletingAFilterMovesItsFileToTheRecycleBin) {
   ASSERT_EQ(outcome(workspace_->undo_project("main")), "ok");
   EXPECT_EQ(folder_files(root_), files);
 
-  // A filter whose file is gone stays.
+  // A filter whose file was removed from outside is read as gone before anything is written.
   for (const std::string& name : names_in(root_ / "filters")) {
     if (read_text(root_ / "filters" / name).find(project.filters[1].id) != std::string::npos) {
       fs::remove(root_ / "filters" / name);
     }
   }
-  EXPECT_THAT(outcome(delete_filter(*workspace_, "main", project.filters[1].id)),
-              HasSubstr("filter " + project.filters[1].id + " has no file"));
-  EXPECT_EQ(project_of("main").filters.size(), 2u);
+  EXPECT_EQ(outcome(delete_filter(*workspace_, "main", project.filters[1].id)), "filter not found");
+  EXPECT_EQ(project_of("main").filters.size(), 1u);
+  EXPECT_EQ(names_in(root_ / "filters").size(), 1u);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "history/recorder/project_history_store.hpp"
 #include "platform/testing/fakes.hpp"
 #include "store/project_store.hpp"
+#include "store/record_marks.hpp"
 #include "workspace/new_projects.hpp"
 #include "workspace/workspace.hpp"
 
@@ -129,6 +130,9 @@ class HookedStore final : public store::ProjectStore {
   }
   store::StoreStatus undismiss_mention(const fs::path& root, const records::MentionDismissal& d) const override {
     return inner_->undismiss_mention(root, d);
+  }
+  store::StoreResult<store::RecordMark> mark_record_files(const fs::path& root) const override {
+    return inner_->mark_record_files(root);
   }
   void forget_project(const fs::path& root) const override { inner_->forget_project(root); }
   sqlite::ConnectionCache& history_index_connections() const override { return inner_->history_index_connections(); }
