@@ -47,6 +47,20 @@ describe('the board scroll position', () => {
     stop();
   });
 
+  it('is stored with the session that leaves the tab, so that the project reopens scrolled as it was', () => {
+    const stored: unknown[] = [];
+    const native = new Proxy({}, { get: (_, name) => (...args: unknown[]) => (name === 'updateUiSession' && stored.push(args[0]), new Promise(() => {})) });
+    const c = contextFor({ state: { kanbanBoardOpen: true }, window: { sessions: { b1: { ...defaultBoardSession(), openCardIds: ['c2'] } } }, native: native as never });
+    const stop = keepBoardScroll(c);
+    const view = drawnView();
+    view.scrollTop = 317;
+    updateBoardSession(c, c.window.get().selection, (s) => openCardTab(s, 'c2'));
+    const last = stored[stored.length - 1] as { sessions: Record<string, { layout: unknown; activeTab: string }> };
+    expect(last.sessions.b1.layout).toEqual({ scrollLeft: 0, scrollTop: 317 });
+    expect(last.sessions.b1.activeTab).not.toBe('board');
+    stop();
+  });
+
   it('is put back on the next frame when the board tab is shown again, once for each showing', async () => {
     const { c, stop } = windowOnABoard();
     let view = drawnView();

@@ -46,7 +46,9 @@ export function changeAiPanel(c: WindowStores, change: Partial<AiPanelSession>):
 /** Every board's and filter's session at once, stored unless `store` is false. */
 export function replaceSessions(c: WindowStores, next: Record<string, BoardSession>, store = true): void {
   setWindow(c.window, 'sessions', next);
-  if (store) writeSession(c, { sessions: next });
+  // What the window holds once its followers have seen the change, which they may have added to
+  // (the offsets of a board's tab kept as it is left): stored as it stands, not as it was given.
+  if (store) writeSession(c, { sessions: c.window.get().sessions });
 }
 
 /** Changes the session of the board or filter `target` (a fresh one when it has none yet) and stores it; nothing for a selection without tabs. */
