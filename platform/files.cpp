@@ -622,11 +622,23 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
   return std::move(**content);
 }
 
+namespace {
+
+// Takes any byte-order mark off the start of the text read.
+void drop_byte_order_marks(std::string& text) { text.erase(0, text.size() - base::without_byte_order_marks(text).size()); }
+
+}  // namespace
+
 Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   Result<std::string> bytes = read_regular_file(path, max_bytes);
-  if (!bytes) return bytes;
-  std::string& text = *bytes;
-  text.erase(0, text.size() - base::without_byte_order_marks(text).size());
+  if (bytes) drop_byte_order_marks(*bytes);
+  return bytes;
+}
+
+Result<std::optional<std::string>> read_text_file_if_present(const std::filesystem::path& path,
+                                                             std::uint64_t max_bytes) {
+  Result<std::optional<std::string>> bytes = read_regular_file_if_present(path, max_bytes);
+  if (bytes && bytes->has_value()) drop_byte_order_marks(**bytes);
   return bytes;
 }
 

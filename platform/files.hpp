@@ -110,6 +110,10 @@ Result<std::string> read_text_file(const std::filesystem::path& path, std::uint6
 Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,
                                                                 std::uint64_t max_bytes);
 
+// As read_text_file, with none when nothing is at the path.
+Result<std::optional<std::string>> read_text_file_if_present(const std::filesystem::path& path,
+                                                             std::uint64_t max_bytes);
+
 // "is larger than 64 MB, the most that is read of such a file": the refusal of a file past its bound.
 std::string too_large_text(std::uint64_t max_bytes);
 

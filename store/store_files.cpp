@@ -80,7 +80,7 @@ StoreStatus ensure_project_folders(const fs::path& root) {
 }
 
 StoreResult<std::string> read_utf8_file(const fs::path& path, model::ProjectFileKind kind) {
-  Result<std::string> bytes = platform::read_regular_file(path, model::read_budget(kind));
+  Result<std::string> bytes = platform::read_text_file(path, model::read_budget(kind));
   if (!bytes) return io_error_at_path(path, bytes.message());
   if (!base::is_valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
   return std::move(bytes).value();
@@ -89,8 +89,7 @@ StoreResult<std::string> read_utf8_file(const fs::path& path, model::ProjectFile
 StoreResult<json::Value> read_json_document(const fs::path& path, model::ProjectFileKind kind) {
   StoreResult<std::string> text = read_utf8_file(path, kind);
   if (!text) return text.error();
-  // A byte-order mark before the JSON (the file saved by another editor) is no part of it.
-  Result<json::Value> value = json::parse_json_value(base::without_byte_order_marks(*text));
+  Result<json::Value> value = json::parse_json_value(*text);
   if (!value) return ProjectStoreError::invalid("JSON", path, value.message());
   return std::move(value).value();
 }

@@ -54,7 +54,8 @@ StoreStatus ensure_project_folders(const std::filesystem::path& root);
 
 // The whole file as UTF-8 text; `Access` when it cannot be read, is no regular file ("is not a
 // regular file"), is larger than the bound of its kind (model/read_budgets.hpp) or is not UTF-8
-// ("stream did not contain valid UTF-8").
+// ("stream did not contain valid UTF-8"). A byte-order mark before the text (the file saved by
+// another editor) is no part of it.
 StoreResult<std::string> read_utf8_file(const std::filesystem::path& path, model::ProjectFileKind kind);
 
 // A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure.

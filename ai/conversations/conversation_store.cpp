@@ -14,7 +14,6 @@
 #include "ai/conversations/conversation_files.hpp"
 #include "aids/words/timestamps.hpp"
 #include "core/base/text.hpp"
-#include "core/base/utf8.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/project_layout.hpp"
@@ -41,12 +40,8 @@ fs::path folder_of(const fs::path& root) {
 // byte-order mark before the JSON (a file saved by another editor) is no part of it; CRLF line
 // ends are JSON white space already.
 Result<std::optional<std::string>> read_file_if_present(const fs::path& path, model::ProjectFileKind kind) {
-  Result<std::optional<std::string>> text = platform::read_regular_file_if_present(path, model::read_budget(kind));
+  Result<std::optional<std::string>> text = platform::read_text_file_if_present(path, model::read_budget(kind));
   if (!text) return make_error(fmt::format("{}: {}", path.string(), text.message()));
-  if (text->has_value()) {
-    std::string& bytes = **text;
-    bytes.erase(0, bytes.size() - base::without_byte_order_marks(bytes).size());
-  }
   return text;
 }
 

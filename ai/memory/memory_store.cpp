@@ -69,7 +69,7 @@ Result<std::string> read_text_or_empty(const fs::path& path, model::ProjectFileK
   std::error_code error;
   (void)fs::status(path, error);
   if (error || !fs::exists(path, error)) return std::string();
-  Result<std::string> text = platform::read_regular_file(path, model::read_budget(kind));
+  Result<std::string> text = platform::read_text_file(path, model::read_budget(kind));
   if (!text) return make_error(fmt::format("read {}: {}", path.string(), text.message()));
   if (!base::is_valid_utf8(*text)) {
     return make_error(fmt::format("read {}: stream did not contain valid UTF-8", path.string()));
@@ -88,7 +88,7 @@ Result<MemoryState> read_memory_state(const fs::path& root) {
   }
   Result<std::string> text = read_text_or_empty(path, model::ProjectFileKind::memory_state);
   if (!text) return text.error();
-  Result<MemoryState> state = records::parse_memory_state_json(base::without_byte_order_marks(*text));
+  Result<MemoryState> state = records::parse_memory_state_json(*text);
   if (!state) return make_error(fmt::format("memory state decode {}: {}", path.string(), state.message()));
   return state;
 }
