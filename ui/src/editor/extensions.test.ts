@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { editorWith } from './testEditors';
+import { editorWith, mountedEditorWith } from './testEditors';
+import { withoutLayout } from '../test/noLayout';
 
 /** Presses a key as the editor's keymaps see it; answers whether a keymap took it. */
 function press(editor: Editor, key: string) {
@@ -130,5 +131,55 @@ describe('typed keys', () => {
     caretAtEnd(editor);
     expect(keyPress(editor, '@', { ctrlKey: true, altKey: true })).toBe(true);
     expect(editor.getHTML()).toBe('<p>Hello@</p>');
+  });
+});
+
+describe('the caret after a typed key', () => {
+  beforeAll(withoutLayout);
+  // The caret is placed in a task after the key or at the next frame, whichever comes first.
+  const nextTask = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const domCaret = (editor: Editor) => {
+    const selection = document.getSelection();
+    return selection?.anchorNode ? editor.view.posAtDOM(selection.anchorNode, selection.anchorOffset) : null;
+  };
+
+  it('is placed in the page once the key is handled, where the editor holds it then', async () => {
+    const editor = mountedEditorWith('<p>Hello</p>');
+    editor.view.focus();
+    caretAtEnd(editor);
+    expect(domCaret(editor)).toBe(6);
+
+    keyPress(editor, '!');
+    expect(editor.getHTML()).toBe('<p>Hello!</p>');
+    await nextTask();
+    expect(domCaret(editor)).toBe(7);
+
+    // A step placing the caret before the task runs is not undone by it.
+    keyPress(editor, '?');
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 2)));
+    await nextTask();
+    expect(domCaret(editor)).toBe(2);
+    expect(editor.state.selection.head).toBe(2);
+  });
+
+  it('is not placed in an editor that lost the focus or was destroyed meanwhile', async () => {
+    const editor = mountedEditorWith('<p>Hello</p>');
+    const other = document.body.appendChild(document.createElement('input'));
+    editor.view.focus();
+    caretAtEnd(editor);
+    keyPress(editor, '!');
+    other.focus();
+    await nextTask();
+    expect(document.activeElement).toBe(other);
+
+    const dom = editor.view.dom;
+    editor.view.focus();
+    keyPress(editor, '?');
+    editor.destroy();
+    other.focus();
+    await nextTask();
+    expect(document.activeElement).toBe(other);
+    expect(dom.isConnected && dom.contains(document.getSelection()?.anchorNode ?? null)).toBe(false);
+    other.remove();
   });
 });

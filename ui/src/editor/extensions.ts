@@ -234,8 +234,80 @@ export function insertTypedKey(view: EditorView, event: KeyboardEvent): boolean 
   if (!(selection instanceof TextSelection) || !selection.$from.sameParent(selection.$to)) return false;
   const { from, to } = selection;
   const insertion = () => view.state.tr.insertText(text).scrollIntoView();
-  if (!view.someProp('handleTextInput', (handle) => handle(view, from, to, text, insertion))) view.dispatch(insertion());
+  placingCaretAfterTheKey(view, () => {
+    if (!view.someProp('handleTextInput', (handle) => handle(view, from, to, text, insertion))) view.dispatch(insertion());
+  });
   return true;
+}
+
+/**
+ * A selection set by script while the engine handles a key is reported at once to the rest of the
+ * browser, at a cost that grows with the length of the editable text (2–3 ms in a card of 20,000
+ * words, against 0.1–0.2 ms for the same move outside the key's handling), and the key's frame
+ * waits for it. So the caret the editor places after a typed key is moved in the DOM in a task of
+ * its own right after the key (or at the next frame, if that comes first), from the editor's state
+ * as it is then: a later step that placed the caret already leaves nothing to do, and nothing stale
+ * is put back. The text itself is written at once, as before.
+ */
+function placingCaretAfterTheKey(view: EditorView, step: () => void) {
+  const selection = view.dom.ownerDocument.getSelection();
+  if (!selection) {
+    step();
+    return;
+  }
+  let moved = false;
+  const held = () => {
+    moved = true;
+  };
+  // Own properties of this one Selection object, taken away again before anything else runs.
+  Object.assign(selection, { collapse: held, extend: held });
+  try {
+    step();
+  } finally {
+    delete (selection as Partial<Pick<Selection, 'collapse' | 'extend'>>).collapse;
+    delete (selection as Partial<Pick<Selection, 'collapse' | 'extend'>>).extend;
+  }
+  if (moved) placeCaretSoon(view);
+}
+
+const caretsToPlace = new Set<EditorView>();
+let caretTask: MessageChannel | null = null;
+
+function placeCaretSoon(view: EditorView) {
+  if (caretsToPlace.has(view)) return;
+  caretsToPlace.add(view);
+  if (!caretTask) {
+    caretTask = new MessageChannel();
+    caretTask.port1.onmessage = placeWaitingCarets;
+  }
+  caretTask.port2.postMessage(null);
+  requestAnimationFrame(placeWaitingCarets);
+}
+
+function placeWaitingCarets() {
+  for (const view of [...caretsToPlace]) {
+    caretsToPlace.delete(view);
+    if (!view.isDestroyed && view.hasFocus()) placeCaretFromState(view);
+  }
+}
+
+/** Puts the DOM selection where the editor's selection is, unless it already stands there. */
+export function placeCaretFromState(view: EditorView) {
+  const selection = view.dom.ownerDocument.getSelection();
+  if (!selection) return;
+  const { anchor, head } = view.state.selection;
+  const at = (pos: number) => view.domAtPos(pos, pos > 0 ? -1 : 1);
+  const a = at(anchor);
+  const h = head === anchor ? a : at(head);
+  if (
+    selection.anchorNode === a.node &&
+    selection.anchorOffset === a.offset &&
+    selection.focusNode === h.node &&
+    selection.focusOffset === h.offset
+  ) {
+    return;
+  }
+  selection.setBaseAndExtent(a.node, a.offset, h.node, h.offset);
 }
 
 export const TypedKeys = Extension.create({

@@ -16,3 +16,13 @@ export function editorWith(html: string, screenplay = false): Editor {
   editors.push(editor);
   return editor;
 }
+
+/** An editor of a prose card holding the HTML, drawn into the page so that it can take the focus (its
+ * tests lay nothing out: `withoutLayout`). */
+export function mountedEditorWith(html: string): Editor {
+  const element = document.body.appendChild(document.createElement('div'));
+  const editor = new Editor({ element, extensions: proseExtensions(), enableCoreExtensions: CORE_EXTENSIONS_LEFT_OUT, content: html });
+  editors.push(editor);
+  afterEach(() => element.remove());
+  return editor;
+}
