@@ -258,14 +258,14 @@ constexpr std::array kCommands{
     Command{"recommended_models", async, recommended_models_command, kAnswersNetworkFailure},
 
     // Asynchronous: AI chat and completion.
-    Command{"ai_chat", async, ai_chat_command, kAnswersNetworkFailure},
-    Command{"ai_complete", async, ai_complete_command, kAnswersNetworkFailure},
+    Command{"ai_chat", async, ai_chat_command, kAnswersNetworkFailure | kAsksTheModelOnce},
+    Command{"ai_complete", async, ai_complete_command, kAnswersNetworkFailure | kAsksTheModelOnce},
 
     // Asynchronous: AI story jobs.
     Command{"apply_generated_board", async, apply_generated_board_command},
-    Command{"start_analyze_story", async, start_analyze_story_command},
-    Command{"start_generate_outline", async, start_generate_outline_command},
-    Command{"start_generate_timeline", async, start_generate_timeline_command},
+    Command{"start_analyze_story", async, start_analyze_story_command, kAsksTheModelOnce},
+    Command{"start_generate_outline", async, start_generate_outline_command, kAsksTheModelOnce},
+    Command{"start_generate_timeline", async, start_generate_timeline_command, kAsksTheModelOnce},
 };
 
 static_assert(kCommands.size() == 187);

@@ -39,6 +39,9 @@ enum CommandTrait : unsigned {
   // Answers a request over the network that failed with the author's words for it
   // (platform::failure_message) as its error.
   kAnswersNetworkFailure = 2,
+  // Asks an AI model through the one-shot completion (ai/chat/completion.hpp) and hands on what
+  // its answer says.
+  kAsksTheModelOnce = 4,
 };
 
 struct Command {

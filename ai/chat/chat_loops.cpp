@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/chat/families/family.hpp"
+#include "ai/providers/model_output.hpp"
 #include "ai/tools/catalogue.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/text_rules.hpp"
@@ -77,7 +78,7 @@ ChatLoopOutcome run_chat_with_tools(const ChatLoopInput& input) {
 
 Value tool_call_arguments(const std::string& text) {
   if (model::trim_white_space(text).empty()) return Value(Object{});
-  Result<Value> parsed = json::parse_json_value(text);
+  Result<Value> parsed = read_model_json(text);
   if (!parsed) return Value(text);
   if (parsed->is_null()) return Value(Object{});
   return *std::move(parsed);

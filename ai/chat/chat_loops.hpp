@@ -65,9 +65,9 @@ std::optional<json::Value> run_tool_step(std::string_view call_id, std::string_v
                                          const AiProviderConfig& provider, const ChatRunScope& scope,
                                          AiToolState& tool_state, const ChatEventSink& sink);
 
-// The arguments a call was sent with: the JSON value its text holds (no text or null: no
-// arguments, {}), or, when the text is no JSON, the text itself, which the dispatcher refuses as
-// it refuses any arguments that are no object.
+// The arguments a call was sent with: the JSON value its text holds, read as every model answer
+// is (read_model_json; no text or null: no arguments, {}), or, when the text is no JSON, the text
+// itself, which the dispatcher refuses as it refuses any arguments that are no object.
 json::Value tool_call_arguments(const std::string& text);
 
 // Removes the entries whose name is empty, keeping the order of the others.

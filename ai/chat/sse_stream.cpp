@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "ai/providers/model_output.hpp"
 #include "ai/providers/provider_errors.hpp"
-#include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 
 namespace norvi::ai {
@@ -90,6 +90,16 @@ void add_call_arguments(StreamedTurn& turn, StreamedToolCall& call, std::string_
       fitting(turn, call.arguments.size(), piece, kMaxToolArgumentsBytes, "a tool call's arguments", "one call"));
 }
 
+std::optional<std::string> past_reply_bounds(const StreamedTurn& turn) {
+  if (turn.text.size() > kMaxReplyTextBytes) return stopped_past_text("its text", kMaxReplyTextBytes, "one reply");
+  for (const StreamedToolCall& call : turn.tool_calls) {
+    if (call.arguments.size() > kMaxToolArgumentsBytes) {
+      return stopped_past_text("a tool call's arguments", kMaxToolArgumentsBytes, "one call");
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string_view> collect_sse_data(std::string_view block) {
   std::vector<std::string_view> values;
   while (true) {
@@ -107,13 +117,6 @@ std::vector<std::string_view> collect_sse_data(std::string_view block) {
 
 void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink, SsePayloadReader parse) {
   if (turn.unreadable) return;
-  // Bytes that are no UTF-8 (a server that cut a character) are read as U+FFFD: the rest of the
-  // event, and of the reply, is kept.
-  std::string mended;
-  if (!base::is_valid_utf8(block)) {
-    mended = base::replace_invalid_utf8(block);
-    block = mended;
-  }
   const std::vector<std::string_view> values = collect_sse_data(block);
   // One data line, the common case, is read where it stands.
   std::string joined;
@@ -140,59 +143,10 @@ void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventS
   if (!whole.empty() && whole.front() == '{') parse(whole, turn, sink);
 }
 
-namespace {
-
-// The payload with every "\u" escape of a lone surrogate (a leading one not followed by the
-// escape of a trailing one, or a trailing one on its own) made "\ufffd", or none when it holds
-// none. Outside strings a backslash is no JSON anyway, so the escapes are found without reading
-// the structure.
-std::optional<std::string> with_lone_surrogates_replaced(std::string_view text) {
-  auto unit_at = [&](std::size_t at) -> int {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
-    int value = 0;
-    for (std::size_t i = at + 2; i < at + 6; ++i) {
-      const int digit = base::hex_digit_value(text[i]);
-      if (digit < 0) return -1;
-      value = value * 16 + digit;
-    }
-    return value;
-  };
-  std::string out;
-  std::size_t copied = 0;
-  bool changed = false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\\') continue;
-    const int unit = unit_at(at);
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      at += unit < 0 ? 1 : 5;  // another escape, or a \u escape of no surrogate
-      continue;
-    }
-    const int next = unit <= 0xDBFF ? unit_at(at + 6) : -1;
-    if (next >= 0xDC00 && next <= 0xDFFF) {
-      at += 11;  // a pair
-      continue;
-    }
-    out.append(text.substr(copied, at - copied));
-    out += "\\ufffd";
-    copied = at + 6;
-    changed = true;
-    at += 5;
-  }
-  if (!changed) return std::nullopt;
-  out.append(text.substr(copied));
-  return out;
-}
-
-}  // namespace
-
 std::optional<json::Value> read_event_json(std::string_view payload, StreamedTurn&) {
-  Result<json::Value> parsed = json::parse_json_value(payload);
+  // An event that is no JSON is passed over, and the reply goes on.
+  Result<json::Value> parsed = read_model_json(payload);
   if (parsed) return std::move(parsed).value();
-  // A lone surrogate (a server that cut a pair) stands for U+FFFD; any other event that is no
-  // JSON is passed over, and the reply goes on.
-  if (std::optional<std::string> mended = with_lone_surrogates_replaced(payload)) {
-    if (Result<json::Value> again = json::parse_json_value(*mended)) return std::move(again).value();
-  }
   return std::nullopt;
 }
 

@@ -64,6 +64,9 @@ inline constexpr std::size_t kMaxToolArgumentsBytes = model::read_budget(model::
 // their bound; past it only what fits is added (whole characters) and the turn is too long.
 void add_answer_text(StreamedTurn& turn, std::string_view piece, const ChatEventSink& sink);
 void add_call_arguments(StreamedTurn& turn, StreamedToolCall& call, std::string_view piece);
+// The same bounds over an answer that came whole: the words of the first one its text or a call's
+// arguments pass, or none.
+std::optional<std::string> past_reply_bounds(const StreamedTurn& turn);
 
 // The longest event block read; the body of a longer one is given up as unreadable.
 inline constexpr std::size_t kMaxSseBlockBytes = 16u * 1024 * 1024;
@@ -98,12 +101,12 @@ std::vector<std::string_view> collect_sse_data(std::string_view block);
 // A parser of one event's JSON payload of a family.
 using SsePayloadReader = void (*)(std::string_view payload, StreamedTurn& turn, const ChatEventSink& sink);
 // Reads one event block: its data values joined by line feeds (a block of no data value that is
-// a bare JSON object read whole, trimmed) go to the family's parser; "[DONE]" ends the answer;
-// the bytes of a block that are no UTF-8 are read as U+FFFD.
+// a bare JSON object read whole, trimmed) go to the family's parser; "[DONE]" ends the answer.
 void read_sse_block(std::string_view block, StreamedTurn& turn, const ChatEventSink& sink, SsePayloadReader parse);
 
-// An event's JSON payload read, or none for an event that is no JSON, which the reply passes
-// over; a lone surrogate escape in it reads as U+FFFD.
+// An event's JSON payload read as every model answer is (read_model_json: bytes that are no UTF-8
+// and lone surrogate escapes read as U+FFFD), or none for an event that is no JSON, which the
+// reply passes over.
 std::optional<json::Value> read_event_json(std::string_view payload, StreamedTurn& turn);
 
 // Each family's stream reading, in its file of ai/chat/families/.

@@ -1,5 +1,6 @@
 #include "ai/providers/provider_errors.hpp"
 
+#include "ai/providers/model_output.hpp"
 
 namespace norvi::ai {
 
@@ -20,7 +21,7 @@ ProviderResult<json::Value> read_provider_json(const platform::HttpResponse& res
   if (response.status >= 400 && response.status <= 599) {
     return ProviderFailure(FailureMessage{request_rejected_message(platform::status_error(response.status), url)});
   }
-  Result<json::Value> value = json::parse_json_value(response.body);
+  Result<json::Value> value = read_model_json(response.body);
   if (!value) {
     const platform::HttpError undecodable{platform::HttpErrorKind::decode};
     return ProviderFailure(FailureMessage{request_rejected_message(undecodable, url)});

@@ -34,7 +34,8 @@ std::string request_rejected_message(const platform::HttpError& error, std::stri
 std::string unsupported_response_error();
 
 // A response from `url` read as JSON: Unauthorized for 401, the rejected message of any other status from
-// 400 to 599 (the body is not read), the decoding message for a body that is not JSON.
+// 400 to 599 (the body is not read), the decoding message for a body that is not JSON. The body is
+// a model's answer, read as every one is (read_model_json).
 ProviderResult<json::Value> read_provider_json(const platform::HttpResponse& response, std::string_view url = {});
 // The same for a request to `url` that may have given no response.
 ProviderResult<json::Value> read_provider_json(const platform::HttpResult& result, std::string_view url = {});

@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ai/providers/provider_kinds.hpp"
 #include "ai/providers/provider_store.hpp"
+#include "ai/providers/tests/provider_test_support.hpp"
 #include "ai/story_jobs/job_control.hpp"
 #include "ai/story_jobs/tests/job_harness.hpp"
 #include "ai/testing/fake_provider_server.hpp"
 #include "core/json/value.hpp"
 #include "core/json/writer.hpp"
+#include "core/base/utf8.hpp"
+#include "ipc/commands.hpp"
 #include "ipc/tests/command_harness.hpp"
 #include "workspace/card_ops.hpp"
 
@@ -259,6 +263,74 @@ TEST_F(StoryJobCommands, AnAnalysisAndAnOutlineRunOverTheStoryBoard) {
   const auto outline = events("generate-outline");
   EXPECT_EQ(kind_of(outline[outline.size() - 2]), "commentary:Placed all 3 Story cards; found 4 gaps to discuss.");
   EXPECT_EQ(outline.back().find("assignments")->as_array().size(), 3u);
+}
+
+// Every command that asks a model once, taken from the command table, through every provider kind
+// of the kinds table: the model's answer arrives with a lone surrogate escape and a cut character
+// in its text, and a story job's record also with a lone surrogate escape the model wrote into its
+// own JSON. Each reads as U+FFFD: the command answers, or the job reviews, the rest as it came, in
+// valid UTF-8. (A plain answer's text is no JSON: the escape the model wrote there stays.)
+TEST_F(StoryJobCommands, EveryOneShotCallerReadsCutCharactersAsReplacementsInEveryFamily) {
+  open_story_project();
+  const std::string replacement = "\xEF\xBF\xBD";
+  const std::string spoiled = "Fire<lone> spreads<cut> twice\\ud83d";
+  const std::string mended = "Fire" + replacement + " spreads" + replacement + "( twice";
+  std::string assignments;
+  for (std::size_t at = 0; at < ids_.size(); ++at) {
+    assignments += std::string(at ? "," : "") + R"({"sourceCardId":")" + ids_[at] + R"(","beatLabel":"Climax"})";
+  }
+  struct Way {
+    std::string args;
+    std::string job;       // the job's event name; none: the command answers the model's text
+    std::string answer;    // the model's text
+    std::string expected;  // the text answered, or a text the job's review holds
+  };
+  const std::string board = R"({"sourceBoardId":")" + story_ + R"(")";
+  const std::map<std::string_view, Way> ways = {
+      {"ai_complete",
+       {R"({"providerId":"p","system":"Summarise.","message":"Long text"})", "", spoiled, mended + "\\ud83d"}},
+      {"ai_chat", {R"({"providerId":"p","message":"Make a board","context":{}})", "", spoiled, mended + "\\ud83d"}},
+      {"start_analyze_story",
+       {board + "}", "analyze-story", R"({"findings":[{"title":")" + spoiled + R"(","severity":"critical"}],"notes":[]})",
+        mended + replacement}},
+      {"start_generate_outline",
+       {board + R"(,"style":"dramatic-pyramid"})", "generate-outline",
+        R"({"assignments":[)" + assignments + R"(],"gaps":[{"message":")" + spoiled + R"("}]})", mended + replacement}},
+      {"start_generate_timeline",
+       {board + "}", "generate-timeline", R"({"items":[{"kind":"label","text":")" + spoiled + R"("}],"issues":[]})",
+        mended + replacement}},
+  };
+  for (const Command& command : command_table()) {
+    if ((command.traits & kAsksTheModelOnce) == 0) continue;
+    const auto way = ways.find(command.name);
+    ASSERT_NE(way, ways.end()) << command.name << " has no way to be called here";
+    const Way& w = way->second;
+    for (const ai::ProviderKindRow& row : ai::kProviderKinds) {
+      const std::string where = std::string(command.name) + ", " + std::string(row.label);
+      (void)services_->ai_config->remove("p");
+      add_provider("p", row.kind, true);
+      server_.answer_by_default(ai::testing::ScriptedAnswer{200, {}, ai::testing::whole_answer(row.family, w.answer)});
+      const std::size_t before = w.job.empty() ? 0 : events(w.job).size();
+      const Answer answer = call(std::string(command.name), w.args);
+      ASSERT_TRUE(answer.ok) << where << ": " << answer;
+      std::string seen = answer.text;
+      if (w.job.empty()) {
+        seen = json::parse_json_value(answer.text).value().as_string();
+        EXPECT_EQ(seen, w.expected) << where;
+      } else {
+        ASSERT_EQ(answer.text, R"("started")") << where;
+        ASSERT_TRUE(eventually([&] {
+          const std::vector<json::Value> now = events(w.job);
+          return now.size() > before && (kind_of(now.back()) == "review" || kind_of(now.back()).starts_with("error"));
+        })) << where;
+        const std::vector<SentEvent> sent = app_.events_named(w.job);
+        seen = sent.back().payload;
+        ASSERT_EQ(kind_of(events(w.job).back()), "review") << where << ": " << seen;
+        EXPECT_NE(seen.find(w.expected), std::string::npos) << where << ": " << seen;
+      }
+      EXPECT_TRUE(base::is_valid_utf8(seen)) << where;
+    }
+  }
 }
 
 TEST_F(StoryJobCommands, CancellingARunningJobEndsItWithCancelled) {

@@ -57,7 +57,8 @@ void add_key_or_bearer(platform::HttpRequest& request, const records::StoredSecr
 
 // None when there is a credential, else the family's message for its absence.
 std::optional<std::string> credential_required(const ProviderCredential& credential, std::string_view missing);
-// A whole answer's turn, or the unsupported-response failure when it holds no text and no call.
+// A whole answer's turn, or the unsupported-response failure when it holds no text and no call,
+// or the words of a streamed answer's bounds that it passes (past_reply_bounds).
 ProviderResult<StreamedTurn> whole_turn(StreamedTurn turn);
 
 inline constexpr std::string_view kProviderError = "The AI provider reported an error and sent no answer.";

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
+#include "ai/chat/sse_stream.hpp"
 #include "ai/providers/system_texts.hpp"
 #include "ai/providers/tests/provider_test_support.hpp"
 #include "ai/testing/fake_provider_server.hpp"
@@ -292,6 +294,64 @@ TEST_F(OneShot, RefreshesOfOneProviderDoNotOverlap) {
 }
 
 // The tool round of every family, with the tools' dispatch: completion_tools_test.cpp.
+
+}  // namespace
+}  // namespace norvi::ai
+
+namespace norvi::ai {
+namespace {
+
+using testing::whole_answer;
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+// Every provider kind of the kinds table, in its family's whole answer: a cut character and a
+// lone surrogate read as U+FFFD and the rest of the answer is kept (an answer's text is no JSON:
+// an escape the model wrote in it stays as written); a body that is empty or ends inside an
+// escape is the unreadable answer's message, and a text past the reply's bound is refused with
+// the words a streamed reply stops with.
+TEST_F(OneShot, EveryFamilyReadsCutCharactersAsReplacementsAndBoundsItsText) {
+  const std::string unreadable =
+      request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, server.base_url("/"));
+  const std::string too_long = "The reply was stopped: its text grew past 8 MB, the most that is kept of one reply.";
+  struct Case {
+    std::string name;
+    std::function<std::string(AiFamily)> body;
+    std::string expected;  // the text, or the failure's message
+    bool ok;
+  };
+  const std::string full(kMaxReplyTextBytes, 'x');
+  const std::vector<Case> cases = {
+      {"cut characters", [](AiFamily f) { return whole_answer(f, "Fire<lone> spreads<cut> twice\\ud83d"); },
+       "Fire" + kReplacement + " spreads" + kReplacement + "( twice\\ud83d", true},
+      {"an empty body", [](AiFamily) { return std::string(); }, unreadable, false},
+      {"a body cut inside an escape",
+       [](AiFamily f) {
+         const std::string whole = whole_answer(f, "ab\x01");
+         return whole.substr(0, whole.find("\\u0001") + 4);
+       },
+       unreadable, false},
+      {"a body cut after a lone surrogate",
+       [](AiFamily f) {
+         const std::string whole = whole_answer(f, "ab<lone>");
+         return whole.substr(0, whole.find("\\ud800") + 6);
+       },
+       unreadable, false},
+      {"a text at the bound", [&](AiFamily f) { return whole_answer(f, full); }, full, true},
+      {"a text past the bound", [&](AiFamily f) { return whole_answer(f, full + "y"); }, too_long, false},
+  };
+  for (const ProviderKindRow& row : kProviderKinds) {
+    const std::string id = "p" + std::to_string(static_cast<int>(row.kind));
+    add(entry(id, row.kind, server.base_url("/v1")), "key");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(row.label) + ": " + c.name);
+      server.answer_json(200, c.body(row.family));
+      const Result<std::string> text = complete(id);
+      ASSERT_EQ(text.ok(), c.ok) << (text.ok() ? text->substr(0, 200) : text.message());
+      EXPECT_TRUE(text.ok() ? *text == c.expected : text.message() == c.expected);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace norvi::ai

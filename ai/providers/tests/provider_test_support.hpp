@@ -1,6 +1,7 @@
 #pragma once
 
-// A provider state on a temporary folder, an in-memory credential store and a recording log.
+// A provider state on a temporary folder, an in-memory credential store and a recording log;
+// the whole (not streamed) answers of each family.
 
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "ai/providers/credentials.hpp"
+#include "ai/providers/provider_kinds.hpp"
 #include "ai/providers/provider_store.hpp"
 #include "core/json/value.hpp"
+#include "core/json/writer.hpp"
 #include "platform/testing/fakes.hpp"
 
 namespace norvi::ai::testing {
@@ -78,6 +81,33 @@ inline AiProviderConfig entry(std::string id, AiProviderKind kind, std::string e
   config.has_key = true;
   config.connection_status = AiConnectionStatus::Connected;
   return config;
+}
+
+// A whole answer of the family whose text is `text`. Before it is sent, "<lone>" in the body
+// becomes the escape of a lone surrogate and "<cut>" a character cut after its first byte, as a
+// server that cut a surrogate pair or a character sends them.
+inline std::string whole_answer(AiFamily family, std::string_view text) {
+  std::string quoted;
+  json::append_json_string(quoted, text);
+  std::string body;
+  switch (family) {
+    case AiFamily::open_ai:
+      body = R"({"choices":[{"message":{"role":"assistant","content":)" + quoted + "}}]}";
+      break;
+    case AiFamily::anthropic:
+      body = R"({"content":[{"type":"text","text":)" + quoted + "}]}";
+      break;
+    case AiFamily::gemini:
+      body = R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + quoted + "}]}}]}";
+      break;
+  }
+  for (const auto& [mark, wire] : {std::pair<std::string_view, std::string_view>{"<lone>", R"(\ud800)"},
+                                   std::pair<std::string_view, std::string_view>{"<cut>", "\xC3("}}) {
+    for (std::size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at)) {
+      body.replace(at, mark.size(), wire);
+    }
+  }
+  return body;
 }
 
 // The value of a JSON text the test wrote itself.
