@@ -387,9 +387,8 @@ export function register(test, { binary, artifacts }) {
       assert.deepEqual(await offsets(), { left: 0, top: down }, 'the list scrolled as it was');
       await shot('scroll-kept-list');
 
-      // A filter's view, scrolled down: a card opened from it and closed, the tile opened has the
-      // focus again. Its scroll is not checked here: put back as the board's is, it still stood at
-      // the top in about one sanitized run of four.
+      // A filter's view, scrolled down as soon as it is drawn: a card opened from it and closed, the
+      // view stands as it stood and the tile opened has the focus again.
       await page.focus('nav[aria-label="Project navigation"] a[href="#filter-allCards"]');
       await page.keyboard.press('Enter');
       await page.waitForSelector('[data-workspace-view="filter"] [data-card-id][tabindex]', { timeout: 15000 });
@@ -410,6 +409,7 @@ export function register(test, { binary, artifacts }) {
       await expectFocus(page, 'Card body', 'in the card opened from the filter');
       await chord(page, ['Control'], 'KeyW');
       await waitFor(() => page.evaluate((card) => document.activeElement?.getAttribute('data-card-id') === card, filtered.card), 'the tile opened focused after Ctrl+W', 15000);
+      assert.deepEqual(await offsets(), { left: 0, top: filtered.down }, "the filter's view scrolled as it was");
       await shot('scroll-kept-filter');
     });
   });

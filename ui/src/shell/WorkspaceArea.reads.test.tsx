@@ -3,13 +3,13 @@
 // of reads in proportion to the project, not to its square, at any length a project has.
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Backend } from '../native/backend';
 import type { Project, ShellSelection } from '../native/types';
-import { BOARD_DISPLAY_MODES, defaultBoardSession, type BoardSession } from '../native/uiSession';
+import { BOARD_DISPLAY_MODES, type BoardSession } from '../native/uiSession';
 import { withoutLayout, withoutSizes } from '../test/noLayout';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import { TooltipProvider } from '../kit/Tooltip';
-import { WORKSPACE_VIEWS, WorkspaceArea, type WorkspaceAreaProps, type WorkspaceView } from './WorkspaceArea';
+import { WORKSPACE_VIEWS, WorkspaceArea, type WorkspaceView } from './WorkspaceArea';
+import { areaProps, backend, longProject } from '../test/workspaceArea';
 import { CARDS_WITHOUT_BOARDS } from './selection';
 
 afterEach(cleanup);
@@ -21,74 +21,13 @@ beforeAll(() => {
 
 let reads = 0;
 /** The list with each read of one of its items counted. */
-const counted = <T,>(list: T[]): T[] =>
+const countedReads = <T,>(list: T[]): T[] =>
   new Proxy(list, {
     get(target, key, receiver) {
       if (typeof key === 'string' && /^\d+$/.test(key)) reads += 1;
       return Reflect.get(target, key, receiver);
     },
   });
-
-const COLUMNS = 4;
-const OFF_BOARD = 3;
-
-/**
- * A project of `size` cards on a kanban board of two sections of two columns each and on a
- * timeline (a label every 50 cards), and a few cards on no board. Made afresh, as each answer is
- * parsed, with `c0` titled `firstTitle`.
- */
-function longProject(size: number, firstTitle: string): Project {
-  const ids = Array.from({ length: size + OFF_BOARD }, (_, i) => `c${i}`);
-  const onBoards = ids.slice(0, size);
-  const columnIds = Array.from({ length: COLUMNS }, (_, i) => `k${i}`);
-  const cards = ids.map((id, i) => ({ id, title: i === 0 ? firstTitle : `Chapter ${i}`, body: '', bodyExcerpt: 'Rain.', bodyWordCount: 1, fields: {} }));
-  const settings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
-  const story = {
-    id: 'story',
-    name: 'Story',
-    kind: 'kanban',
-    settings,
-    columns: columnIds.map((id, c) => ({
-      id,
-      name: `Part ${c + 1}`,
-      placements: counted(onBoards.filter((_, i) => i % COLUMNS === c).map((card) => ({ card }))),
-    })),
-    sections: {
-      id: 'root',
-      name: '',
-      children: {
-        type: 'sections',
-        items: [0, 1].map((s) => ({ id: `s${s}`, name: `Act ${s + 1}`, children: { type: 'columns', columnIds: columnIds.slice(2 * s, 2 * s + 2) } })),
-      },
-    },
-  };
-  const timeline = {
-    id: 'dates',
-    name: 'Dates',
-    kind: 'timeline',
-    settings,
-    columns: [],
-    timeline: { items: counted(onBoards.flatMap((cardId, i) => [...(i % 50 === 0 ? [{ kind: 'label', id: `l${i}`, text: `Year ${i / 50}` }] : []), { kind: 'card', cardId }])) },
-  };
-  return {
-    name: 'Novel',
-    cards: counted(cards),
-    boards: [story, timeline],
-    boardOrder: ['story', 'dates'],
-    defaultBoardId: 'story',
-    fields: [],
-    filters: [
-      {
-        id: 'one',
-        name: 'Chapter seven',
-        criteria: [
-          { type: 'onBoard', boardId: 'story' },
-          { type: 'fieldMatch', field: 'title', kind: 'exact', value: 'Chapter 7' },
-        ],
-      },
-    ],
-  } as unknown as Project;
-}
 
 interface Room {
   name: string;
@@ -125,40 +64,6 @@ const ROOMS: Record<WorkspaceView, Room[] | string> = {
   none: 'nothing is shown',
 };
 
-const backend = new Proxy(
-  {
-    getShortcutOverrides: () => Promise.resolve({}),
-    loadCardBodies: (ids: string[]) => Promise.resolve(Object.fromEntries(ids.map((id) => [id, 'Rain.']))),
-    loadCardBody: () => Promise.resolve('Rain.'),
-  } as Record<string, unknown>,
-  { get: (known, name: string) => known[name] ?? (() => Promise.resolve([])) },
-) as unknown as Backend;
-
-const noop = () => {};
-function areaProps(project: Project, room: Room): WorkspaceAreaProps {
-  const callbacks = [
-    'onChatRequestHandled', 'onGenerateBoardApplied', 'onDiscussTimeline', 'onNewProject', 'onOpenProject', 'onOpenRecent', 'onSelectBoard',
-    'onSelectCard', 'onOpenCardInPopup', 'onUpdateSession', 'onPopOutWorkspace', 'onCloseAllCardWindows', 'onOpenSettingsAi', 'onStartChat',
-    'onError', 'onRecordEvent', 'onOpenWordCount', 'onOpenCardBodyLocation', 'onOpenBoardLink', 'onOpenTimelineEntity', 'onRequestedCardHandled',
-  ];
-  return {
-    ...(Object.fromEntries(callbacks.map((name) => [name, noop])) as unknown as WorkspaceAreaProps),
-    backend,
-    workspace: { kind: 'project-open', root: '/novel', project, history: { canUndo: false, canRedo: false } } as never,
-    project,
-    projectRoot: '/novel',
-    selection: room.selection,
-    boardSession: { ...defaultBoardSession(), ...room.session },
-    restoringLastProject: false,
-    recents: [],
-    recentOpenedCardIds: ['c1', 'c2'],
-    chatRequests: {} as never,
-    isMainWindowStrip: true,
-    cardEditorHost: { onNavigateCard: noop, onSplitCard: async () => null, onProjectUndo: async () => {}, onError: noop } as never,
-    requestedCard: null,
-  };
-}
-
 /** The reads of the project's lists while the room draws a project of `size` cards and takes an answer changing one card. */
 async function readsOf(room: Room, size: number): Promise<number> {
   const area = (project: Project) => (
@@ -169,10 +74,10 @@ async function readsOf(room: Room, size: number): Promise<number> {
     </ShortcutBindingsProvider>
   );
   reads = 0;
-  const view = render(area(longProject(size, 'Prologue')));
+  const view = render(area(longProject(size, 'Prologue', countedReads)));
   await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
   expect(room.shows(view.container), `${room.name} shown`).toBe(true);
-  view.rerender(area(longProject(size, 'Prologue at night')));
+  view.rerender(area(longProject(size, 'Prologue at night', countedReads)));
   await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
   const counted = reads;
   view.unmount();

@@ -6,17 +6,24 @@ import { openCardTab } from './tabs';
 import { cycleShownTab, shownSession, toggleListView, updateBoardSession } from './windowSessions';
 import { NO_SESSIONS, setWindow } from './windowStore';
 
-// The element a board's view marks as its scrolling region, with room to scroll in both directions.
-function drawnView() {
+// The element a board's view marks as its scrolling region, with room to scroll in both
+// directions (down as far as `height` lets it).
+function drawnView(height = 2000) {
   const element = document.createElement('div');
   element.setAttribute('data-board-scroll', '');
   const offsets = { scrollLeft: 0, scrollTop: 0 };
   for (const key of ['scrollLeft', 'scrollTop'] as const)
     Object.defineProperty(element, key, { get: () => offsets[key], set: (value: number) => (offsets[key] = value), configurable: true });
-  for (const [key, value] of [['scrollWidth', 3000], ['scrollHeight', 2000], ['clientWidth', 800], ['clientHeight', 600]] as const)
+  for (const [key, value] of [['scrollWidth', 3000], ['clientWidth', 800], ['clientHeight', 600]] as const)
     Object.defineProperty(element, key, { value, configurable: true });
+  Object.defineProperty(element, 'scrollHeight', { get: () => height, configurable: true });
   document.body.append(element);
-  return element;
+  /** Its content grown to `to`, drawn into it. */
+  const grow = (to: number) => {
+    height = to;
+    element.append(document.createElement('div'));
+  };
+  return Object.assign(element, { grow });
 }
 afterEach(() => document.querySelectorAll('[data-board-scroll]').forEach((element) => element.remove()));
 
@@ -27,6 +34,20 @@ function windowOnABoard() {
   const c = contextFor({ state: { kanbanBoardOpen: true }, window: { sessions: { b1: { ...defaultBoardSession(), openCardIds: ['c2'] } } } });
   const stop = keepBoardScroll(c);
   return { c, stop };
+}
+
+/**
+ * The board's view scrolled, a card's tab opened in its place and closed: the board's tab shown
+ * again and its view drawn anew, `height` long. Answers the view drawn.
+ */
+function comeBackTo(c: ReturnType<typeof contextFor>, height?: number) {
+  const left = drawnView();
+  left.scrollLeft = 1685;
+  left.scrollTop = 317;
+  updateBoardSession(c, c.window.get().selection, (s) => openCardTab(s, 'c2'));
+  left.remove();
+  updateBoardSession(c, c.window.get().selection, (s) => ({ ...s, activeTab: 'board' }));
+  return drawnView(height);
 }
 
 describe('the board scroll position', () => {
@@ -61,18 +82,11 @@ describe('the board scroll position', () => {
     stop();
   });
 
-  it('is put back on the next frame when the board tab is shown again, once for each showing', async () => {
+  it('is put back as the board is drawn again when its tab is shown again, once for each showing', async () => {
     const { c, stop } = windowOnABoard();
-    let view = drawnView();
-    view.scrollLeft = 1685;
-    view.scrollTop = 317;
-    updateBoardSession(c, c.window.get().selection, (s) => openCardTab(s, 'c2'));
-    // The card's tab takes the board's place, and the board is drawn anew as it comes back.
-    view.remove();
-    updateBoardSession(c, c.window.get().selection, (s) => ({ ...s, activeTab: 'board' }));
-    view = drawnView();
+    const view = comeBackTo(c);
     expect(view.scrollLeft).toBe(0);
-    await nextFrame();
+    await Promise.resolve();
     expect([view.scrollLeft, view.scrollTop]).toEqual([1685, 317]);
 
     // Scrolled and switched to the list, the board's tab stays shown: nothing is put back.
@@ -81,6 +95,25 @@ describe('the board scroll position', () => {
     await nextFrame();
     expect(view.scrollTop).toBe(40);
     expect(shownSession(c).layout).toEqual({ scrollLeft: 1685, scrollTop: 40 });
+    stop();
+  });
+
+  // A view drawn anew as the board's tab comes back, too short for its offsets: its content comes
+  // later (drawn on, or in a later answer), or the author scrolls it first.
+  it.each([
+    ['its content comes', () => {}, { scrollLeft: 1685, scrollTop: 317 }],
+    ['it is scrolled before', (view: HTMLElement) => (view.scrollTop = 50), { scrollLeft: 0, scrollTop: 50 }],
+  ])('waits for a view drawn too short while %s', async (_, meanwhile, expected) => {
+    const { c, stop } = windowOnABoard();
+    const view = comeBackTo(c, 700);
+    await Promise.resolve();
+    expect(view.scrollTop).toBe(0);
+    meanwhile(view);
+    view.grow(2000);
+    await Promise.resolve();
+    expect({ scrollLeft: view.scrollLeft, scrollTop: view.scrollTop }).toEqual(expected);
+    await nextFrame();
+    expect({ scrollLeft: view.scrollLeft, scrollTop: view.scrollTop }).toEqual(expected);
     stop();
   });
 

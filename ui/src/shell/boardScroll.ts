@@ -40,33 +40,58 @@ function storeOffsets(c: WindowStores, key: string) {
 }
 
 /**
- * Follows the window's store: the board's offsets are kept as its tab is left, and put back on
- * the next frame when it is shown again (once per showing; another tab forgets what was put
- * back). Answers a function that stops following.
+ * Follows the window's store: the board's offsets are kept as its tab is left, and put back when
+ * it is shown again (once per showing; another tab forgets what was put back). A view drawn anew
+ * (one whose code arrives later, or that takes the place of a card's tab) has them as it is
+ * drawn, before anything else can scroll it; one kept through the change (the display mode
+ * switched) on the next frame. Answers a function that stops following.
  */
 export function keepBoardScroll(c: WindowStores): () => void {
   let shown = boardTabOf(c.window.get());
   let restored: string | null = null;
-  let frame = 0;
+  let stopWaiting = () => {};
   const restore = (key: string) => {
+    stopWaiting();
     restored = key;
     const { scrollLeft, scrollTop } = (c.window.get().sessions[key] ?? defaultBoardSession()).layout;
+    // The view still drawn: the one kept through the change, or the one of the tab left.
+    const before = scrollElement();
     let frames = 0;
-    const attempt = () => {
-      if (restored !== key || shown?.key !== key) return;
+    let frame = 0;
+    /** Puts the offsets back once the view reaches them (or `anyway`); answers whether the wait is over. */
+    const put = (anyway: boolean): boolean => {
+      if (restored !== key || shown?.key !== key) return true;
       const element = scrollElement();
-      // A view drawn later (one loaded on demand), or whose content is not yet as long as the
-      // offsets, is waited for a little.
-      const reaches = !!element && element.scrollWidth - element.clientWidth >= scrollLeft && element.scrollHeight - element.clientHeight >= scrollTop;
-      if (!reaches && ++frames < VIEW_WAIT_FRAMES) {
-        frame = requestAnimationFrame(attempt);
-        return;
+      if (element && element !== before && (element.scrollLeft !== 0 || element.scrollTop !== 0)) {
+        // Drawn anew, the view started at its origin: moved since, it was scrolled (by the
+        // author, or to show what took the focus) while it was still too short, and stays so.
+        return true;
       }
-      if (!element) return;
+      const reaches = !!element && element.scrollWidth - element.clientWidth >= scrollLeft && element.scrollHeight - element.clientHeight >= scrollTop;
+      if (!reaches && !anyway) return false;
+      if (!element) return true;
       element.scrollLeft = scrollLeft;
       element.scrollTop = scrollTop;
+      return true;
     };
-    frame = requestAnimationFrame(attempt);
+    // The page's changes are observed as they are made, before the next task (an input, a
+    // frame): a view drawn anew is seen before it can be scrolled. A view drawn later (one loaded
+    // on demand), or whose content is not yet as long as the offsets, is waited for a little.
+    const drawn = new MutationObserver(() => {
+      const element = scrollElement();
+      if (element && element !== before && put(false)) stopWaiting();
+    });
+    const onFrame = () => {
+      if (put(++frames >= VIEW_WAIT_FRAMES)) stopWaiting();
+      else frame = requestAnimationFrame(onFrame);
+    };
+    stopWaiting = () => {
+      drawn.disconnect();
+      cancelAnimationFrame(frame);
+      stopWaiting = () => {};
+    };
+    drawn.observe(document.body, { childList: true, subtree: true });
+    frame = requestAnimationFrame(onFrame);
   };
   const follow = () => {
     const next = boardTabOf(c.window.get());
@@ -75,13 +100,15 @@ export function keepBoardScroll(c: WindowStores): () => void {
     shown = next;
     // The store changes before the page is drawn anew: the view of the tab left is still there.
     if (left) storeOffsets(c, left.key);
-    if (!next) restored = null;
-    else if (restored !== next.key) restore(next.key);
+    if (!next) {
+      restored = null;
+      stopWaiting();
+    } else if (restored !== next.key) restore(next.key);
   };
   if (shown) restore(shown.key);
   const stop = c.window.subscribe(follow);
   return () => {
     stop();
-    cancelAnimationFrame(frame);
+    stopWaiting();
   };
 }
