@@ -59,6 +59,44 @@ export function register(test, { binary, artifacts }) {
     });
   });
 
+  test('a reply selected with the pointer is copied with Ctrl+C and pasted into the open card with Ctrl+V', async () => {
+    await withPanel(binary, async ({ page, fake, board }) => {
+      const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The boats came in.');
+      await ok(page, 'set_board_sessions', {
+        sessions: { sessions: { [board.id]: { openCardIds: [card], activeTab: card } }, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
+      });
+      await page.reload();
+      const body = `[data-card-editor="${card}"] .ProseMirror`;
+      await page.waitForSelector(body, { timeout: 30000 });
+      fake.answer({ pieces: textReply(['The tide ', 'turns at dawn.']), gapMs: 20 });
+      await openPanel(page);
+      await say(page, 'When?');
+      await page.waitForFunction(() => document.querySelector('[data-ai-panel] [data-message="assistant"]')?.textContent.includes('dawn.'), { timeout: 15000 });
+      await idle(page);
+      // The card's editor was the last to have the focus; the reply is selected by a drag across it.
+      await page.click(body);
+      const reply = await page.$eval('[data-ai-panel] [data-message="assistant"] p', (p) => {
+        const r = p.getBoundingClientRect();
+        return { x: r.left, y: r.top + r.height / 2, right: r.right };
+      });
+      await page.mouse.move(reply.x + 1, reply.y);
+      await page.mouse.down();
+      await page.mouse.move(reply.right + 4, reply.y, { steps: 8 });
+      await page.mouse.up();
+      assert.equal(await page.evaluate(() => String(getSelection()).trim()), 'The tide turns at dawn.');
+      const chord = async (key) => {
+        await page.keyboard.down('Control');
+        await page.keyboard.press(key);
+        await page.keyboard.up('Control');
+      };
+      await chord('KeyC');
+      await page.click(body);
+      await chord('End');
+      await chord('KeyV');
+      await page.waitForFunction((b) => document.querySelector(b).textContent.includes('The boats came in.The tide turns at dawn.'), { timeout: 15000 }, body);
+    });
+  });
+
   test('a card proposed in the panel is confirmed there, shows on the board at once and goes with one undo', async () => {
     await withPanel(binary, async ({ page, fake, board }) => {
       fake.answer({ pieces: toolReply('call-1', 'create_card', { title: 'The lamp room', board: board.name }) });

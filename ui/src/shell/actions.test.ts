@@ -1,6 +1,6 @@
 import { acceleratorIn } from '../kit/ShortcutBindings';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { ACTION_ROWS, TABLE, paletteCommands, runAction } from './actions';
+import { ACTION_ROWS, TABLE, paletteCommands, pressKey, runAction } from './actions';
 import { type AppMenu, type AppMenuEntry, type MenuEditorSession, buildAppMenus } from './menuModel';
 import { defaultShortcutBindings } from '../kit/shortcuts';
 import { contextFor, ranBy, recordStoreChanges, recording, recordingNative, recordingSave, type Shown } from './menuTestState';
@@ -150,5 +150,54 @@ describe('the AI tools', () => {
     runAction('generate-outline', c);
     await vi.waitFor(() => expect(c.window.get().error).toBe('offline'));
     expect(c.window.get().selection).toEqual({ kind: 'chat' });
+  });
+});
+
+describe('the keys that work on the page\'s selection', () => {
+  // A card's editor, an assistant's reply beside it, the composer and another editable element.
+  const page = () => {
+    document.body.innerHTML = `
+      <div data-card-editor="c2"><div contenteditable="true" id="body"><p>Card words</p></div></div>
+      <div tabindex="-1" id="reply"><p>Reply words</p></div>
+      <textarea id="composer">draft</textarea>
+      <div contenteditable="true" id="other"><p>Other words</p></div>`;
+    const select = (id: string) => {
+      const range = document.createRange();
+      range.selectNodeContents(document.getElementById(id)!.querySelector('p')!);
+      document.getSelection()!.removeAllRanges();
+      document.getSelection()!.addRange(range);
+    };
+    return { select, focus: (id: string) => (document.getElementById(id) as HTMLElement).focus() };
+  };
+  const keys = [
+    ['edit.cut', 'cut'],
+    ['edit.copy', 'copy'],
+    ['edit.paste', 'paste'],
+    ['edit.select-all', 'selectAll'],
+  ] as const;
+  // Where the focus is and what is selected; the keys the card's editor then takes.
+  const places: [string, string, string | null, readonly string[]][] = [
+    ['the card\'s text selected in the editor', 'body', 'body', ['cut', 'copy', 'paste', 'selectAll']],
+    ['a reply selected with the pointer', 'reply', 'reply', ['paste', 'selectAll']],
+    ['the composer', 'composer', null, []],
+    ['another editable element', 'other', 'other', []],
+  ];
+
+  it.each(places)('with %s, leaves to the engine what is not the editor\'s', async (_where, focus, selected, taken) => {
+    const { select, focus: focusOn } = page();
+    focusOn(focus);
+    if (selected) select(selected);
+    const { c, callsOf } = recordingWindow();
+    const ran: string[] = [];
+    for (const [shortcut, operation] of keys) {
+      const answers: (boolean | void)[] = [];
+      const calls = await callsOf(() => answers.push(pressKey(shortcut, c)));
+      const answer = answers[0];
+      // A key the editor does not take is declined, so that the engine has it.
+      expect({ operation, declined: answer === false }).toEqual({ operation, declined: !calls.includes(`editor.${operation}`) });
+      if (calls.includes(`editor.${operation}`)) ran.push(operation);
+    }
+    expect(ran).toEqual(taken);
+    document.body.innerHTML = '';
   });
 });

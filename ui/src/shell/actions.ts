@@ -237,10 +237,6 @@ const formatRow = (id: string, label: string, menu: string, group: string, rule:
 });
 
 // Presses that read the focused editor at the press and decline without one.
-const typingInField = () => {
-  const focused = document.activeElement;
-  return focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement;
-};
 const pressWhile =
   (rule: When): Press =>
   (c, run) =>
@@ -255,11 +251,25 @@ const formatting = (act: (editor: ShellEditorSession, c: ActionContext) => boole
   withEditor((focused, c) => (focused.canFormat() ? act(focused, c) : false));
 const formatPress = (id: string) => formatting((focused) => focused.runFormat(id));
 const listPress = (id: string) => formatting((focused, c) => (screenplayEffective(c) ? false : focused.runFormat(id)));
-// A clipboard command goes to the editor only when it offers one, and never from a text field.
+const inCardEditor = (node: Node | null) => !!(node instanceof Element ? node : node?.parentElement)?.closest('[data-card-editor]');
+/**
+ * Whether a key that works on the page's selection belongs to something other than the card's
+ * editor: the focus in another editable element, or (for what reads the selection) text selected
+ * elsewhere on the page, such as an assistant's reply. The engine then does its own cut, copy,
+ * paste or select all there.
+ */
+export function selectionKeyElsewhere(readsSelection: boolean): boolean {
+  const focused = document.activeElement;
+  if (focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement) return true;
+  if (focused?.closest('[contenteditable]:not([contenteditable="false"])') && !inCardEditor(focused)) return true;
+  const selection = document.getSelection();
+  return readsSelection && !!selection && !selection.isCollapsed && !inCardEditor(selection.anchorNode);
+}
+// A clipboard command goes to the editor only when it offers one and the key is the editor's.
 const clipboard = (name: 'cut' | 'copy' | 'paste') =>
   withEditor((focused) => {
     const operation = focused[name];
-    if (!operation || typingInField()) return false;
+    if (!operation || selectionKeyElsewhere(name !== 'paste')) return false;
     operation();
   });
 
@@ -458,7 +468,7 @@ export const TABLE: readonly TableRow[] = [
     enabled: editor,
     run: (c) => session(c)?.selectAll?.(),
     shortcut: 'edit.select-all',
-    press: withEditor((focused) => (typingInField() ? false : focused.selectAll())),
+    press: withEditor((focused) => (selectionKeyElsewhere(false) ? false : focused.selectAll())),
   },
   {
     id: 'split-card',
