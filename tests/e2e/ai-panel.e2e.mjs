@@ -30,6 +30,18 @@ function storedConversation(root) {
 
 const idle = (page) => page.waitForSelector('[data-ai-panel] button[aria-label="Send"]', { timeout: 30000 });
 
+/** A card "Harbour" on the board, shown in its tab after a reload; its id and its body's selector. */
+async function harbourOpenInATab(page, board) {
+  const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The boats came in.');
+  await ok(page, 'set_board_sessions', {
+    sessions: { sessions: { [board.id]: { openCardIds: [card], activeTab: card } }, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
+  });
+  await page.reload();
+  const body = `[data-card-editor="${card}"] .ProseMirror`;
+  await page.waitForSelector(body, { timeout: 30000 });
+  return { card, body };
+}
+
 export function register(test, { binary, artifacts }) {
   test('a reply streams into the AI panel as Markdown and is kept in the conversation', async () => {
     await withPanel(binary, async ({ page, fake, root }) => {
@@ -61,13 +73,7 @@ export function register(test, { binary, artifacts }) {
 
   test('a reply selected with the pointer is copied with Ctrl+C and pasted into the open card with Ctrl+V', async () => {
     await withPanel(binary, async ({ page, fake, board }) => {
-      const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The boats came in.');
-      await ok(page, 'set_board_sessions', {
-        sessions: { sessions: { [board.id]: { openCardIds: [card], activeTab: card } }, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
-      });
-      await page.reload();
-      const body = `[data-card-editor="${card}"] .ProseMirror`;
-      await page.waitForSelector(body, { timeout: 30000 });
+      const { body } = await harbourOpenInATab(page, board);
       fake.answer({ pieces: textReply(['The tide ', 'turns at dawn.']), gapMs: 20 });
       await openPanel(page);
       await say(page, 'When?');
@@ -233,13 +239,7 @@ export function register(test, { binary, artifacts }) {
 
   test('a rename of the open card confirmed in the panel shows in its editor at once, with the card offered as context', async () => {
     await withPanel(binary, async ({ page, fake, board }) => {
-      const card = await addCard(page, board.id, board.columns[0].id, 'Harbour', 'The boats came in.');
-      await ok(page, 'set_board_sessions', {
-        sessions: { sessions: { [board.id]: { openCardIds: [card], activeTab: card } }, lastSelection: { kind: 'board', id: board.id }, recentOpenedCardIds: [] },
-      });
-      await page.reload();
-      const body = `[data-card-editor="${card}"] .ProseMirror`;
-      await page.waitForSelector(body, { timeout: 30000 });
+      const { card, body } = await harbourOpenInATab(page, board);
       await openPanel(page);
       assert.equal(await page.$eval('[data-ai-panel] [data-context-chip]', (e) => e.textContent), 'Card: Harbour');
       fake.answer({ pieces: toolReply('call-title', 'rename_card', { card: 'Harbour', title: 'Harbour at night' }) });
