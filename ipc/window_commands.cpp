@@ -25,22 +25,17 @@ constexpr std::string_view kTitleSuffix = " \xE2\x80\x94 Norvi";  // " — Norvi
 constexpr std::string_view kOpened = "opened";
 constexpr std::string_view kFocused = "focused";
 
-bool starts_with_any(std::string_view label, std::initializer_list<std::string_view> prefixes) {
-  return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return label.starts_with(p); });
-}
-
-std::string card_label(std::string_view card) { return std::string(window_label::kCardPrefix) + std::string(card); }
-
 // --- closing by kind ---
 
 using LabelTest = bool (*)(std::string_view);
 
-bool closed_by_reset(std::string_view label) {
-  return label == window_label::kDocs || starts_with_any(label, {window_label::kCardPrefix, window_label::kBoardPrefix, window_label::kFilterPrefix, window_label::kContinuousPrefix, window_label::kProjectPrefix});
-}
-bool is_card_window(std::string_view label) { return label.starts_with(window_label::kCardPrefix); }
+bool is_card_window(std::string_view label) { return label.starts_with(kCardWindows.prefix); }
 bool is_auxiliary_window(std::string_view label) {
-  return starts_with_any(label, {window_label::kCardPrefix, window_label::kBoardPrefix, window_label::kFilterPrefix, window_label::kContinuousPrefix});
+  return std::any_of(kRecordWindowKinds.begin(), kRecordWindowKinds.end(),
+                     [&](const RecordWindowKind& kind) { return label.starts_with(kind.prefix); });
+}
+bool closed_by_reset(std::string_view label) {
+  return label == window_label::kDocs || is_auxiliary_window(label) || label.starts_with(window_label::kProjectPrefix);
 }
 
 // Closes the open windows whose labels pass the test; the first failure ends the walk.
@@ -83,11 +78,24 @@ Result<std::string> build_opened(const CommandContext& context, const WindowDesc
   return std::string(kOpened);
 }
 
-using SessionCall = std::function<workspace::WorkspaceResult<records::WorkspaceState>(workspace::Workspace&)>;
+// Copies the calling window's session for the new window of the label.
+using SessionCall =
+    std::function<workspace::WorkspaceResult<records::WorkspaceState>(workspace::Workspace&, const std::string& label)>;
 
 // The new window's session, copied from the calling window's.
-Result<records::WorkspaceState> open_session(const CommandContext& context, const SessionCall& call) {
-  return on_workspace(context, call);
+Result<records::WorkspaceState> open_session(const CommandContext& context, const SessionCall& call,
+                                             const std::string& label) {
+  return on_workspace(context, [&](workspace::Workspace& w) { return call(w, label); });
+}
+
+// Whether the window's session shows the calling window's project.
+bool shows_callers_project(const CommandContext& context, std::string_view label) {
+  if (!context.services.workspace) return true;
+  return context.services.workspace->same_project(context.window_label, label);
+}
+
+std::string record_base_label(const RecordWindowKind& kind, std::string_view id) {
+  return std::string(kind.prefix) + std::string(id);
 }
 
 const model::Project* project_of(const records::WorkspaceState& state) {
@@ -112,17 +120,24 @@ std::string titled(std::string_view name) { return std::string(name) + std::stri
 
 // --- the registry ----------------------------------------------------------------------------
 
-std::optional<std::string> CardWindowRegistry::find(std::string_view card, bool base_window_open) {
+std::vector<std::string> CardWindowRegistry::labels_showing(std::string_view card) {
   std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
   for (const auto& [label, shown] : entries_) {
-    if (shown == card) return label;
+    if (shown == card) labels.push_back(label);
   }
-  const std::string base = card_label(card);
-  if (base_window_open && entries_.find(base) == entries_.end()) {
-    entries_.emplace(base, std::string(card));
-    return base;
-  }
-  return std::nullopt;
+  return labels;
+}
+
+bool CardWindowRegistry::has_entry(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  return entries_.find(label) != entries_.end();
+}
+
+bool CardWindowRegistry::bind_if_free(const std::string& label, const std::string& card) {
+  std::lock_guard lock(mutex_);
+  const auto [entry, added] = entries_.emplace(label, card);
+  return added || entry->second == card;
 }
 
 void CardWindowRegistry::bind(const std::string& label, const std::string& card) {
@@ -133,21 +148,6 @@ void CardWindowRegistry::bind(const std::string& label, const std::string& card)
 void CardWindowRegistry::forget(std::string_view label) {
   std::lock_guard lock(mutex_);
   if (auto it = entries_.find(label); it != entries_.end()) entries_.erase(it);
-}
-
-std::vector<std::string> CardWindowRegistry::rebind(const std::string& label, const std::string& card) {
-  std::lock_guard lock(mutex_);
-  entries_[label] = card;
-  std::vector<std::string> removed;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->first != label && it->second == card) {
-      removed.push_back(it->first);
-      it = entries_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return removed;
 }
 
 void CardWindowRegistry::clear() {
@@ -162,20 +162,59 @@ CardWindowRegistry& card_window_registry() {
 
 // --- helpers ---------------------------------------------------------------------------------
 
-std::optional<std::string> card_window_label_for(const AppHandle& app, std::string_view card) {
-  // The window is looked up before the registry's lock is taken.
-  const bool base_open = app.window_exists(card_label(card));
-  return card_window_registry().find(card, base_open);
+bool is_window_label_of(std::string_view label, std::string_view base) {
+  if (!label.starts_with(base)) return false;
+  std::string_view rest = label.substr(base.size());
+  if (rest.empty()) return true;
+  if (!rest.starts_with("--")) return false;
+  rest.remove_prefix(2);
+  if (rest == "alt") return true;
+  if (rest.empty() || rest.size() > 3 || rest.front() == '0') return false;
+  if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  return rest != "1";
 }
 
-std::string fresh_card_window_label(const AppHandle& app, std::string_view card) {
-  const std::string base = card_label(card);
+std::string fresh_window_label(const AppHandle& app, std::string_view base_label) {
+  const std::string base(base_label);
   if (!app.window_exists(base)) return base;
   for (int n = 2; n <= 999; ++n) {
     std::string label = base + "--" + std::to_string(n);
     if (!app.window_exists(label)) return label;
   }
   return base + "--alt";
+}
+
+std::string fresh_card_window_label(const AppHandle& app, std::string_view card) {
+  return fresh_window_label(app, record_base_label(kCardWindows, card));
+}
+
+std::optional<std::string> record_window_for(const CommandContext& context, const RecordWindowKind& kind,
+                                             std::string_view id) {
+  const std::string base = record_base_label(kind, id);
+  // The windows that show the record, whatever their project; the registry's lock is never
+  // held while the workspace is asked.
+  std::vector<std::string> candidates;
+  bool base_unbound = false;
+  if (kind.registered) {
+    candidates = card_window_registry().labels_showing(id);
+    base_unbound = context.app->window_exists(base) && !card_window_registry().has_entry(base);
+    if (base_unbound) candidates.push_back(base);
+  } else {
+    for (std::string& label : context.app->window_labels()) {
+      if (is_window_label_of(label, base)) candidates.push_back(std::move(label));
+    }
+  }
+  for (const std::string& label : candidates) {
+    if (!shows_callers_project(context, label)) continue;
+    // An open base window without an entry shows the card its label names: it is bound so.
+    if (base_unbound && label == base && !card_window_registry().bind_if_free(base, std::string(id))) continue;
+    return label;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> card_window_label_for(const CommandContext& context, std::string_view card) {
+  return record_window_for(context, kCardWindows, card);
 }
 
 void forget_window_entry(std::string_view label) { card_window_registry().forget(label); }
@@ -247,13 +286,21 @@ Status close_project_window(const CommandContext& context, const std::string& la
 }
 
 Status close_card_window(const CommandContext& context, const std::string& card) {
-  const std::optional<std::string> label = card_window_label_for(*context.app, card);
+  const std::optional<std::string> label = card_window_label_for(context, card);
   if (!label || !context.app->window_exists(*label)) return {};
   return context.app->close_window(*label);
 }
 
 Status rebind_card_window(const CommandContext& context, const std::string& card) {
-  const std::vector<std::string> removed = card_window_registry().rebind(context.window_label, card);
+  // The caller takes the card from the other windows of its project; a window of another
+  // project that shares the card's id keeps it.
+  CardWindowRegistry& registry = card_window_registry();
+  registry.bind(context.window_label, card);
+  std::vector<std::string> removed;
+  for (std::string& label : registry.labels_showing(card)) {
+    if (label != context.window_label && shows_callers_project(context, label)) removed.push_back(std::move(label));
+  }
+  for (const std::string& label : removed) registry.forget(label);
   for (const std::string& label : removed) {
     if (!context.app->window_exists(label)) continue;
     if (Status closed = context.app->close_window(label); !closed) return closed;
@@ -275,17 +322,11 @@ Status minimize_all_windows(const CommandContext& context) {
 }
 
 std::vector<records::ProjectWindowInfo> list_project_windows(const CommandContext& context) {
-  struct Prefix {
-    std::string_view prefix;
-    std::string_view kind;
-  };
-  static constexpr std::array kKinds{Prefix{window_label::kCardPrefix, "card"}, Prefix{window_label::kBoardPrefix, "board"}, Prefix{window_label::kFilterPrefix, "filter"},
-                                     Prefix{window_label::kContinuousPrefix, "continuous"}};
   std::vector<records::ProjectWindowInfo> windows;
   for (std::string& label : context.app->window_labels()) {
     std::string kind = label == window_label::kDocs ? "docs" : "main";
-    for (const Prefix& p : kKinds) {
-      if (label.starts_with(p.prefix)) kind = p.kind;
+    for (const RecordWindowKind& record : kRecordWindowKinds) {
+      if (label.starts_with(record.prefix)) kind = record.kind;
     }
     std::string title = context.app->window_title(label).value_or(label);
     windows.push_back({std::move(label), std::move(kind), std::move(title)});
@@ -295,19 +336,19 @@ std::vector<records::ProjectWindowInfo> list_project_windows(const CommandContex
 }
 
 bool card_window_is_open(const CommandContext& context, const std::string& card) {
-  return card_window_label_for(*context.app, card).has_value();
+  return record_window_for(context, kCardWindows, card).has_value();
 }
 
 bool board_window_is_open(const CommandContext& context, const std::string& board) {
-  return context.app->window_exists(std::string(window_label::kBoardPrefix) + board);
+  return record_window_for(context, kBoardWindows, board).has_value();
 }
 
 bool filter_window_is_open(const CommandContext& context, const std::string& filter) {
-  return context.app->window_exists(std::string(window_label::kFilterPrefix) + filter);
+  return record_window_for(context, kFilterWindows, filter).has_value();
 }
 
 bool continuous_window_is_open(const CommandContext& context, const std::string& board) {
-  return context.app->window_exists(std::string(window_label::kContinuousPrefix) + board);
+  return record_window_for(context, kContinuousWindows, board).has_value();
 }
 
 bool documentation_window_is_open(const CommandContext& context) { return context.app->window_exists(std::string(window_label::kDocs)); }
@@ -319,12 +360,18 @@ Result<std::string> open_or_focus_card_window(const CommandContext& context, con
                                               std::optional<std::string> origin_board,
                                               std::optional<std::string> origin_filter) {
   AppHandle& app = *context.app;
-  if (std::optional<std::string> shown = card_window_label_for(app, card)) return focus_existing(app, *shown);
+  if (std::optional<std::string> shown = record_window_for(context, kCardWindows, card)) {
+    return focus_existing(app, *shown);
+  }
 
   const std::string label = fresh_card_window_label(app, card);
   card_window_registry().bind(label, card);
   Result<records::WorkspaceState> state = open_session(
-      context, [&](workspace::Workspace& w) { return w.card_window_session(context.window_label, label, card); });
+      context,
+      [&](workspace::Workspace& w, const std::string& opened) {
+        return w.card_window_session(context.window_label, opened, card);
+      },
+      label);
   if (!state) {
     forget_window_entry(label);
     return state.error();
@@ -350,10 +397,13 @@ Result<std::string> open_or_focus_card_window(const CommandContext& context, con
 
 namespace {
 
-// One window of a fixed label that the opening commands open, or focus when it is open.
+// One window that the opening commands open, or focus when it is open: the window of a record
+// of the caller's project, or the window of a fixed label.
 struct Opening {
   WindowKind kind;
-  std::string label;
+  // The record's kind and id; none for a window of a fixed label.
+  const RecordWindowKind* record;
+  std::string id_or_label;
   std::string address;
   // Copies the calling window's session for the new window; none for a window without one.
   SessionCall session;
@@ -364,29 +414,37 @@ struct Opening {
 };
 
 Result<std::string> open_or_focus(const CommandContext& context, const Opening& opening) {
-  if (context.app->window_exists(opening.label)) {
-    Result<std::string> focused = focus_existing(*context.app, opening.label);
+  AppHandle& app = *context.app;
+  const std::optional<std::string> open =
+      opening.record != nullptr ? record_window_for(context, *opening.record, opening.id_or_label)
+      : app.window_exists(opening.id_or_label) ? std::optional(opening.id_or_label)
+                                                : std::nullopt;
+  if (open) {
+    Result<std::string> focused = focus_existing(app, *open);
     if (focused && !opening.focused_event.empty()) track(context, opening.focused_event);
     return focused;
   }
+  const std::string label = opening.record != nullptr
+                                ? fresh_window_label(app, record_base_label(*opening.record, opening.id_or_label))
+                                : opening.id_or_label;
   records::WorkspaceState state;
   if (opening.session) {
-    Result<records::WorkspaceState> copied = open_session(context, opening.session);
+    Result<records::WorkspaceState> copied = open_session(context, opening.session, label);
     if (!copied) return copied.error();
     state = std::move(*copied);
   }
-  return build_opened(context,
-                      describe_window(opening.kind, opening.label, opening.address, titled(opening.title(state))),
+  return build_opened(context, describe_window(opening.kind, label, opening.address, titled(opening.title(state))),
                       opening.opened_event);
 }
 
 }  // namespace
 
 Result<std::string> open_or_focus_board_window(const CommandContext& context, const std::string& board) {
-  const std::string label = std::string(window_label::kBoardPrefix) + board;
   return open_or_focus(
-      context, {WindowKind::board, label, "index.html?boardWindow=" + address_component(board),
-                [&](workspace::Workspace& w) { return w.board_window_session(context.window_label, label, board); },
+      context, {WindowKind::board, &kBoardWindows, board, "index.html?boardWindow=" + address_component(board),
+                [&](workspace::Workspace& w, const std::string& label) {
+                  return w.board_window_session(context.window_label, label, board);
+                },
                 [&](const records::WorkspaceState& state) {
                   const auto* found = item_of(state, &model::Project::boards, board);
                   return found != nullptr ? found->name : board;
@@ -395,15 +453,15 @@ Result<std::string> open_or_focus_board_window(const CommandContext& context, co
 }
 
 Result<std::string> open_or_focus_filter_window(const CommandContext& context, const std::string& filter) {
-  const std::string label = std::string(window_label::kFilterPrefix) + filter;
   // The two built-in views are no saved filters: their windows take a copy of the session
   // without a lookup, and have titles of their own.
   const bool all_cards = filter == "allCards";
   const bool without_boards = filter == "cardsWithoutBoards";
   return open_or_focus(context, {WindowKind::filter,
-                                 label,
+                                 &kFilterWindows,
+                                 filter,
                                  "index.html?filterWindow=" + address_component(filter),
-                                 [&](workspace::Workspace& w) {
+                                 [&](workspace::Workspace& w, const std::string& label) {
                                    return all_cards || without_boards
                                               ? w.continuous_window_session(context.window_label, label)
                                               : w.filter_window_session(context.window_label, label, filter);
@@ -418,12 +476,14 @@ Result<std::string> open_or_focus_filter_window(const CommandContext& context, c
 }
 
 Result<std::string> open_or_focus_continuous_window(const CommandContext& context, const std::string& board) {
-  const std::string label = std::string(window_label::kContinuousPrefix) + board;
   return open_or_focus(
       context, {WindowKind::continuous,
-                label,
+                &kContinuousWindows,
+                board,
                 "index.html?continuousWindow=" + address_component(board),
-                [&](workspace::Workspace& w) { return w.continuous_window_session(context.window_label, label); },
+                [&](workspace::Workspace& w, const std::string& label) {
+                  return w.continuous_window_session(context.window_label, label);
+                },
                 [&](const records::WorkspaceState& state) {
                   const auto* found = item_of(state, &model::Project::boards, board);
                   return "Continuous document \xE2\x80\x94 " + (found != nullptr ? found->name : std::string("Board"));
@@ -433,6 +493,7 @@ Result<std::string> open_or_focus_continuous_window(const CommandContext& contex
 
 Result<std::string> open_or_focus_documentation_window(const CommandContext& context) {
   return open_or_focus(context, {WindowKind::documentation,
+                                 nullptr,
                                  std::string(window_label::kDocs),
                                  "index.html?docsWindow=1",
                                  {},
@@ -440,13 +501,16 @@ Result<std::string> open_or_focus_documentation_window(const CommandContext& con
                                  {}});
 }
 
+// The history window is one for the whole program: asked for from another project, the open
+// one comes forward and keeps the project it was opened for.
 Result<std::string> open_or_focus_project_history_window(const CommandContext& context) {
-  const std::string label(window_label::kProjectHistory);
-  return open_or_focus(
-      context, {WindowKind::project_history, label, "index.html?projectHistory=1",
-                [&](workspace::Workspace& w) { return w.continuous_window_session(context.window_label, label); },
-                [](const records::WorkspaceState&) { return std::string("Project History"); }, "history_view_open",
-                "history_view_open"});
+  return open_or_focus(context, {WindowKind::project_history, nullptr, std::string(window_label::kProjectHistory),
+                                 "index.html?projectHistory=1",
+                                 [&](workspace::Workspace& w, const std::string& label) {
+                                   return w.continuous_window_session(context.window_label, label);
+                                 },
+                                 [](const records::WorkspaceState&) { return std::string("Project History"); },
+                                 "history_view_open", "history_view_open"});
 }
 
 // --- desktop services ------------------------------------------------------------------------

@@ -9,9 +9,11 @@
 // overrides).
 //
 // Window labels tell the kind of a window: "main", "project-<id>", "project-history", "docs",
-// "card-<card id>" (with "--<n>" or "--alt" for a second and further window of one card),
-// "board-<board id>", "filter-<filter id>", "continuous-<board id>", "copy-<id>".
+// "card-<card id>", "board-<board id>", "filter-<filter id>", "continuous-<board id>" (each
+// with "--<n>" or "--alt" for a further window of one id: a card's second window, or the window
+// of a board, filter or card of another project that shares the id), "copy-<id>".
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "core/base/result.hpp"
+#include "core/model/window_labels.hpp"
 #include "core/records/app_results.hpp"
 #include "core/records/app_windows.hpp"
 #include "core/records/project_wire_project.hpp"
@@ -38,20 +41,52 @@ namespace norvi::ipc {
 // The one web address `open_external_url` opens: the product's web site.
 inline constexpr std::string_view kSiteAddress = "https://norvi.app";
 
+// --- the windows of one record ----------------------------------------------------------------
+
+// The kinds of window that show one record of a project: a card, a board, a filter (saved or
+// built in) or a board's continuous document. The first window of a record is labelled with the
+// kind's prefix and the record's id; a further one adds "--<n>" (2 to 999) or "--alt". A window
+// belongs to the project of its session: the window of a record is looked up among the windows
+// of the calling window's project only, so that two projects that share ids (a copied folder)
+// each get windows of their own.
+struct RecordWindowKind {
+  std::string_view prefix;
+  std::string_view kind;  // as list_project_windows names it
+  // Which record a window of the kind shows is in the card-window registry (a card window can
+  // be rebound to another card than its label names); otherwise its label says it.
+  bool registered;
+};
+inline constexpr RecordWindowKind kCardWindows{model::window_label::kCardPrefix, "card", true};
+inline constexpr RecordWindowKind kBoardWindows{model::window_label::kBoardPrefix, "board", false};
+inline constexpr RecordWindowKind kFilterWindows{model::window_label::kFilterPrefix, "filter", false};
+inline constexpr RecordWindowKind kContinuousWindows{model::window_label::kContinuousPrefix, "continuous", false};
+inline constexpr std::array kRecordWindowKinds{kCardWindows, kBoardWindows, kFilterWindows, kContinuousWindows};
+
+// Whether the label is `base` or `base` followed by "--<n>" (n from 2 to 999) or "--alt".
+bool is_window_label_of(std::string_view label, std::string_view base);
+// `base` when no window has that label, else the first free of "--2" to "--999", else "--alt"
+// without a check. Only open windows are consulted.
+std::string fresh_window_label(const AppHandle& app, std::string_view base);
+// The window of the kind that shows the record to the calling window: one whose session shows
+// the caller's project. For cards it may bind the open base window "card-<card>" (see
+// card_window_label_for).
+std::optional<std::string> record_window_for(const CommandContext& context, const RecordWindowKind& kind,
+                                             std::string_view id);
+
 // --- the card-window registry ----------------------------------------------------------------
 
 // Which card each card window shows (a window can be rebound to another card than its label
 // names). One lock, held only for the map work.
 class CardWindowRegistry {
  public:
-  // The label of an entry naming the card; otherwise, when the card's base window
-  // ("card-<card>") is open and has no entry, binds that label to the card and answers it.
-  std::optional<std::string> find(std::string_view card, bool base_window_open);
+  // The labels of the entries naming the card, in the map's order.
+  std::vector<std::string> labels_showing(std::string_view card);
+  // Whether the label has an entry.
+  bool has_entry(std::string_view label);
+  // Binds the label to the card unless it has an entry; answers whether it names the card.
+  bool bind_if_free(const std::string& label, const std::string& card);
   void bind(const std::string& label, const std::string& card);
   void forget(std::string_view label);
-  // Binds the label to the card and removes every other entry naming it; answers the labels
-  // removed.
-  std::vector<std::string> rebind(const std::string& label, const std::string& card);
   // Forgets every entry.
   void clear();
 
@@ -65,9 +100,11 @@ CardWindowRegistry& card_window_registry();
 
 // --- helpers of the window and project commands ----------------------------------------------
 
-// The label of the window that shows the card, or none (may bind "card-<card>", see find).
-std::optional<std::string> card_window_label_for(const AppHandle& app, std::string_view card);
-// "card-<card>" when no window has it, else the first free of "--2" to "--999", else "--alt".
+// The label of the window of the caller's project that shows the card, or none: an entry
+// naming the card; else the open base window "card-<card>" when it has no entry, which is then
+// bound to the card.
+std::optional<std::string> card_window_label_for(const CommandContext& context, std::string_view card);
+// fresh_window_label for "card-<card>".
 std::string fresh_card_window_label(const AppHandle& app, std::string_view card);
 void forget_window_entry(std::string_view label);
 
@@ -158,7 +195,7 @@ constexpr CommandHandler focus_project_window_command =
     &command<static_cast<Status (*)(const CommandContext&, const std::string&)>(&focus_project_window), kApp,
              Arg<"label", std::string>>;
 constexpr CommandHandler close_project_window_command = &command<close_project_window, kApp, Arg<"label", std::string>>;
-constexpr CommandHandler close_card_window_command = &command<close_card_window, kApp, Arg<"card", std::string>>;
+constexpr CommandHandler close_card_window_command = &command<close_card_window, kApp | kWindow, Arg<"card", std::string>>;
 constexpr CommandHandler rebind_card_window_command =
     &command<rebind_card_window, kApp | kWindow, Arg<"card", std::string>>;
 constexpr CommandHandler reset_windows_command = &command<reset_windows, kApp>;
@@ -166,12 +203,12 @@ constexpr CommandHandler close_all_card_windows_command = &command<close_all_car
 constexpr CommandHandler close_all_auxiliary_windows_command = &command<close_all_auxiliary_windows, kApp>;
 constexpr CommandHandler minimize_all_windows_command = &command<minimize_all_windows, kApp>;
 constexpr CommandHandler list_project_windows_command = &command<list_project_windows, kApp>;
-constexpr CommandHandler card_window_is_open_command = &command<card_window_is_open, kApp, Arg<"card", std::string>>;
-constexpr CommandHandler board_window_is_open_command = &command<board_window_is_open, kApp, Arg<"board", std::string>>;
+constexpr CommandHandler card_window_is_open_command = &command<card_window_is_open, kApp | kWindow, Arg<"card", std::string>>;
+constexpr CommandHandler board_window_is_open_command = &command<board_window_is_open, kApp | kWindow, Arg<"board", std::string>>;
 constexpr CommandHandler filter_window_is_open_command =
-    &command<filter_window_is_open, kApp, Arg<"filter", std::string>>;
+    &command<filter_window_is_open, kApp | kWindow, Arg<"filter", std::string>>;
 constexpr CommandHandler continuous_window_is_open_command =
-    &command<continuous_window_is_open, kApp, Arg<"board", std::string>>;
+    &command<continuous_window_is_open, kApp | kWindow, Arg<"board", std::string>>;
 constexpr CommandHandler documentation_window_is_open_command = &command<documentation_window_is_open, kApp>;
 
 // They read no argument: a call with raw bytes or unknown keys is answered all the same.

@@ -179,6 +179,15 @@ std::optional<std::string> Workspace::project_window_for(const fs::path& root) {
   return labels.front();
 }
 
+bool Workspace::same_project(std::string_view window, std::string_view other) {
+  Guard lock = workspace_lock_.lock();
+  const ProjectSession* a = find_session(window);
+  const ProjectSession* b = find_session(other);
+  if (a == nullptr || b == nullptr) return a == b;
+  // The roots were normalized as the sessions were opened; a copied session keeps its opener's.
+  return a == b || same_path(a->root, b->root);
+}
+
 void Workspace::close_project_session(std::string_view window) {
   // Whether the window was the folder's last: what the store and the recorder cached of it
   // goes then too, so that a closed project holds no memory (an opening reads it anew).

@@ -115,6 +115,9 @@ class Workspace {
   // The label of a window showing that folder: "main", else the first "project-" window, else
   // the first that is neither a board nor a card window, else the first. Never an error.
   std::optional<std::string> project_window_for(const std::filesystem::path& root);
+  // Whether the two windows show one project: both sessions hold the same folder (compared as
+  // paths, component by component), or neither window has a session. Never an error.
+  bool same_project(std::string_view window, std::string_view other);
   // Ends the window's session: an open history group is recorded and a checkpoint written.
   // Never an error; a window without a session is left alone.
   void close_project_session(std::string_view window);

@@ -6,8 +6,10 @@
 //
 //   "main"                   the first window
 //   "project-<10-char id>"   a further project window; "project-history" the history window
-//   "card-<card id>"         a card window ("--<n>" or "--alt" suffixed for a second one)
+//   "card-<card id>"         a card window
 //   "board-<board id>"  "filter-<filter id>"  "continuous-<board id>"
+//                            each of these four "--<n>" or "--alt" suffixed for a further window
+//                            of one id: a card's second, or one of another project sharing ids
 //   "docs"                   the documentation window
 //   "copy-<8-char id>"       the progress window of a project copy
 

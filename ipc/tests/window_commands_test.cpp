@@ -144,6 +144,20 @@ class WindowCommands : public ::testing::Test {
 
   bool has_session(const std::string& label) { return workspace().session_for_window(label).is_open(); }
 
+  // A window of the project that the window `of` shows, as its opener would have made it.
+  void add_window_of(const std::string& label, const std::string& of = "main") {
+    app_.add_window(label);
+    ASSERT_TRUE(workspace().continuous_window_session(of, label));
+  }
+
+  CommandContext context_of(const std::string& window) {
+    return CommandContext{services_, app_, tasks_, &app_, window, "test"};
+  }
+  // The card's window as the window `from` finds it.
+  std::optional<std::string> label_for(const std::string& card, const std::string& from = "main") {
+    return card_window_label_for(context_of(from), card);
+  }
+
   fs::path dir_;
   std::shared_ptr<RecordingDiagnostics> diagnostics_ = std::make_shared<RecordingDiagnostics>();
   std::shared_ptr<RecordingRecents> recents_ = std::make_shared<RecordingRecents>();
@@ -169,23 +183,23 @@ TEST_F(WindowCommands, FreshCardLabelsSkipOpenWindowsOnly) {
 }
 
 TEST_F(WindowCommands, ACardsWindowIsFoundByItsEntryOrByItsOpenBaseWindow) {
-  EXPECT_EQ(card_window_label_for(app_, "c1"), std::nullopt);
+  EXPECT_EQ(label_for("c1"), std::nullopt);
   // The open base window without an entry gets one.
-  app_.add_window("card-c1");
-  EXPECT_EQ(card_window_label_for(app_, "c1"), "card-c1");
+  add_window_of("card-c1");
+  EXPECT_EQ(label_for("c1"), "card-c1");
   app_.remove_window("card-c1");
-  EXPECT_EQ(card_window_label_for(app_, "c1"), "card-c1");  // the entry, whether or not its window is open
+  EXPECT_EQ(label_for("c1"), "card-c1");  // the entry, whether or not its window is open
   // A base window rebound to another card does not show its own card.
-  app_.add_window("card-c2");
+  add_window_of("card-c2");
   card_window_registry().bind("card-c2", "c3");
-  EXPECT_EQ(card_window_label_for(app_, "c2"), std::nullopt);
-  EXPECT_EQ(card_window_label_for(app_, "c3"), "card-c2");
+  EXPECT_EQ(label_for("c2"), std::nullopt);
+  EXPECT_EQ(label_for("c3"), "card-c2");
 }
 
 TEST_F(WindowCommands, RebindingGivesTheCardToTheCallerAndClosesItsOtherWindows) {
   const std::string a = "card-" + chapter_, b = "card-" + blank_;
-  app_.add_window(a);
-  app_.add_window(b);
+  add_window_of(a);
+  add_window_of(b);
   card_window_registry().bind(a, chapter_);
   card_window_registry().bind(b, blank_);
   EXPECT_EQ(call(rebind_card_window_command, "rebind_card_window",
@@ -201,18 +215,18 @@ TEST_F(WindowCommands, RebindingGivesTheCardToTheCallerAndClosesItsOtherWindows)
   EXPECT_EQ(open_card(chapter_), ok("\"opened\""));
   ASSERT_EQ(app_.created().size(), 1u);
   EXPECT_EQ(app_.created()[0].label, a + "--2");
-  EXPECT_EQ(card_window_label_for(app_, chapter_), a + "--2");
+  EXPECT_EQ(label_for(chapter_), a + "--2");
 }
 
 TEST_F(WindowCommands, RebindingReportsTheFirstFailedClose) {
-  for (const char* label : {"card-A", "card-B", "card-C"}) app_.add_window(label);
+  for (const char* label : {"card-A", "card-B", "card-C"}) add_window_of(label);
   card_window_registry().bind("card-B", "X");
   card_window_registry().bind("card-C", "X");
   app_.fail_requests_on("card-B", "close refused");
   EXPECT_EQ(call(rebind_card_window_command, "rebind_card_window", R"({"card":"X"})", "card-A"),
             failed("close refused"));
   // The entries are gone all the same.
-  EXPECT_EQ(card_window_label_for(app_, "X"), "card-A");
+  EXPECT_EQ(label_for("X"), "card-A");
 }
 
 // --- closing, focusing, listing --------------------------------------------------------------
@@ -262,7 +276,7 @@ TEST_F(WindowCommands, CloseProjectWindowSparesMainAndAcceptsMissingWindows) {
 
 TEST_F(WindowCommands, CloseCardWindowClosesTheWindowThatShowsTheCard) {
   EXPECT_EQ(call(close_card_window_command, "close_card_window", R"({"card":"nothing"})"), ok("null"));
-  app_.add_window("card-other");
+  add_window_of("card-other");
   card_window_registry().bind("card-other", "shown");
   EXPECT_EQ(call(close_card_window_command, "close_card_window", R"({"card":"shown"})"), ok("null"));
   EXPECT_EQ(app_.closed(), std::vector<std::string>{"card-other"});
@@ -307,9 +321,9 @@ TEST_F(WindowCommands, ListingGivesEveryWindowItsKindSortedByLabel) {
 }
 
 TEST_F(WindowCommands, WindowTestsLookAtTheFormedLabelOnly) {
-  app_.add_window("board-b");
-  app_.add_window("filter-f");
-  app_.add_window("continuous-b");
+  add_window_of("board-b");
+  add_window_of("filter-f");
+  add_window_of("continuous-b");
   struct Case {
     CommandHandler handler;
     const char* command;
@@ -348,7 +362,7 @@ TEST_F(WindowCommands, ACardWindowOpensWithItsSessionTitleAndDefaultSize) {
   EXPECT_TRUE(window.clipboard);
   EXPECT_FALSE(window.shell_drag_drop);
   EXPECT_TRUE(has_session("card-" + chapter_));
-  EXPECT_EQ(card_window_label_for(app_, chapter_), "card-" + chapter_);
+  EXPECT_EQ(label_for(chapter_), "card-" + chapter_);
   EXPECT_EQ(diagnostics_->taken(), std::vector<std::string>{"edit_mode_window"});
 
   // Again while it is open: focused, nothing new, no event.
@@ -396,7 +410,7 @@ TEST_F(WindowCommands, AnIllFormedGeometryOpensNothing) {
     EXPECT_EQ(open_card(chapter_, std::string(R"(,"geometry":)") + c.geometry), failed(prefix + c.error)) << c.geometry;
   }
   EXPECT_TRUE(app_.created().empty());
-  EXPECT_FALSE(card_window_label_for(app_, chapter_));
+  EXPECT_FALSE(label_for(chapter_));
 }
 
 TEST_F(WindowCommands, CardTitlesAreTrimmedAndAddressesCarryTheOriginsEncoded) {
@@ -425,7 +439,7 @@ TEST_F(WindowCommands, AWindowThatCannotBeCreatedAnswersTheFailureAndLeavesNothi
   const std::string label = "card-" + chapter_;
   EXPECT_EQ(answer, failed("failed to open card window " + label + ": the display is gone"));
   EXPECT_EQ(err, "norvi: failed to open card window " + label + ": the display is gone\n");
-  EXPECT_FALSE(card_window_label_for(app_, chapter_));
+  EXPECT_FALSE(label_for(chapter_));
   EXPECT_FALSE(has_session(label));
   EXPECT_TRUE(diagnostics_->taken().empty());
 
@@ -453,7 +467,7 @@ TEST_F(WindowCommands, AWindowThatCannotBeCreatedAnswersTheFailureAndLeavesNothi
 }
 
 TEST_F(WindowCommands, AnOpenLabelWithoutEntryIsBoundAndFocused) {
-  app_.add_window("card-" + chapter_);
+  add_window_of("card-" + chapter_);
   EXPECT_EQ(open_card(chapter_), ok("\"focused\""));
   EXPECT_TRUE(app_.created().empty());
   EXPECT_EQ(app_.focused(), std::vector<std::string>{"card-" + chapter_});
@@ -540,6 +554,149 @@ TEST_F(WindowCommands, DocumentationNeedsNoProjectButTheHistoryWindowDoes) {
   EXPECT_EQ(diagnostics_->taken(), (std::vector<std::string>{"history_view_open", "history_view_open"}));
 }
 
+// --- windows of two projects that share ids ---------------------------------------------------
+
+TEST_F(WindowCommands, FurtherWindowsOfARecordAreLabelledWithANumberOrAlt) {
+  struct Case {
+    const char* label;
+    bool of_base;
+  };
+  const Case cases[] = {
+      {"board-b", true},      {"board-b--2", true},  {"board-b--999", true}, {"board-b--alt", true},
+      {"board-b--1", false},  {"board-b--02", false}, {"board-b--1000", false}, {"board-b--", false},
+      {"board-b-2", false},   {"board-bb", false},   {"board-b--2x", false},  {"board-", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_window_label_of(c.label, "board-b"), c.of_base) << c.label;
+}
+
+// The project's folder copied as it is (its cards, boards and filters keep their ids) and open
+// beside it in a second window: each window of a record belongs to one of the two.
+class CopiedProjectWindows : public WindowCommands {
+ protected:
+  void SetUp() override {
+    WindowCommands::SetUp();
+    original_ = workspace().session_for_window("main").open()->root;
+    copy_ = (dir_ / "Copy").string();
+    fs::copy(original_, copy_, fs::copy_options::recursive);
+    app_.add_window(kCopy);
+    ASSERT_TRUE(workspace().open_project_session(kCopy, copy_));
+  }
+
+  std::string root_of(const std::string& label) {
+    const records::WorkspaceState state = workspace().session_for_window(label);
+    return state.open() != nullptr ? state.open()->root : "(none)";
+  }
+
+  // How the test opens, finds and closes the windows of each kind.
+  struct Kind {
+    CommandHandler open, is_open;
+    std::string open_command, is_open_command, key;
+    std::vector<std::string> ids;
+  };
+  std::optional<Kind> kind_named(std::string_view prefix) {
+    if (prefix == kCardWindows.prefix) {
+      return Kind{open_or_focus_card_window_command, card_window_is_open_command, "open_or_focus_card_window",
+                  "card_window_is_open", "card", {chapter_}};
+    }
+    if (prefix == kBoardWindows.prefix) {
+      return Kind{open_or_focus_board_window_command, board_window_is_open_command, "open_or_focus_board_window",
+                  "board_window_is_open", "board", {board_}};
+    }
+    if (prefix == kFilterWindows.prefix) {
+      return Kind{open_or_focus_filter_window_command, filter_window_is_open_command, "open_or_focus_filter_window",
+                  "filter_window_is_open", "filter", {"f1", "allCards", "cardsWithoutBoards"}};
+    }
+    if (prefix == kContinuousWindows.prefix) {
+      return Kind{open_or_focus_continuous_window_command, continuous_window_is_open_command,
+                  "open_or_focus_continuous_window", "continuous_window_is_open", "board", {board_}};
+    }
+    return std::nullopt;
+  }
+
+  static constexpr const char* kCopy = "project-abcdefghij";
+  std::string original_, copy_;
+};
+
+TEST_F(CopiedProjectWindows, EachProjectOpensFindsAndClosesItsOwnWindowOfARecord) {
+  for (const RecordWindowKind& record : kRecordWindowKinds) {
+    const std::optional<Kind> kind = kind_named(record.prefix);
+    ASSERT_TRUE(kind) << "no case for the windows labelled " << record.prefix;
+    for (const std::string& id : kind->ids) {
+      SCOPED_TRACE(std::string(record.prefix) + id);
+      const std::string args = "{\"" + kind->key + "\":\"" + id + "\"}";
+      const std::string base = std::string(record.prefix) + id;
+      auto open_from = [&](const std::string& window) { return call(kind->open, kind->open_command, args, window); };
+      auto is_open_from = [&](const std::string& window) {
+        return call(kind->is_open, kind->is_open_command, args, window);
+      };
+      app_.clear_records();
+
+      // Opened from the original, then from the copy: two windows, each showing its own folder.
+      EXPECT_EQ(open_from("main"), ok("\"opened\""));
+      EXPECT_EQ(is_open_from(kCopy), ok("false"));
+      EXPECT_EQ(open_from(kCopy), ok("\"opened\""));
+      ASSERT_EQ(app_.created().size(), 2u);
+      EXPECT_EQ(app_.created()[0].label, base);
+      const std::string copys = app_.created()[1].label;
+      EXPECT_EQ(copys, base + "--2");
+      EXPECT_EQ(app_.created()[1].address, app_.created()[0].address);
+      EXPECT_EQ(root_of(base), original_);
+      EXPECT_EQ(root_of(copys), copy_);
+
+      // Asked for again, each project's own comes forward.
+      EXPECT_EQ(open_from(kCopy), ok("\"focused\""));
+      EXPECT_EQ(open_from("main"), ok("\"focused\""));
+      EXPECT_EQ(app_.focused(), (std::vector<std::string>{copys, base}));
+      EXPECT_EQ(app_.created().size(), 2u);
+      EXPECT_EQ(is_open_from("main"), ok("true"));
+      EXPECT_EQ(is_open_from(kCopy), ok("true"));
+
+      // The original's window gone, the copy's stays its own; and the original gets a new one.
+      ASSERT_TRUE(app_.close_window(base));
+      on_window_destroyed(services_, base);
+      EXPECT_EQ(is_open_from("main"), ok("false"));
+      EXPECT_EQ(is_open_from(kCopy), ok("true"));
+      EXPECT_EQ(open_from("main"), ok("\"opened\""));
+      EXPECT_EQ(app_.created().back().label, base);
+      EXPECT_EQ(root_of(base), original_);
+
+      for (const std::string& label : {base, copys}) {
+        ASSERT_TRUE(app_.close_window(label));
+        on_window_destroyed(services_, label);
+      }
+    }
+  }
+}
+
+TEST_F(CopiedProjectWindows, ClosingAndRebindingACardLeaveTheOtherProjectsWindowAlone) {
+  ASSERT_EQ(open_card(chapter_), ok("\"opened\""));
+  ASSERT_EQ(open_card(chapter_, "", kCopy), ok("\"opened\""));
+  const std::string original_window = "card-" + chapter_, copy_window = original_window + "--2";
+
+  // The copy's card window shows another card, then the copy's first card again: the original's
+  // window of that card is no window of the copy and stays.
+  EXPECT_EQ(call(rebind_card_window_command, "rebind_card_window", R"({"card":")" + blank_ + "\"}", copy_window),
+            ok("null"));
+  EXPECT_EQ(call(rebind_card_window_command, "rebind_card_window", R"({"card":")" + chapter_ + "\"}", copy_window),
+            ok("null"));
+  EXPECT_TRUE(app_.closed().empty());
+  EXPECT_EQ(label_for(chapter_, "main"), original_window);
+  EXPECT_EQ(label_for(chapter_, kCopy), copy_window);
+
+  EXPECT_EQ(call(close_card_window_command, "close_card_window", R"({"card":")" + chapter_ + "\"}", kCopy), ok("null"));
+  EXPECT_EQ(app_.closed(), std::vector<std::string>{copy_window});
+  EXPECT_EQ(call(card_window_is_open_command, "card_window_is_open", R"({"card":")" + chapter_ + "\"}"), ok("true"));
+}
+
+TEST_F(CopiedProjectWindows, TheHistoryWindowIsOneAndKeepsTheProjectItWasOpenedFor) {
+  EXPECT_EQ(call(open_or_focus_project_history_window_command, "open_or_focus_project_history_window"),
+            ok("\"opened\""));
+  EXPECT_EQ(call(open_or_focus_project_history_window_command, "open_or_focus_project_history_window", "{}", kCopy),
+            ok("\"focused\""));
+  EXPECT_EQ(app_.created().size(), 1u);
+  EXPECT_EQ(root_of("project-history"), original_);
+}
+
 // --- window events ---------------------------------------------------------------------------
 
 TEST_F(WindowCommands, ADestroyedWindowLosesItsEntryAndSessionOnly) {
@@ -549,7 +706,7 @@ TEST_F(WindowCommands, ADestroyedWindowLosesItsEntryAndSessionOnly) {
   EXPECT_FALSE(has_session(label));
   EXPECT_TRUE(has_session("main"));
   app_.remove_window(label);
-  EXPECT_FALSE(card_window_label_for(app_, chapter_));
+  EXPECT_FALSE(label_for(chapter_));
   on_window_destroyed(services_, "never-open");  // no entry, no session: nothing
 }
 

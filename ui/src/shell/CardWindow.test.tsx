@@ -190,7 +190,7 @@ describe('a card window', () => {
     await editorOf('a');
     fireEvent.click(screen.getByRole('button', { name: 'Open as tab' }));
     await waitFor(() => expect(log).toContain('close'));
-    const promoted = log.indexOf('emit card-promote-to-tab {"card":"a","originBoard":null,"originFilter":null}');
+    const promoted = log.indexOf('emit card-promote-to-tab {"card":"a","originBoard":null,"originFilter":null,"root":"/p"}');
     expect(promoted).toBeGreaterThanOrEqual(0);
     expect(promoted).toBeLessThan(log.indexOf('close'));
   });

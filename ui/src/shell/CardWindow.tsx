@@ -7,7 +7,8 @@ import { BODY_LINE_KEY, STALE_LINE_NOTE, takeBodyLine } from './bodyLineHandoff'
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useProjectExpansions } from '../editor/textExpansions';
 import type { Backend } from '../native/backend';
-import { emit, inHost, listen, shellOp } from '../native/bridge';
+import { inHost, listen, shellOp } from '../native/bridge';
+import { announceToProject } from './projectBroadcasts';
 import { CenteredNotice } from './CenteredNotice';
 import { ErrorBanner } from './ErrorBanner';
 import type { CardWindowGeometry } from '../native/uiSession';
@@ -150,7 +151,7 @@ function CardWindowBody(props: CardWindowProps) {
       window.history.replaceState(window.history.state, '', url.toString());
       const title = live.current.project?.cards.find((c) => c.id === target)?.title;
       void windowOp('set_title', { value: cardWindowTitle(title) });
-      emit('card-window-showing', { card: target, previous }).catch(() => {});
+      announceToProject('card-window-showing', { card: target, previous }).catch(() => {});
       backend.rebindCardWindow(target, previous).catch(() => {});
     },
     [backend, windowStore],
@@ -215,7 +216,7 @@ function CardWindowBody(props: CardWindowProps) {
     } catch {
       return;
     }
-    await emit('card-promote-to-tab', {
+    await announceToProject('card-promote-to-tab', {
       card: live.current.place.current,
       originBoard: props.originBoard ?? null,
       originFilter: props.originFilter ?? null,

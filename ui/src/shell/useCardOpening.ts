@@ -4,12 +4,13 @@
 import { type Dispatch, type SetStateAction, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import type { CardOpening } from '../boards/cardOpening';
-import { inHost, listen } from '../native/bridge';
+import { inHost } from '../native/bridge';
 import { messageOf } from '../native/errors';
 import { boardById, boardHoldsCard, orderBoardsForDisplay, projectOf, type Project, type ShellSelection } from '../native/types';
 import { workspaceState } from '../workspace/workspaceStore';
 import { type UiSession, boardSessionKey, defaultBoardSession, emptyUiSession, pushRecentCard } from '../native/uiSession';
 import { selectionContext } from './cardOpening';
+import { followProject } from './projectBroadcasts';
 import { type NavigationHistory, type NavigationLocation, emptyNavigationHistory, navigateBack, navigateForward } from './navigation';
 import { ALL_CARDS } from './selection';
 import { closeCardTab, openCardTab } from './tabs';
@@ -178,13 +179,13 @@ export function useCardOpening({ backend, project, mainStrip, windowStore, store
   useEffect(() => {
     if (!inHost()) return;
     const stops = [
-      listen<{ card: string }>('card-promote-to-tab', (event) => {
-        if (event.payload?.card) openCardAsTab(event.payload.card);
+      followProject('card-promote-to-tab', (payload) => {
+        if (payload.card) openCardAsTab(payload.card);
       }),
-      listen<{ card: string; previous: string | null }>('card-window-showing', (event) => {
-        const shown = event.payload?.card;
+      followProject('card-window-showing', (payload) => {
+        const shown = payload.card;
         if (!shown) return;
-        if (windowCard.current === event.payload.previous) windowCard.current = shown;
+        if (windowCard.current === payload.previous) windowCard.current = shown;
         const next = Object.fromEntries(Object.entries(live.current.sessions).map(([k, s]) => [k, closeCardTab(s, shown)]));
         replaceSessions(next, false);
       }),
