@@ -44,6 +44,7 @@ import type { WorkspaceState } from '../native/types';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { neighbours } from './readingOrder';
 import { Button } from '../kit/Button';
+import { whileBusy } from '../kit/busyControl';
 import { Buttons, ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { cardImageUrl } from './CardTile';
@@ -601,10 +602,10 @@ export function TimelineView(props: TimelineViewProps) {
         {divider}
         {around && (
           <>
-            <Button size="icon" aria-label="Previous card" title="Previous card" disabled={!around.previous || switching} onClick={() => void switchCard(around.previous)}>
+            <Button size="icon" aria-label="Previous card" title="Previous card" disabled={!around.previous} {...whileBusy(switching)} onClick={() => void switchCard(around.previous)}>
               <ChevronUp />
             </Button>
-            <Button size="icon" aria-label="Next card" title="Next card" disabled={!around.next || switching} onClick={() => void switchCard(around.next)}>
+            <Button size="icon" aria-label="Next card" title="Next card" disabled={!around.next} {...whileBusy(switching)} onClick={() => void switchCard(around.next)}>
               <ChevronDown />
             </Button>
             {divider}
