@@ -4,7 +4,7 @@
 import { ChevronDown, Loader2, MessageSquarePlus, Pencil, Send, Sparkles, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
-import { focusIsLost, mayTakeFocus } from '../kit/focusReturn';
+import { focusIsLost, mayTakeFocus, useFocusBackAfterSwap } from '../kit/focusReturn';
 import { type ConversationSummary, conversationTypeLabel } from '../native/conversation';
 import { registryPhaseOf, useJobRegistriesVersion } from './jobs/jobRegistries';
 import { type AiProviderEntry, type ChatSelection, providerLabel } from './useChat';
@@ -58,6 +58,12 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
   const [renaming, setRenaming] = useState<string | null>(null);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const box = useRef<HTMLDivElement>(null);
+  // The rename field and the confirming row stand in the buttons' place: as they go, the focus
+  // goes back to the button that showed them.
+  const swapper = useRef<'Rename conversation' | 'Delete conversation'>('Rename conversation');
+  useFocusBackAfterSwap(renaming !== null || confirmDelete, () =>
+    [swapper.current, 'Conversations'].map((label) => box.current?.querySelector<HTMLElement>(`[aria-label="${label}"]`) ?? null),
+  );
   useEffect(() => {
     if (!open) return;
     const close = (event: MouseEvent) => {
@@ -100,19 +106,39 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
   }
   if (confirmDelete && current) {
     return (
-      <div role="group" aria-label="Delete conversation" className="flex min-w-0 flex-1 items-center gap-1 text-[12px] text-ink">
+      <div
+        role="group"
+        aria-label="Delete conversation"
+        className="flex min-w-0 flex-1 items-center gap-1 text-[12px] text-ink"
+        onKeyDown={(e) => {
+          if (e.key !== 'Escape') return;
+          e.stopPropagation();
+          setConfirmDelete(false);
+        }}
+      >
         <span className="min-w-0 flex-1 truncate">Delete “{current.title}”?</span>
         <Button type="button" size="sm" variant="destructive" onClick={() => onDelete(current.id)}>
           Delete
         </Button>
-        <Button type="button" size="sm" variant="outline" onClick={() => setConfirmDelete(false)}>
+        <Button autoFocus type="button" size="sm" variant="outline" onClick={() => setConfirmDelete(false)}>
           Keep
         </Button>
       </div>
     );
   }
   return (
-    <div ref={box} className="relative flex min-w-0 flex-1 items-center gap-0.5">
+    <div
+      ref={box}
+      className="relative flex min-w-0 flex-1 items-center gap-0.5"
+      onKeyDown={(e) => {
+        // Escape closes the open list, and the focus goes back to the button that opened it.
+        if (e.key !== 'Escape' || !open) return;
+        e.preventDefault();
+        e.stopPropagation();
+        setOpen(false);
+        box.current?.querySelector<HTMLElement>('[aria-label="Conversations"]')?.focus();
+      }}
+    >
       <button
         type="button"
         aria-haspopup="listbox"
@@ -129,10 +155,20 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
       </Button>
       {current && (
         <>
-          <Button type="button" size="icon" aria-label="Rename conversation" title="Rename" onClick={() => setRenaming(current.title)} className="size-7">
+          <Button type="button" size="icon" aria-label="Rename conversation" title="Rename" onClick={() => {
+              swapper.current = 'Rename conversation';
+              setRenaming(current.title);
+            }}
+            className="size-7"
+          >
             <Pencil aria-hidden />
           </Button>
-          <Button type="button" size="icon" aria-label="Delete conversation" title="Delete" onClick={() => setConfirmDelete(true)} className="size-7">
+          <Button type="button" size="icon" aria-label="Delete conversation" title="Delete" onClick={() => {
+              swapper.current = 'Delete conversation';
+              setConfirmDelete(true);
+            }}
+            className="size-7"
+          >
             <Trash2 aria-hidden />
           </Button>
         </>

@@ -5,6 +5,7 @@
 import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
 import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { Button } from '../kit/Button';
+import { whileBusy } from '../kit/busyControl';
 import { ChatMarkdown } from './ChatMarkdown';
 import { ChronologyReport } from './ChronologyReport';
 import type { RunTool } from './chatRun';
@@ -112,14 +113,14 @@ export function ProposalCard({ tool, onDecide }: ProposalCardProps) {
         </p>
       )}
       <div className="mt-2.5 flex flex-wrap items-center gap-1.5">
-        <Button type="button" variant="primary" size="sm" disabled={busy} onClick={() => onDecide(proposal.id, true)}>
+        <Button type="button" variant="primary" size="sm" {...whileBusy(busy)} onClick={() => onDecide(proposal.id, true)}>
           {busy ? <Loader2 aria-hidden className="animate-spin" /> : <Check aria-hidden />} Confirm
         </Button>
-        <Button type="button" variant="outline" size="sm" disabled={busy} onClick={() => onDecide(proposal.id, false)}>
+        <Button type="button" variant="outline" size="sm" {...whileBusy(busy)} onClick={() => onDecide(proposal.id, false)}>
           <X aria-hidden /> Cancel
         </Button>
         {!destructive && (
-          <Button type="button" variant="ghost" size="sm" disabled={busy} onClick={() => onDecide(proposal.id, true, true)}>
+          <Button type="button" variant="ghost" size="sm" {...whileBusy(busy)} onClick={() => onDecide(proposal.id, true, true)}>
             Approve all edits in this run
           </Button>
         )}

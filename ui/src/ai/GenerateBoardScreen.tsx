@@ -5,6 +5,7 @@ import { LayoutTemplate, Loader2, Square } from 'lucide-react';
 import { type KeyboardEvent, useEffect, useRef, useState } from 'react';
 import { boardTemplates } from '../boards/templates';
 import { type ProjectRecord } from '../native/records';
+import { whileBusy } from '../kit/busyControl';
 import { Button } from '../kit/Button';
 import { applyGeneratedProposal, applyingLine, recordOrUndo, fieldLabel, type GenerateBoardRequest, type StoredBoardRequest, reviseProposal } from './boardGeneration';
 import {
@@ -297,10 +298,10 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
                 Confirm writes the previewed cards and fields. Cancel leaves the templated board empty. Type below to adjust the preview before you commit.
               </p>
               <div className="mt-2 flex gap-2">
-                <Button type="button" variant="primary" size="sm" disabled={busy} onClick={() => void confirm()}>
+                <Button type="button" variant="primary" size="sm" {...whileBusy(busy)} onClick={() => void confirm()}>
                   Confirm
                 </Button>
-                <Button type="button" variant="ghost" size="sm" disabled={busy} onClick={() => void cancel()}>
+                <Button type="button" variant="ghost" size="sm" {...whileBusy(busy)} onClick={() => void cancel()}>
                   Cancel
                 </Button>
               </div>
@@ -368,7 +369,7 @@ export function GenerateBoardScreen(props: HostedScreenProps) {
                 <Loader2 aria-hidden className="size-3.5 animate-spin" /> Updating preview…
               </span>
             )}
-            <Button type="submit" variant="accent" size="sm" className="ml-auto" disabled={!text.trim() || busy}>
+            <Button type="submit" variant="accent" size="sm" className="ml-auto" disabled={!text.trim()} {...whileBusy(busy)}>
               Update preview
             </Button>
           </div>

@@ -6,6 +6,7 @@ import { CalendarClock, Square } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { STORY_DATE_LABEL } from '../boards/timeline';
 import { type CardRecord, type ProjectRecord } from '../native/records';
+import { whileBusy } from '../kit/busyControl';
 import { Button } from '../kit/Button';
 import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 import type { WorkspaceState } from '../native/types';
@@ -259,10 +260,10 @@ export function GenerateTimelineScreen(props: HostedScreenProps) {
         <>
           <TimelineDraftPreview project={project} draft={view.draft} />
           <div className="sticky bottom-0 flex flex-wrap items-center gap-2 border-t border-line bg-panel py-2">
-            <Button type="button" variant="primary" size="sm" disabled={busy} onClick={() => void confirm()}>
+            <Button type="button" variant="primary" size="sm" {...whileBusy(busy)} onClick={() => void confirm()}>
               {busy ? 'Creating Timeline…' : 'Confirm'}
             </Button>
-            <Button type="button" variant="ghost" size="sm" disabled={busy} onClick={() => void cancel()}>
+            <Button type="button" variant="ghost" size="sm" {...whileBusy(busy)} onClick={() => void cancel()}>
               Cancel
             </Button>
             <span className="text-[12px] text-ink-muted">Confirm creates a new Timeline board.</span>

@@ -6,6 +6,7 @@ import type { Backend } from '../native/backend';
 import { messageOf } from '../native/errors';
 import { orderBoardsForDisplay } from '../native/types';
 import type { Project, WorkspaceState } from '../native/types';
+import { whileBusy } from '../kit/busyControl';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { Check, toggled } from '../kit/SectionedSettingsDialog';
@@ -275,15 +276,15 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
         </Button>
         {mode === 'replace' && (
           <>
-            <Button type="button" variant="outline" size="md" disabled={busy || !form.query || !listing || listedCount(listing) === 0} onClick={() => void replace(false)}>
+            <Button type="button" variant="outline" size="md" disabled={!form.query || !listing || listedCount(listing) === 0} onClick={() => void replace(false)} {...whileBusy(busy)}>
               Replace
             </Button>
-            <Button type="button" variant="outline" size="md" disabled={busy || !form.query} onClick={() => void replace(true)}>
+            <Button type="button" variant="outline" size="md" disabled={!form.query} onClick={() => void replace(true)} {...whileBusy(busy)}>
               Replace All
             </Button>
           </>
         )}
-        <Button type="submit" variant="primary" size="md" disabled={busy || !form.query}>
+        <Button type="submit" variant="primary" size="md" disabled={!form.query} {...whileBusy(busy)}>
           Find
         </Button>
       </footer>

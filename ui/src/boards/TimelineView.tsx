@@ -44,6 +44,7 @@ import type { WorkspaceState } from '../native/types';
 import { CardEditor, type CardEditorHost } from '../editor/CardEditor';
 import { neighbours } from './readingOrder';
 import { Button } from '../kit/Button';
+import { whileBusy } from '../kit/busyControl';
 import { Buttons, ModalDialog } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { cardImageUrl } from './CardTile';
@@ -68,6 +69,7 @@ import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { useCardLookup } from '../kit/cardLookup';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
+import { closeOnEscape } from '../kit/sideFocus';
 import { slotKeyboardCoordinates } from './slotKeys';
 
 export interface TimelineViewProps {
@@ -295,8 +297,11 @@ export function TimelineView(props: TimelineViewProps) {
   const scrollTileIntoView = (id: string) =>
     requestAnimationFrame(() => document.querySelector(`[data-timeline-card-id="${CSS.escape(id)}"]`)?.scrollIntoView({ block: 'nearest', inline: 'nearest' }));
   const closePanel = () => {
+    // The focus goes back to the card's tile (the one that opened it) when the panel took it.
+    const tile = openCard;
     setOpenCard(null);
     setBack([]);
+    if (tile) returnFocusWhenSettled(() => itemElement(tile));
   };
   const openFromTile = (id: string) => {
     if (props.openCardIds?.includes(id) && props.onActivateTab) return props.onActivateTab(id);
@@ -601,10 +606,10 @@ export function TimelineView(props: TimelineViewProps) {
         {divider}
         {around && (
           <>
-            <Button size="icon" aria-label="Previous card" title="Previous card" disabled={!around.previous || switching} onClick={() => void switchCard(around.previous)}>
+            <Button size="icon" aria-label="Previous card" title="Previous card" disabled={!around.previous} {...whileBusy(switching)} onClick={() => void switchCard(around.previous)}>
               <ChevronUp />
             </Button>
-            <Button size="icon" aria-label="Next card" title="Next card" disabled={!around.next || switching} onClick={() => void switchCard(around.next)}>
+            <Button size="icon" aria-label="Next card" title="Next card" disabled={!around.next} {...whileBusy(switching)} onClick={() => void switchCard(around.next)}>
               <ChevronDown />
             </Button>
             {divider}
@@ -648,7 +653,7 @@ export function TimelineView(props: TimelineViewProps) {
           </DndContext>
         </div>
         {shown && (
-          <aside data-timeline-panel tabIndex={-1} aria-label={cardDisplayTitle(shown).text} className="flex outline-none min-h-[22rem] min-w-0 flex-col border-line bg-panel min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
+          <aside data-timeline-panel tabIndex={-1} onKeyDown={(event) => closeOnEscape(event, closePanel)} aria-label={cardDisplayTitle(shown).text} className="flex outline-none min-h-[22rem] min-w-0 flex-col border-line bg-panel min-[900px]:w-[46%] min-[900px]:max-w-[44rem] min-[900px]:border-l">
             <CardEditor
               key={shown.id}
               backend={backend}

@@ -2,6 +2,8 @@
 // tab of a workspace and in a card window; the host hears of its saves, splits, links and
 // errors through the callbacks.
 import type { Editor } from '@tiptap/core';
+import { returnFocusWhenSettled } from '../kit/focusReturn';
+import { closeOnEscape } from '../kit/sideFocus';
 import { useContext, useMemo, useRef, useState } from 'react';
 import { effectiveCategories, isStoryBoard } from '../grammar/categories';
 import { useGrammarState } from '../grammar/grammarStore';
@@ -126,6 +128,12 @@ export function CardEditor(props: CardEditorProps) {
   const [synonymsFor, setSynonymsFor] = useState<SynonymsTarget | null>(null);
   const [appearsInOpen, setAppearsInOpen] = useState(false);
   const [fieldsOpen, setFieldsOpen] = useState(false);
+  const page = useRef<HTMLElement>(null);
+  // A panel of the card closed with Escape gives the focus to the toggle that shows it.
+  const closePanelToToggle = (label: string, setOpen: (open: boolean) => void) => {
+    setOpen(false);
+    returnFocusWhenSettled(() => [...(page.current?.querySelectorAll<HTMLElement>('button[aria-pressed]') ?? [])].find((toggle) => toggle.textContent === label) ?? null);
+  };
   // The panel shows the values being edited; a change draws the surface again.
   const [, setFieldsDrawn] = useState(0);
   const appearsInAvailable = isTrackable(project, card.id);
@@ -234,6 +242,7 @@ export function CardEditor(props: CardEditorProps) {
   );
   return (
     <section
+      ref={page}
       aria-label={`${continuous ? 'Continuous' : 'Card'}: ${titleText.trim() || 'Untitled'}`}
       data-workspace-view="card"
       data-card-editor={card.id}
@@ -378,6 +387,7 @@ export function CardEditor(props: CardEditorProps) {
           )}
         </div>
         {fieldsOpen && (
+          <div className="contents" onKeyDown={(event) => closeOnEscape(event, () => closePanelToToggle('Fields', setFieldsOpen))}>
           <FieldsPanel
             fields={project.fields ?? []}
             fitting={fittingFieldKeys(project.boards, card.id, card.fields ?? {})}
@@ -388,9 +398,12 @@ export function CardEditor(props: CardEditorProps) {
             }}
             onCommit={() => void saveNow().catch(() => {})}
           />
+          </div>
         )}
         {appearsInOpen && appearsInAvailable && (
-          <AppearsInPanel backend={backend} project={project} cardId={card.id} onOpenCard={openCard} />
+          <div className="contents" onKeyDown={(event) => closeOnEscape(event, () => closePanelToToggle('Appears in', setAppearsInOpen))}>
+            <AppearsInPanel backend={backend} project={project} cardId={card.id} onOpenCard={openCard} />
+          </div>
         )}
       </div>
     </section>

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { unavailable } from '../test/controls';
 import type { Editor } from '@tiptap/core';
 import { CardHeaderButtons, cardNavigation } from './CardEditorToolbar';
 import type { ContinuousSurface } from './continuousMode';
@@ -84,8 +85,8 @@ describe('the bar above a card page', () => {
   ])('disables the card moves there are none of: %s', (_, ids, navigating, disabled) => {
     const go = vi.fn();
     buttons({ navigation: { ids, go }, navigating });
-    const moves = [named('Previous card') as HTMLButtonElement, named('Next card') as HTMLButtonElement];
-    expect(moves.map((button) => button.disabled)).toEqual(disabled);
+    const moves = [named('Previous card')!, named('Next card')!];
+    expect(moves.map(unavailable)).toEqual(disabled);
     moves.forEach((button) => fireEvent.click(button));
     expect(go.mock.calls.map(([id]) => id)).toEqual([ids.previousId, ids.nextId].filter((id, at) => id && !disabled[at]));
   });

@@ -2,6 +2,7 @@
 // screenplay buttons, the card link, the side panels' toggles, the Markdown view, the split and
 // the surface's own buttons.
 import type { Editor } from '@tiptap/core';
+import { whileBusy } from '../kit/busyControl';
 import {
   ArrowLeft,
   Bold,
@@ -93,13 +94,15 @@ export function CardHeaderButtons(props: {
           <IconButton
             label="Previous card"
             icon={ChevronLeft}
-            disabled={!navigation.ids.previousId || props.navigating}
+            disabled={!navigation.ids.previousId}
+            busy={props.navigating}
             onClick={() => navigation.ids.previousId && navigation.go(navigation.ids.previousId)}
           />
           <IconButton
             label="Next card"
             icon={ChevronRight}
-            disabled={!navigation.ids.nextId || props.navigating}
+            disabled={!navigation.ids.nextId}
+            busy={props.navigating}
             onClick={() => navigation.ids.nextId && navigation.go(navigation.ids.nextId)}
           />
           <span className="mx-1 h-4 w-px bg-line" aria-hidden />
@@ -218,12 +221,15 @@ export function IconButton({
   onClick,
   pressed,
   disabled,
+  busy = false,
 }: {
   label: string;
   icon: LucideIcon;
   onClick: () => void;
   pressed?: boolean;
   disabled?: boolean;
+  /** Whether the card's work keeps the button from acting now: it keeps the focus and refuses. */
+  busy?: boolean;
 }) {
   return (
     <button
@@ -234,7 +240,8 @@ export function IconButton({
       disabled={disabled}
       onMouseDown={(event) => event.preventDefault()}
       onClick={onClick}
-      className={`rounded-md p-1.5 text-ink-muted hover:bg-hover hover:text-ink disabled:opacity-40 ${pressed ? 'bg-hover text-ink' : ''}`}
+      {...whileBusy(busy)}
+      className={`rounded-md p-1.5 text-ink-muted hover:bg-hover hover:text-ink disabled:opacity-40 aria-disabled:opacity-40 ${pressed ? 'bg-hover text-ink' : ''}`}
     >
       <Icon aria-hidden className="size-4" />
     </button>

@@ -1,7 +1,8 @@
 // The References panel at the right of a window: the current card's links and the comments of
 // the card or of the whole project, to step through, edit and resolve.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { X } from 'lucide-react';
+import { useFocusBackAfterSwap } from '../kit/focusReturn';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { useCardLookup } from '../kit/cardLookup';
@@ -226,6 +227,9 @@ interface CommentItemProps {
 function CommentItem({ comment, orphaned, selected, editing, onChoose, onEdit, onStopEditing, onSave }: CommentItemProps) {
   const [text, setText] = useState(comment.body);
   useEffect(() => setText(comment.body), [comment.body, editing]);
+  // The editing form stands in the comment's place: as it goes, the focus goes back to the comment.
+  const entry = useRef<HTMLButtonElement>(null);
+  useFocusBackAfterSwap(editing, () => entry.current);
   const labels = (
     <>
       {comment.resolved && <span className="rounded bg-hover px-1 text-[11px] text-ink-muted">Resolved</span>}
@@ -235,7 +239,16 @@ function CommentItem({ comment, orphaned, selected, editing, onChoose, onEdit, o
   const frame = `rounded-md border px-2 py-1.5 ${selected ? 'border-accent bg-hover/60' : 'border-line bg-surface'}`;
   if (editing) {
     return (
-      <li className={frame} aria-current={selected || undefined}>
+      <li
+        className={frame}
+        aria-current={selected || undefined}
+        onKeyDown={(event) => {
+          // Escape leaves the comment as it was; the panel stays.
+          if (event.key !== 'Escape' || event.defaultPrevented) return;
+          event.preventDefault();
+          onStopEditing();
+        }}
+      >
         <div className="mb-1 flex items-center gap-1.5 font-medium">Comment {labels}</div>
         <div role="radiogroup" aria-label="Comment tag" className="mb-1.5 flex gap-3 text-xs">
           <span className="text-ink-muted">Tag</span>
@@ -290,7 +303,7 @@ function CommentItem({ comment, orphaned, selected, editing, onChoose, onEdit, o
   }
   return (
     <li className={frame} aria-current={selected || undefined}>
-      <button type="button" className="block w-full text-left" onClick={onChoose}>
+      <button ref={entry} type="button" className="block w-full text-left" onClick={onChoose}>
         <span className="flex items-center gap-1.5 text-xs font-semibold uppercase tracking-wide text-ink-muted">
           {tagLabel(comment.tag)} {labels}
         </span>

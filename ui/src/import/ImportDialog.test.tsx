@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { unavailable } from '../test/controls';
 import { useState } from 'react';
 import { ImportDialog, type ImportDialogProps } from './ImportDialog';
 import type { DocxSplitOption, ImportPlan } from './importRules';
@@ -92,6 +93,35 @@ describe('choosing and previewing a source', () => {
     expect(within(dialog).queryByRole('combobox', { name: 'Split document' })).toBeNull();
     await pick(dialog, 'Source type', 'docx');
     expect(splitShown(dialog)).toBe('singleCard');
+  });
+
+  // The control the author pressed waits with the focus while the preview is read, and takes
+  // nothing meanwhile; whatever the preview answers, the focus is still there after it.
+  it.each([
+    ['Choose source', 'answers', (dialog: HTMLElement) => fireEvent.click(button(dialog, 'Choose source'))],
+    ['Choose source', 'fails', (dialog: HTMLElement) => fireEvent.click(button(dialog, 'Choose source'))],
+    ['Split document', 'answers', (dialog: HTMLElement) => fireEvent.change(within(dialog).getByRole('combobox', { name: 'Split document' }), { target: { value: 'heading2' } })],
+  ])('the focus stays on %s while its preview is read, and after it %s', async (name, outcome, press) => {
+    const previews: { settle: (plan: ImportPlan | null) => void }[] = [];
+    const previewImport = vi.fn(
+      () => new Promise<ImportPlan>((resolve, reject) => previews.push({ settle: (plan) => (plan ? resolve(plan) : reject(new Error('not a zip archive'))) })),
+    );
+    const { dialog, calls } = open('file', { previewImport });
+    if (name === 'Split document') {
+      await choose(dialog);
+      await act(async () => previews.shift()!.settle(planOf('Draft', ['One'])));
+    }
+    const control = within(dialog).getByRole(name === 'Split document' ? 'combobox' : 'button', { name });
+    control.focus();
+    await act(async () => press(dialog));
+    expect(previewImport).toHaveBeenCalledTimes(name === 'Split document' ? 2 : 1);
+    expect(unavailable(control)).toBe(true);
+    expect(document.activeElement).toBe(control);
+    await act(async () => fireEvent.click(button(dialog, 'Choose source')));
+    expect(calls.chooseImportSource).toHaveBeenCalledTimes(1);
+    await act(async () => previews.shift()!.settle(outcome === 'answers' ? planOf('Draft', ['One', 'Two']) : null));
+    expect(unavailable(control)).toBe(false);
+    expect(document.activeElement).toBe(control);
   });
 
   it('a failed preview shows its message and keeps Import disabled; a cancelled chooser changes nothing', async () => {
@@ -199,14 +229,18 @@ describe('importing', () => {
     const onApply = vi.fn(() => new Promise((_, reject) => (fail = reject)));
     const { dialog, onClose } = open('new-project', {}, onApply);
     await choose(dialog);
+    button(dialog, 'Import').focus();
     await act(async () => fireEvent.click(button(dialog, 'Import')));
     expect(button(dialog, 'Importing…')).toBeTruthy();
     for (const name of ['Cancel', 'Close', 'Importing…', 'Choose destination folder']) {
-      expect((button(dialog, name) as HTMLButtonElement).disabled).toBe(true);
+      expect(unavailable(button(dialog, name))).toBe(true);
     }
+    fireEvent.click(button(dialog, 'Cancel'));
     await act(async () => fail(new Error('/suggested/Draft already exists')));
     expect(within(dialog).getByRole('alert').textContent).toBe('/suggested/Draft already exists');
-    expect((button(dialog, 'Import') as HTMLButtonElement).disabled).toBe(false);
+    expect(unavailable(button(dialog, 'Import'))).toBe(false);
+    // The pressed button kept the focus throughout.
+    expect(document.activeElement).toBe(button(dialog, 'Import'));
     expect((within(dialog).getByRole('textbox', { name: 'Project name' }) as HTMLInputElement).value).toBe('Draft');
     expect(onClose).not.toHaveBeenCalled();
   });

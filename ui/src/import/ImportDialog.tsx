@@ -2,6 +2,7 @@
 // preview the native side reads from it and, for a new project, names the project and picks
 // the folder to make it in. The dialog only collects and previews; its host carries out the
 // import through `onApply` and the dialog closes once that has succeeded.
+import { whileBusy } from '../kit/busyControl';
 import { Columns3, FileText, LoaderCircle, type LucideIcon, SquareKanban } from 'lucide-react';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
@@ -44,7 +45,7 @@ const TEXTS: Record<ImportMode, { title: string; description: string }> = {
 };
 
 const controlClass =
-  'h-9 w-full rounded-md border border-line bg-surface px-2.5 text-sm text-ink outline-none focus:border-accent disabled:opacity-50';
+  'h-9 w-full rounded-md border border-line bg-surface px-2.5 text-sm text-ink outline-none focus:border-accent disabled:opacity-50 aria-disabled:opacity-50';
 const fieldLabelClass = 'text-[12px] font-medium uppercase tracking-wide text-ink-muted';
 
 function Step({ number, title, children }: { number: string; title: string; children: ReactNode }) {
@@ -244,7 +245,7 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
       className="flex h-[min(700px,88vh)] w-[min(640px,94vw)] flex-col overflow-hidden"
       onSubmit={() => void runImport()}
     >
-      <DialogHeader title={texts.title} description={texts.description} closeDisabled={importing} onClose={onClose} className="border-b border-line pb-3" />
+      <DialogHeader title={texts.title} description={texts.description} closeBusy={importing} onClose={onClose} className="border-b border-line pb-3" />
 
       <div className="flex min-h-0 flex-1 flex-col gap-5 overflow-y-auto px-5 py-4">
         <Step number="1" title="Choose a source">
@@ -254,7 +255,6 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
               <select
                 aria-label="Source type"
                 className={controlClass}
-                disabled={busy !== null}
                 value={kind}
                 onChange={(e) => {
                   setKind(e.target.value as ImportSourceKind);
@@ -262,6 +262,7 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
                   setPlan(null);
                   setError(null);
                 }}
+                {...whileBusy(busy !== null)}
               >
                 {kinds.map((k) => (
                   <option key={k.kind} value={k.kind}>
@@ -276,13 +277,13 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
                 <select
                   aria-label="Split document"
                   className={controlClass}
-                  disabled={busy !== null}
                   value={split}
                   onChange={(e) => {
                     const option = e.target.value as DocxSplitOption;
                     setSplit(option);
                     if (path) void preview(path, kind, option, false);
                   }}
+                  {...whileBusy(busy !== null)}
                 >
                   {SPLIT_OPTIONS.map((o) => (
                     <option key={o.value} value={o.value}>
@@ -298,11 +299,11 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
             {kind === 'docx' && ' Norvi suggests a split from the document outline. You can change it here.'}
           </p>
           <div className="flex flex-wrap items-center gap-2">
-            <Button autoFocus type="button" variant="outline" size="md" disabled={busy !== null} onClick={() => void chooseSource(false)}>
+            <Button autoFocus type="button" variant="outline" size="md" onClick={() => void chooseSource(false)} {...whileBusy(busy !== null)}>
               Choose source
             </Button>
             {kind === 'html' && (
-              <Button type="button" variant="ghost" size="md" disabled={busy !== null} onClick={() => void chooseSource(true)}>
+              <Button type="button" variant="ghost" size="md" onClick={() => void chooseSource(true)} {...whileBusy(busy !== null)}>
                 Choose HTML folder instead
               </Button>
             )}
@@ -352,17 +353,17 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
               <input
                 aria-label="Project name"
                 value={name}
-                disabled={importing}
                 placeholder="Untitled project"
                 onChange={(e) => {
                   nameEdited.current = true;
                   setName(e.target.value);
                 }}
                 className={mergeClassNames(controlClass, 'placeholder:text-ink-faint')}
+                {...whileBusy(importing)}
               />
             </label>
             <FolderField folder={destination} placeholder="No destination selected" className="text-sm">
-              <Button type="button" variant="outline" size="md" disabled={importing} onClick={() => void chooseDestination()}>
+              <Button type="button" variant="outline" size="md" onClick={() => void chooseDestination()} {...whileBusy(importing)}>
                 Choose destination folder
               </Button>
             </FolderField>
@@ -374,10 +375,10 @@ export function ImportDialog({ backend, mode, onApply, onClose }: ImportDialogPr
         <span data-import-hint className="min-w-0 flex-1 truncate text-[12px] text-ink-muted">
           {hint ?? (plan && readyText(plan))}
         </span>
-        <Button type="button" variant="ghost" size="md" disabled={importing} onClick={onClose}>
+        <Button type="button" variant="ghost" size="md" onClick={onClose} {...whileBusy(importing)}>
           Cancel
         </Button>
-        <Button type="submit" variant="primary" size="md" disabled={!canImport}>
+        <Button type="submit" variant="primary" size="md" disabled={plan === null || hint !== null} {...whileBusy(busy !== null)}>
           {importing && <LoaderCircle className="animate-spin" />}
           {importing ? 'Importing…' : 'Import'}
         </Button>

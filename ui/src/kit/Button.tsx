@@ -21,7 +21,7 @@ export const buttonVariants = {
 };
 
 export const buttonStyles = cva(
-  'inline-flex items-center justify-center gap-1.5 rounded-lg whitespace-nowrap font-medium transition-colors disabled:pointer-events-none disabled:opacity-40 [&_svg]:shrink-0',
+  'inline-flex items-center justify-center gap-1.5 rounded-lg whitespace-nowrap font-medium transition-colors disabled:pointer-events-none disabled:opacity-40 aria-disabled:cursor-default aria-disabled:opacity-40 [&_svg]:shrink-0',
   { variants: buttonVariants, defaultVariants: { variant: 'ghost', size: 'sm' } },
 );
 

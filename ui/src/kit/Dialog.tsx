@@ -1,4 +1,5 @@
 import { X } from 'lucide-react';
+import { whileBusy } from './busyControl';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { Button } from './Button';
 import { mergeClassNames, withClassNames } from './classNames';
@@ -103,13 +104,14 @@ export function DialogHeader({
   title,
   description,
   onClose,
-  closeDisabled,
+  closeBusy = false,
   className,
 }: {
   title: string;
   description?: string;
   onClose?: () => void;
-  closeDisabled?: boolean;
+  /** Whether the room's work keeps the dialog open: the cross refuses until it is done. */
+  closeBusy?: boolean;
   className?: string;
 }) {
   return (
@@ -119,7 +121,7 @@ export function DialogHeader({
         {description && <p className="mt-1 text-sm text-ink-muted">{description}</p>}
       </div>
       {onClose && (
-        <Button type="button" variant="ghost" size="icon" aria-label="Close" disabled={closeDisabled} onClick={onClose}>
+        <Button type="button" variant="ghost" size="icon" aria-label="Close" onClick={onClose} {...whileBusy(closeBusy)}>
           <X />
         </Button>
       )}

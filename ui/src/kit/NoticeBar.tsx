@@ -4,7 +4,8 @@
 // no notice covers anything the author works in (a board, an editor, the AI composer) at any
 // window size. A notice with a lifetime leaves on its own once that time has passed without
 // the pointer or the keyboard focus on it; either keeps it while it is there.
-import { type ReactNode, useEffect, useRef, useState } from 'react';
+import { type ReactNode, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { returnFocusWhenSettled } from './focusReturn';
 import { Button } from './Button';
 import { mergeClassNames } from './classNames';
 
@@ -50,6 +51,14 @@ export function NoticeBar({ label, icon, children, actions, onDismiss, lifetimeM
     return () => window.clearTimeout(timer);
   }, [lifetimeMs, held]);
   const box = useRef<HTMLDivElement | null>(null);
+  // A notice that goes with the focus in it (dismissed, or at the end of its time) gives the
+  // focus to the view's resting place rather than to the page.
+  useLayoutEffect(() => {
+    const node = box.current;
+    return () => {
+      if (node?.contains(document.activeElement)) returnFocusWhenSettled();
+    };
+  }, []);
   const error = tone === 'error';
   return (
     <div

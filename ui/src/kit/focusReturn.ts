@@ -132,3 +132,20 @@ export function mayTakeFocus(element: HTMLElement, held: Element | null): boolea
   if (focusIsLost() || active === held) return true;
   return active instanceof HTMLElement && active !== element && active.contains(element) && active.tabIndex < 0;
 }
+
+/**
+ * For a control drawn in place of another while `swapped` (a field in place of a title, a
+ * confirming row in place of its button): as the swap ends with the focus lost (the field it
+ * was in has gone), the focus goes to the first of what `back` answers that is shown (the
+ * control shown again), else to the view's resting place.
+ */
+export function useFocusBackAfterSwap(swapped: boolean, back: () => FocusPlace | null | (FocusPlace | null)[]) {
+  const was = useRef(swapped);
+  const backNow = useRef(back);
+  backNow.current = back;
+  useEffect(() => {
+    const ended = was.current && !swapped;
+    was.current = swapped;
+    if (ended) returnFocusWhenSettled(() => backNow.current());
+  }, [swapped]);
+}

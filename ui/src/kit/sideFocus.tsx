@@ -5,9 +5,25 @@
 // panel: the typing goes on in the text). As it closes with the focus in it, the focus goes
 // back as `useFocusReturn` gives it: to the panel's home when it names one shown, else where it
 // came from, else to the view's resting place.
-import { type ReactNode, useEffect, useRef } from 'react';
+import { type KeyboardEvent, type ReactNode, useEffect, useRef } from 'react';
 import { afterNextPaint } from './deferred';
 import { type FocusPlace, awaitFocusTaker, mayTakeFocus, useFocusReturn } from './focusReturn';
+
+/** Whether the element is in a menu, list or dialog the panel opened, which Escape closes first. */
+const inOwnPopup = (target: EventTarget) =>
+  target instanceof Element && !!target.closest('[role="menu"], [role="listbox"], [role="dialog"], [role="tooltip"]');
+
+/**
+ * Escape pressed in a panel beside the work, and not taken by a control of its own (a menu or a
+ * list it opened, a completion in its text), closes the panel. Every such panel's keys go through
+ * here, from `SideFocus` or from its own box.
+ */
+export function closeOnEscape(event: KeyboardEvent, close: () => void) {
+  if (event.key !== 'Escape' || event.defaultPrevented || event.nativeEvent.isComposing || inOwnPopup(event.target)) return;
+  event.preventDefault();
+  event.stopPropagation();
+  close();
+}
 
 /** Whether the element is one the author writes in. */
 const writesText = (element: Element | null) =>
@@ -19,7 +35,18 @@ const writesText = (element: Element | null) =>
  * With `ownsKeys` the keys pressed in it go no further than it: the view beside it, which takes
  * Enter, Space and the arrows on the window for its own cells, leaves the panel's controls theirs.
  */
-export function SideFocus({ home, ownsKeys = false, children }: { home?: () => FocusPlace | null; ownsKeys?: boolean; children: ReactNode }) {
+export function SideFocus({
+  home,
+  ownsKeys = false,
+  onClose,
+  children,
+}: {
+  home?: () => FocusPlace | null;
+  ownsKeys?: boolean;
+  /** How the panel closes: Escape pressed in it, and not taken by a control of its own, closes it. */
+  onClose?: () => void;
+  children: ReactNode;
+}) {
   const wrapper = useRef<HTMLDivElement>(null);
   useFocusReturn(true, home);
   useEffect(() => {
@@ -60,7 +87,14 @@ export function SideFocus({ home, ownsKeys = false, children }: { home?: () => F
     };
   }, []);
   return (
-    <div ref={wrapper} className="contents" onKeyDown={ownsKeys ? (event) => event.stopPropagation() : undefined}>
+    <div
+      ref={wrapper}
+      className="contents"
+      onKeyDown={(event) => {
+        if (onClose) closeOnEscape(event, onClose);
+        if (ownsKeys) event.stopPropagation();
+      }}
+    >
       {children}
     </div>
   );

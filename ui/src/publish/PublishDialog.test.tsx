@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { unavailable } from '../test/controls';
 import type { BoardRecord } from '../native/records';
 import { PublishDialog, type PublishDialogProps } from './PublishDialog';
 
@@ -140,12 +141,16 @@ describe('publishing from the dialog', () => {
     const writing = deferred<string[]>();
     const { props, dialog } = open({}, { publishBoard: vi.fn(() => writing.promise) });
     pick(dialog, 'Publishing theme', 'rose');
+    // Once the dialog has put the focus in its first field.
+    await act(() => new Promise((settled) => requestAnimationFrame(settled)));
+    within(dialog).getByRole('button', { name: 'Publish' }).focus();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Publish' }));
     const publishing = await within(dialog).findByRole('button', { name: 'Publishing…' });
     for (const button of [publishing, within(dialog).getByRole('button', { name: 'Cancel' }), within(dialog).getByRole('button', { name: 'Close' })]) {
-      expect((button as HTMLButtonElement).disabled).toBe(true);
+      expect(unavailable(button)).toBe(true);
     }
-    expect((within(dialog).getByRole('combobox', { name: 'Format' }) as HTMLSelectElement).disabled).toBe(true);
+    expect(unavailable(within(dialog).getByRole('combobox', { name: 'Format' }))).toBe(true);
+    expect(document.activeElement).toBe(publishing);
     expect((within(dialog).getByRole('button', { name: 'Zoom in' }) as HTMLButtonElement).disabled).toBe(false);
     expect((within(dialog).getByRole('button', { name: 'Choose cover image' }) as HTMLButtonElement).disabled).toBe(false);
     await act(async () => writing.reject('cannot write /books/Novel.docx: Permission denied'));
@@ -153,7 +158,7 @@ describe('publishing from the dialog', () => {
     expect(props.onClose).not.toHaveBeenCalled();
     expect(props.onPublished).not.toHaveBeenCalled();
     expect((within(dialog).getByRole('combobox', { name: 'Publishing theme' }) as HTMLSelectElement).value).toBe('rose');
-    expect((within(dialog).getByRole('button', { name: 'Publish' }) as HTMLButtonElement).disabled).toBe(false);
+    expect(unavailable(within(dialog).getByRole('button', { name: 'Publish' }))).toBe(false);
   });
 });
 

@@ -6,6 +6,7 @@ import { LoaderCircle, X, ZoomIn, ZoomOut } from 'lucide-react';
 import { type ReactNode, type Ref, useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
+import { whileBusy } from '../kit/busyControl';
 import { mergeClassNames } from '../kit/classNames';
 import { inHost, projectFileUrl } from '../native/bridge';
 import { messageOf } from '../native/errors';
@@ -58,7 +59,7 @@ export interface PublishDialogProps {
   onBusyChange?: (busy: boolean) => void;
 }
 
-const controlClass = 'h-8 w-full rounded-lg border border-line bg-surface px-2 text-[13px] text-ink outline-none focus:border-accent disabled:opacity-50';
+const controlClass = 'h-8 w-full rounded-lg border border-line bg-surface px-2 text-[13px] text-ink outline-none focus:border-accent disabled:opacity-50 aria-disabled:opacity-50';
 
 function Section({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -84,7 +85,8 @@ function Check({
   name,
   note,
   checked,
-  disabled,
+  disabled = false,
+  busy,
   onChange,
 }: {
   label: string;
@@ -92,11 +94,12 @@ function Check({
   note?: string;
   checked: boolean;
   disabled?: boolean;
+  busy: boolean;
   onChange: (on: boolean) => void;
 }) {
   const noteId = useId();
   return (
-    <label className={mergeClassNames('flex items-start gap-2 text-[13px] text-ink', disabled && 'opacity-50')}>
+    <label className={mergeClassNames('flex items-start gap-2 text-[13px] text-ink', (disabled || busy) && 'opacity-50')}>
       <input
         type="checkbox"
         aria-label={name ?? label}
@@ -105,6 +108,7 @@ function Check({
         disabled={disabled}
         onChange={(e) => onChange(e.target.checked)}
         className="mt-0.5 size-4 shrink-0 accent-[var(--color-accent)]"
+        {...whileBusy(busy)}
       />
       <span className="flex flex-col gap-0.5">
         <span>{label}</span>
@@ -122,12 +126,12 @@ function Check({
 function CheckList({
   items,
   chosen,
-  disabled,
+  busy,
   onChange,
 }: {
   items: readonly { key: string; label: string }[];
   chosen: readonly string[];
-  disabled: boolean;
+  busy: boolean;
   onChange: (chosen: string[]) => void;
 }) {
   return (
@@ -137,7 +141,7 @@ function CheckList({
           key={item.key}
           label={item.label}
           checked={chosen.includes(item.key)}
-          disabled={disabled}
+          busy={busy}
           onChange={(on) => onChange(toggled(chosen, item.key, on))}
         />
       ))}
@@ -149,19 +153,19 @@ function Choice({
   name,
   value,
   options,
-  disabled,
+  busy,
   onChange,
   ref,
 }: {
   name: string;
   value: string;
   options: readonly { value: string; label: string }[];
-  disabled: boolean;
+  busy: boolean;
   onChange: (value: string) => void;
   ref?: Ref<HTMLSelectElement>;
 }) {
   return (
-    <select ref={ref} aria-label={name} className={controlClass} disabled={disabled} value={value} onChange={(e) => onChange(e.target.value)}>
+    <select ref={ref} aria-label={name} className={controlClass} value={value} onChange={(e) => onChange(e.target.value)} {...whileBusy(busy)}>
       {options.map((o) => (
         <option key={o.value} value={o.value}>
           {o.label}
@@ -338,7 +342,7 @@ export function PublishDialog(props: PublishDialogProps) {
               Choose format, theme, and structure. Preview updates live.
             </p>
           </div>
-          <Button type="button" variant="ghost" size="icon" aria-label="Close" disabled={busy} onClick={close}>
+          <Button type="button" variant="ghost" size="icon" aria-label="Close" onClick={close} {...whileBusy(busy)}>
             <X />
           </Button>
         </header>
@@ -362,7 +366,7 @@ export function PublishDialog(props: PublishDialogProps) {
                   name="Format"
                   value={choices.format}
                   options={PUBLISH_FORMATS}
-                  disabled={busy}
+                  busy={busy}
                   onChange={(format) => set({ format: format as PublishFormat })}
                 />
               </Labelled>
@@ -382,7 +386,7 @@ export function PublishDialog(props: PublishDialogProps) {
               )}
               <div className="grid grid-cols-[minmax(0,1fr)_8rem] gap-3">
                 <Labelled label="Publishing theme">
-                  <Choice name="Publishing theme" value={choices.themeId} options={THEME_CHOICES} disabled={busy} onChange={(themeId) => set({ themeId })} />
+                  <Choice name="Publishing theme" value={choices.themeId} options={THEME_CHOICES} busy={busy} onChange={(themeId) => set({ themeId })} />
                 </Labelled>
                 <Labelled label="Font size (pt)">
                   <input
@@ -392,7 +396,7 @@ export function PublishDialog(props: PublishDialogProps) {
                     min={8}
                     max={36}
                     className={controlClass}
-                    disabled={busy}
+                    {...whileBusy(busy)}
                     value={choices.fontSize}
                     onChange={(e) => set({ fontSize: e.target.value })}
                   />
@@ -405,7 +409,7 @@ export function PublishDialog(props: PublishDialogProps) {
                 <CheckList
                   items={board.columns.map((c) => ({ key: c.id, label: c.name }))}
                   chosen={choices.columns}
-                  disabled={busy}
+                  busy={busy}
                   onChange={(columns) => set({ columns })}
                 />
               </Labelled>
@@ -418,7 +422,7 @@ export function PublishDialog(props: PublishDialogProps) {
                         name={`Structure role for ${c.name}`}
                         value={choices.roles[c.id] ?? 'none'}
                         options={STRUCTURE_ROLES}
-                        disabled={busy}
+                        busy={busy}
                         onChange={(role) => set({ roles: { ...choices.roles, [c.id]: role } })}
                       />
                     </label>
@@ -435,7 +439,7 @@ export function PublishDialog(props: PublishDialogProps) {
                       type="button"
                       aria-label="Optional fields to include"
                       aria-expanded={fieldsOpen}
-                      disabled={busy}
+                      {...whileBusy(busy)}
                       onClick={() => setFieldsOpen((open) => !open)}
                       className={mergeClassNames(controlClass, 'flex items-center justify-between text-left')}
                     >
@@ -444,7 +448,7 @@ export function PublishDialog(props: PublishDialogProps) {
                     </button>
                     {fieldsOpen && (
                       <div role="group" aria-label="Optional card fields" className="rounded-lg border border-line bg-surface/60 p-2">
-                        <CheckList items={catalog} chosen={choices.fields} disabled={busy} onChange={(fields) => set({ fields })} />
+                        <CheckList items={catalog} chosen={choices.fields} busy={busy} onChange={(fields) => set({ fields })} />
                       </div>
                     )}
                   </div>
@@ -458,13 +462,13 @@ export function PublishDialog(props: PublishDialogProps) {
                   <input
                     aria-label="Empty-body placeholder"
                     className={controlClass}
-                    disabled={busy}
+                    {...whileBusy(busy)}
                     value={choices.placeholder}
                     onChange={(e) => set({ placeholder: e.target.value })}
                   />
                 </Labelled>
                 <Labelled label="Note placement">
-                  <Choice name="Note placement" value={choices.notePlacement} options={NOTE_PLACEMENTS} disabled={busy} onChange={(notePlacement) => set({ notePlacement })} />
+                  <Choice name="Note placement" value={choices.notePlacement} options={NOTE_PLACEMENTS} busy={busy} onChange={(notePlacement) => set({ notePlacement })} />
                 </Labelled>
               </div>
               {DOCUMENT_FLAGS.map((f) => (
@@ -474,7 +478,8 @@ export function PublishDialog(props: PublishDialogProps) {
                   name={f.name}
                   note={f.note}
                   checked={choices[f.key]}
-                  disabled={busy || (f.key === 'associatedImagesInToc' && !choices.associatedImages)}
+                  busy={busy}
+                  disabled={f.key === 'associatedImagesInToc' && !choices.associatedImages}
                   onChange={(on) => set({ [f.key]: on })}
                 />
               ))}
@@ -492,7 +497,7 @@ export function PublishDialog(props: PublishDialogProps) {
                       label={label}
                       name={`Include ${label.toLowerCase()} list`}
                       checked={choices[key]}
-                      disabled={busy}
+                      busy={busy}
                       onChange={(on) => set({ [key]: on })}
                     />
                   ))}
@@ -563,10 +568,10 @@ export function PublishDialog(props: PublishDialogProps) {
           <span className="min-w-0 flex-1 truncate text-[12px] text-ink-muted">
             {includedOnBoard} of {board.columns.length} columns · theme {choices.themeId}
           </span>
-          <Button type="button" variant="ghost" size="md" disabled={busy} onClick={close}>
+          <Button type="button" variant="ghost" size="md" onClick={close} {...whileBusy(busy)}>
             {warnings.length > 0 ? 'Done' : 'Cancel'}
           </Button>
-          <Button type="button" variant="primary" size="md" disabled={busy} onClick={() => void publish()}>
+          <Button type="button" variant="primary" size="md" onClick={() => void publish()} {...whileBusy(busy)}>
             {busy && <LoaderCircle className="animate-spin" />}
             {busy ? 'Publishing…' : 'Publish'}
           </Button>

@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { useAiProviders } from '../ai/useAiProviders';
 import { Button } from '../kit/Button';
+import { whileBusy } from '../kit/busyControl';
 import { recentProjectDisplayName } from './homeRules';
 import { GoalProgressBar, WordCountSummary } from '../aids/WordCountViews';
 import { projectWordFigures, type WordCountState, wordsToday } from '../aids/wordCounts';
@@ -174,7 +175,7 @@ function AskAi({
         }}
         className="min-w-0 flex-1 resize-none rounded-md border border-line bg-surface px-2.5 py-1.5 text-sm text-ink placeholder:text-ink-faint"
       />
-      <Button type="submit" variant="primary" size="md" disabled={sending || text.trim() === ''}>
+      <Button type="submit" variant="primary" size="md" disabled={text.trim() === ''} {...whileBusy(sending)}>
         Send
       </Button>
     </form>

@@ -3,6 +3,7 @@ import { X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
+import { whileBusy } from '../kit/busyControl';
 import { ModalDialog } from '../kit/Dialog';
 import type { AppPreferences } from '../native/preferences';
 
@@ -175,7 +176,7 @@ export function ReportIssueDialog({ backend, onClose }: { backend: Backend; onCl
             <Button type="button" variant="ghost" size="md" onClick={onClose}>
               Cancel
             </Button>
-            <Button type="submit" variant="primary" size="md" disabled={blank || submitting}>
+            <Button type="submit" variant="primary" size="md" disabled={blank} {...whileBusy(submitting)}>
               Submit
             </Button>
           </footer>

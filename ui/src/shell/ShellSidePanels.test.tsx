@@ -5,6 +5,7 @@ import { panelProject } from '../test/aiPanelProps';
 import { SIDE_PANELS, ShellSidePanels, type ShellSidePanelsProps } from './ShellSidePanels';
 import type { useShellAi } from './useShellAi';
 import { createWindowStore, setPanel, type WindowStore } from './windowStore';
+import { closeReferences, openReferences, useCommentsHubValue } from '../editor/commentsHub';
 
 // The machine the tests run on is shared: the frames the focus waits for may come late.
 const settling = { timeout: 10000 };
@@ -104,5 +105,29 @@ describe('the side panels of a window', () => {
     expect(document.activeElement).toBe(text);
     close();
     expect(document.activeElement).toBe(text);
+  });
+});
+
+// Escape pressed in a panel closes it, through the row's own way of closing (the References
+// panel's is its comments store's), and the focus goes back to where the panel was opened from.
+describe('Escape in a side panel', () => {
+  function ClosingWindow({ store }: { store: WindowStore }) {
+    return <Window store={store} referencesShown={useCommentsHubValue((hub) => hub.referencesOpen)} />;
+  }
+
+  it.each(SIDE_PANELS.map((row) => row.id).filter((id) => OPENINGS[id]))('closes %s and gives the focus back to its opener', async (id) => {
+    closeReferences();
+    const store = createWindowStore();
+    render(<ClosingWindow store={store} />);
+    screen.getByText('Opener').focus();
+    act(() => {
+      if (OPENINGS[id].panel !== undefined) setPanel(store, id, OPENINGS[id].panel);
+      if (OPENINGS[id].referencesShown) openReferences();
+    });
+    const panel = await vi.waitFor(() => document.querySelector('aside') as HTMLElement, settling);
+    await vi.waitFor(() => expect(panel.contains(document.activeElement)).toBe(true), settling);
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(document.querySelector('aside')).toBeNull();
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByText('Opener')), settling);
   });
 });

@@ -13,6 +13,7 @@ import type { SettingsSectionId } from './settings/ApplicationSettingsDialog';
 import type { useShellAi } from './useShellAi';
 import type { AiPanelSession } from '../native/uiSession';
 import { workspaceStore } from '../workspace/workspaceStore';
+import { closeReferences } from '../editor/commentsHub';
 import { changeAiPanel } from './windowSessions';
 import { type WindowStore, setPanel, useWindowValue } from './windowStore';
 
@@ -40,6 +41,8 @@ interface SidePanelRow {
   open?: (p: ShellSidePanelsProps) => unknown;
   /** Whether the window can show the open panel now; always when absent. */
   shown?: (p: ShellSidePanelsProps) => boolean;
+  /** How the panel closes (its close button, Escape in it): the window's store lets it go unless given here. */
+  close?: () => void;
   /** The panel, given what it shows and how it closes. */
   draw: (p: ShellSidePanelsProps, open: unknown, close: () => void) => ReactNode;
 }
@@ -55,6 +58,7 @@ export const SIDE_PANELS: readonly SidePanelRow[] = [
     id: 'references',
     open: (p) => p.referencesShown || undefined,
     shown: (p) => !!p.project,
+    close: closeReferences,
     draw: (p) => <ReferencesPanel backend={p.backend} project={p.project!} onOpenCard={p.onSelectCard} onError={p.onError} />,
   },
   {
@@ -105,7 +109,16 @@ export function ShellSidePanels(p: ShellSidePanelsProps) {
       {SIDE_PANELS.map((row) => {
         const open = row.open ? row.open(p) : panels[row.id];
         const shown = open !== undefined && (row.shown?.(p) ?? true);
-        return <Fragment key={row.id}>{shown && <SideFocus ownsKeys>{row.draw(p, open, () => setPanel(p.windowStore, row.id, undefined))}</SideFocus>}</Fragment>;
+        const close = row.close ?? (() => setPanel(p.windowStore, row.id, undefined));
+        return (
+          <Fragment key={row.id}>
+            {shown && (
+              <SideFocus ownsKeys onClose={close}>
+                {row.draw(p, open, close)}
+              </SideFocus>
+            )}
+          </Fragment>
+        );
       })}
     </>
   );

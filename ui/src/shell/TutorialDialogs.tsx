@@ -3,6 +3,7 @@
 import { BookOpen, FolderOpen, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
+import { whileBusy } from '../kit/busyControl';
 import { Button } from '../kit/Button';
 import { ModalDialog } from '../kit/Dialog';
 import { WithTooltip } from '../kit/Tooltip';
@@ -102,7 +103,7 @@ export function NewTutorialProjectDialog({
         {existing && (
           <button
             type="button"
-            disabled={busy}
+            {...whileBusy(busy)}
             className="self-start text-accent underline-offset-2 hover:underline"
             onClick={() => run(() => backend.openProject(existing))}
           >
@@ -151,7 +152,7 @@ export function NewTutorialProjectDialog({
         <Button type="button" variant="ghost" size="md" onClick={onClose}>
           Cancel
         </Button>
-        <Button type="submit" variant="primary" size="md" disabled={!canCreate}>
+        <Button type="submit" variant="primary" size="md" disabled={name.trim() === '' || folder === ''} {...whileBusy(busy)}>
           Create
         </Button>
       </footer>

@@ -4,6 +4,7 @@
 import { Loader2 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../../kit/Button';
+import { whileBusy } from '../../kit/busyControl';
 import type { Project } from '../../native/types';
 import { describeAiFailure, failureText } from '../aiFailure';
 import { ChatMarkdown } from '../ChatMarkdown';
@@ -176,15 +177,15 @@ export function AnalyzeStoryScreen({ backend, project, onOpenSettingsAi, onError
           {Math.min(shownCount, allFindings.length)} of {allFindings.length} findings shown
         </p>
         <JobActions>
-          <Button type="button" variant="primary" disabled={adding} onClick={() => void confirm()}>
+          <Button type="button" variant="primary" {...whileBusy(adding)} onClick={() => void confirm()}>
             {adding && <Loader2 aria-hidden className="animate-spin" />}
             {adding ? 'Adding findings…' : 'Confirm'}
           </Button>
-          <Button type="button" variant="outline" disabled={adding} onClick={cancel}>
+          <Button type="button" variant="outline" {...whileBusy(adding)} onClick={cancel}>
             Cancel
           </Button>
           {shownCount < allFindings.length && (
-            <Button type="button" variant="ghost" disabled={adding} onClick={() => setShownCount((count) => count + FINDINGS_PAGE_SIZE)}>
+            <Button type="button" variant="ghost" {...whileBusy(adding)} onClick={() => setShownCount((count) => count + FINDINGS_PAGE_SIZE)}>
               Keep going
             </Button>
           )}

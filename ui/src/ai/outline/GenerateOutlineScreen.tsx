@@ -4,6 +4,7 @@
 // reloaded window) comes back to where the job was.
 import { Loader2, RotateCcw, Square } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { whileBusy } from '../../kit/busyControl';
 import { Button } from '../../kit/Button';
 import { failureText } from '../aiFailure';
 import { ChatMarkdown } from '../ChatMarkdown';
@@ -176,11 +177,11 @@ export function GenerateOutlineScreen(props: HostedScreenProps) {
         {heading(false)}
         <OutlinePlacementPreview project={project} style={review.style} sourceBoardId={review.sourceBoardId} assignments={review.assignments} gaps={review.gaps} />
         <JobActions>
-          <Button type="button" variant="primary" disabled={busy} onClick={() => void confirm()}>
+          <Button type="button" variant="primary" {...whileBusy(busy)} onClick={() => void confirm()}>
             {busy && <Loader2 aria-hidden className="animate-spin" />}
             {busy ? (review.targetBoardId ? 'Placing cards…' : 'Creating Outline…') : 'Confirm'}
           </Button>
-          <Button type="button" variant="outline" disabled={busy} onClick={() => void cancel()}>
+          <Button type="button" variant="outline" {...whileBusy(busy)} onClick={() => void cancel()}>
             Cancel
           </Button>
         </JobActions>

@@ -4,6 +4,7 @@
 // sign-in that completes in the browser is heard through its native events.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { type Backend, subscribe } from '../../native/backend';
+import { whileBusy } from '../../kit/busyControl';
 import { Button } from '../../kit/Button';
 import { failureText } from '../../ai/aiFailure';
 import {
@@ -262,7 +263,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
                 type="button"
                 variant="primary"
                 size="md"
-                disabled={busy}
+                {...whileBusy(busy)}
                 onClick={() => {
                   setKind(active.kind);
                   void signIn(active.kind, active.id);
@@ -271,10 +272,10 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
                 Reconnect
               </Button>
             )}
-            <Button type="button" variant="outline" size="md" disabled={busy} onClick={replace}>
+            <Button type="button" variant="outline" size="md" {...whileBusy(busy)} onClick={replace}>
               Replace
             </Button>
-            <Button type="button" variant="ghost" size="md" disabled={busy} onClick={() => void disconnect()}>
+            <Button type="button" variant="ghost" size="md" {...whileBusy(busy)} onClick={() => void disconnect()}>
               Disconnect
             </Button>
           </div>
@@ -286,7 +287,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
             <label className="flex items-center gap-2 text-sm text-ink">
               <input
                 type="checkbox"
-                disabled={busy}
+                {...whileBusy(busy)}
                 checked={active.alwaysAllowEditing === true}
                 onChange={(e) => void setPermission({ alwaysAllowEditing: e.target.checked })}
               />
@@ -295,7 +296,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
             <label className="flex items-center gap-2 text-sm text-ink">
               <input
                 type="checkbox"
-                disabled={busy}
+                {...whileBusy(busy)}
                 checked={active.alwaysAllowDestructiveActions === true}
                 onChange={(e) => void setPermission({ alwaysAllowDestructiveActions: e.target.checked })}
               />
@@ -332,7 +333,7 @@ export function AiSettingsPane({ backend }: { backend: Backend }) {
           </div>
           {signInKind && (
             <div>
-              <Button type="button" variant="primary" size="md" disabled={busy} onClick={() => void signIn(kind, null)}>
+              <Button type="button" variant="primary" size="md" {...whileBusy(busy)} onClick={() => void signIn(kind, null)}>
                 Sign in
               </Button>
             </div>
