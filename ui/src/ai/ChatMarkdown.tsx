@@ -188,7 +188,7 @@ class StreamView {
     }
     const before = this.end?.node ?? null;
     // The open part's nodes stand after the closed chunks; a growing block drawn before keeps its
-    // element, which takes the new parts, and becomes its chunk once it closes.
+    // element (in a chunk's wrapper), which takes the new parts, and is its chunk once it closes.
     const { grown, grownChunk } = this.stream;
     const mine = this.grown;
     const adopting = mine !== null && grownChunk?.block === mine.block && grownChunk.at >= this.drawnChunks;
@@ -200,10 +200,9 @@ class StreamView {
       const at = box.childNodes[this.closedNodes] ?? before;
       if (adopting && this.drawnChunks === grownChunk.at) {
         fillGrown(mine, '');
-        this.dropAfter(box, this.closedNodes + mine.nodes, before);
-        const chunk = chunkNode('');
-        while (box.childNodes[this.closedNodes] && box.childNodes[this.closedNodes] !== before) chunk.append(box.childNodes[this.closedNodes]);
-        box.insertBefore(chunk, before);
+        // The block stands in a chunk's wrapper of its own from the first: it is not moved (which
+        // would lay out all of a long table again).
+        this.dropAfter(box, this.closedNodes + 1, before);
         this.grown = null;
       } else {
         box.insertBefore(chunkNode(this.stream.closed[this.drawnChunks]), at);
@@ -212,15 +211,14 @@ class StreamView {
     }
     if (grown) {
       if (!this.grown) {
-        const count = box.childNodes.length;
-        insertHtml(box, grown.before + grown.after, before);
-        let container = box.childNodes[this.closedNodes] as Element;
+        const chunk = box.insertBefore(chunkNode(grown.before + grown.after), before);
+        let container: Element = chunk;
         while (container.lastElementChild) container = container.lastElementChild;
-        this.grown = { block: grown, container, parts: 0, standing: container.childNodes.length, nodes: box.childNodes.length - count };
+        this.grown = { block: grown, container, parts: 0, standing: container.childNodes.length };
       }
       fillGrown(this.grown, grown.tail);
       // What follows the block, drawn anew.
-      this.dropAfter(box, this.closedNodes + this.grown.nodes, before);
+      this.dropAfter(box, this.closedNodes + 1, before);
       if (grown.following) insertHtml(box, grown.following, before);
     } else if (this.stream.open) {
       insertHtml(box, this.stream.open, before);
@@ -275,8 +273,6 @@ interface GrownView {
   container: Element;
   parts: number;
   standing: number;
-  // How many of the box's nodes the block makes.
-  nodes: number;
 }
 
 // The growing block's parts not drawn yet go into its element, and its end after them anew.
