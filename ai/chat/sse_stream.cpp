@@ -4,6 +4,7 @@
 
 #include "ai/providers/model_output.hpp"
 #include "ai/providers/provider_errors.hpp"
+#include "core/base/network_words.hpp"
 #include "core/model/text_rules.hpp"
 
 namespace norvi::ai {
@@ -163,6 +164,13 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
     cutter.feed(chunk);
     return !unreadable() && !turn.too_long;
   };
+  // A connection that broke off once some of the answer had reached the window is told as such.
+  auto rejected = [&](const platform::HttpError& error) {
+    if (turn.saw_text && platform::network_fault_of(error) == base::NetworkFault::broke_off) {
+      return answer_broke_off_message(error, request.url);
+    }
+    return request_rejected_message(error, request.url);
+  };
   if (!run.live()) return {0, std::string("cancelled")};
   platform::HttpResult result = client.send(request, &run.http_cancel);
   if (const auto* error = std::get_if<platform::HttpError>(&result)) {
@@ -172,7 +180,7 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
       return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url)};
     }
     if (error->kind == platform::HttpErrorKind::cancelled) return {0, std::string("cancelled")};
-    return {0, request_rejected_message(*error, request.url)};
+    return {0, rejected(*error)};
   }
   const long status = std::get<platform::HttpResponse>(result).status;
   if (status < 200 || status >= 300) return {status, std::nullopt};
@@ -183,7 +191,7 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
   }
   // The provider's own failure is an end of its own; anything else must reach the family's end.
   if (!turn.ended && !turn.provider_failure) {
-    return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::body}, request.url)};
+    return {0, rejected(platform::HttpError{platform::HttpErrorKind::body})};
   }
   return {status, std::nullopt};
 }

@@ -12,6 +12,13 @@ std::string request_rejected_message(const platform::HttpError& error, std::stri
   return platform::failure_message("The AI provider could not answer", error, url) + " Check Settings → AI.";
 }
 
+std::string answer_broke_off_message(const platform::HttpError& error, std::string_view url) {
+  // Told as any failure is, for the log; the author reads what happened to this answer.
+  (void)platform::failure_message("The AI provider's answer broke off", error, url);
+  return "The AI provider's answer broke off: the connection ended before all of it arrived. What arrived is "
+         "kept. Try again. Check Settings → AI.";
+}
+
 std::string unsupported_response_error() {
   return "The provider returned an unsupported response. Check Settings → AI.";
 }

@@ -30,6 +30,10 @@ using ProviderResult = std::variant<T, ProviderFailure>;
 // (platform::failure_message, naming the host of `url` where they can) after "The AI provider
 // could not answer", then "Check Settings → AI."; the error's description goes to the log.
 std::string request_rejected_message(const platform::HttpError& error, std::string_view url = {});
+// The words for a streamed answer whose connection broke off (`error`) once some of its text had
+// reached the window, which keeps that text: the answer broke off, and what arrived is kept.
+// The error's description goes to the log, as for request_rejected_message.
+std::string answer_broke_off_message(const platform::HttpError& error, std::string_view url = {});
 // "The provider returned an unsupported response. Check Settings → AI."
 std::string unsupported_response_error();
 

@@ -1,4 +1,4 @@
-// Run by hand: node bench/ui/ai_long_reply.mjs [path to norvi] [rows, e.g. "1k,10k,1mb,5mb"]
+// Run by hand: node bench/ui/ai_long_reply.mjs [path to norvi] [rows, e.g. "1k,10k,1mb,5mb,table,code,list"]
 // How long a long assistant reply takes to show in the AI panel, against the same stream read by
 // curl from the same loopback server in the same run. A fake provider streams the reply; the
 // time runs from the first byte it writes to the frame drawn after the reply's last words stand
@@ -11,17 +11,29 @@
 // NORVI_BENCH_TRACE and NORVI_BENCH_PROFILE print where the page's time went, and a value
 // ending in ".json" also keeps the trace or the profile in that file.
 import { spawn } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { textReply } from '../../tests/e2e/fake-ai-provider.mjs';
 import { openAiPanel, withAiProject } from '../../tests/e2e/ai-session.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
+// The shapes that grow without a blank line (a table, a code block, a list) stream at 20 KB/s, in
+// pieces of 8 characters, and each is shown beside its floor: the same Markdown parsed, sanitised,
+// put in and laid out once, in the same page.
+const SHAPE_RATE = 20000;
+const SHAPES = {
+  table: () => `The table:\n\n| # | Name | Place | Note |\n|---|---|---|---|\n${Array.from({ length: 2000 }, (_, i) => `| ${i} | Keeper ${i} | Harbour ${i % 37} | note **${i}** |`).join('\n')}\n\nEnd of table.`,
+  code: () => `Here is the code:\n\n\`\`\`js\n${Array.from({ length: 3000 }, (_, i) => `function f${i}(a, b) { return a * ${i} + b; } // line ${i}`).join('\n')}\n\`\`\`\n\nThat is all.`,
+  list: () => `Items:\n\n${Array.from({ length: 500 }, (_, i) => `- item ${i} with *some* words about the lamp`).join('\n')}\n\nDone.`,
+};
 const ROWS = {
   '1k': { label: '1,000 tokens', tokens: 1000 },
   '10k': { label: '10,000 tokens', tokens: 10000 },
   '1mb': { label: '1 MB reply', bytes: 1 << 20 },
   '5mb': { label: '5 MB reply', bytes: 5 << 20 },
+  table: { label: 'a table of 2,000 rows', shape: 'table' },
+  code: { label: 'a code block of 3,000 lines', shape: 'code' },
+  list: { label: 'a list of 500 items', shape: 'list' },
 };
 const chosen = (process.argv[3] ?? '1k,10k,1mb').split(',').map((name) => {
   if (!ROWS[name]) throw new Error(`no row "${name}"; rows: ${Object.keys(ROWS).join(', ')}`);
@@ -31,6 +43,22 @@ const KEY_GOAL_MS = 100;
 const CURL_FACTOR_GOAL = 2;
 // A line's rounding: the reply's last line may not move by more once it is drawn.
 const END_MOVE_MOST_PX = 1;
+
+// A shape's text in pieces of 8 characters, the marker at its end.
+function shapePieces(row, marker) {
+  const text = `${SHAPES[row.shape]()}\n\n${marker}`;
+  const pieces = [];
+  for (let at = 0; at < text.length; at += 8) pieces.push(text.slice(at, at + 8));
+  return pieces;
+}
+
+// The reply's events in writes of SHAPE_RATE bytes a second, a write every 16 ms.
+function steadyWrites(events) {
+  const per = Math.max(1, Math.round((SHAPE_RATE * 16) / 1000 / 8));
+  const writes = [];
+  for (let at = 0; at < events.length; at += per) writes.push(events.slice(at, at + per).join(''));
+  return writes;
+}
 
 // A reply of word-sized pieces with some Markdown: paragraphs, emphasis, lists and code.
 function replyPieces(row, marker) {
@@ -55,6 +83,36 @@ function curlRead(endpoint) {
   });
 }
 
+// The same Markdown parsed, sanitised, put in and laid out once beside the reply, with the
+// libraries the page uses: the median of three.
+const UI_MODULES = resolve(new URL('../../ui/node_modules', import.meta.url).pathname);
+async function floorMs(page, markdown) {
+  if (await page.evaluate(() => typeof window.__floorLibs === 'undefined')) {
+    for (const file of ['marked/lib/marked.umd.js', 'dompurify/dist/purify.js']) {
+      await page.evaluate(`(function(){var exports=undefined, module=undefined, define=undefined; ${readFileSync(join(UI_MODULES, file), 'utf8')}\n}).call(window)`);
+    }
+    await page.evaluate(() => (window.__floorLibs = true));
+  }
+  const times = [];
+  for (let n = 0; n < 3; n++) {
+    times.push(
+      await page.evaluate((md) => {
+        const beside = document.querySelector('[data-ai-panel] [data-message="assistant"]');
+        const started = performance.now();
+        const box = document.createElement('div');
+        box.className = 'chat-markdown';
+        box.innerHTML = window.DOMPurify.sanitize(window.marked.parse(md, { gfm: true, breaks: true }));
+        beside.parentElement.append(box);
+        void box.offsetHeight;
+        const ms = performance.now() - started;
+        box.remove();
+        return ms;
+      }, markdown),
+    );
+  }
+  return times.sort((a, b) => a - b)[1];
+}
+
 const results = [];
 await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
   const composer = 'textarea[aria-label="Message to the assistant"]:not([disabled])';
@@ -62,16 +120,18 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
 
   for (const [n, row] of chosen.entries()) {
     const marker = `Endmark${n}x`;
-    const pieces = textReply(replyPieces(row, marker));
+    const text = row.shape ? shapePieces(row, marker) : replyPieces(row, marker);
+    const pieces = row.shape ? steadyWrites(textReply(text)) : textReply(text);
+    const gapMs = row.shape ? 16 : 0;
     const replyBytes = pieces.reduce((sum, piece) => sum + piece.length, 0);
 
     // curl first, on the same stream from the same server.
-    const forCurl = { pieces };
+    const forCurl = { pieces, gapMs };
     fake.answer(forCurl);
     const curlEnd = await curlRead(fake.endpoint);
     const curlMs = curlEnd - forCurl.firstByteAt;
 
-    const forPage = { pieces };
+    const forPage = { pieces, gapMs };
     fake.answer(forPage);
     // In the page: the frame after the marker stands at the end of the last reply, and every
     // key press's wait for its frame.
@@ -207,6 +267,13 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     console.log(
       `${row.label} (${(replyBytes / 1048576).toFixed(1)} MB of stream): page ${pageMs.toFixed(0)} ms, curl ${curlMs.toFixed(0)} ms (${(pageMs / curlMs).toFixed(1)}x); slowest of ${keys.length} key presses ${Math.max(...keys).toFixed(0)} ms; the last line moved ${endMoved.toFixed(0)} px over ${endMoves.length} frames`,
     );
+    if (row.shape) {
+      const during = longTasks.filter(([at]) => at >= forPage.firstByteAt).map(([, ms]) => ms);
+      const floor = await floorMs(page, text.join(''));
+      console.log(
+        `  while it streamed: ${during.length} long tasks, ${during.reduce((a, b) => a + b, 0)} ms in all, the longest ${Math.max(0, ...during)} ms; floor (drawn once) ${floor.toFixed(0)} ms`,
+      );
+    }
   }
 });
 

@@ -156,6 +156,44 @@ export function register(test, { binary, artifacts }) {
     });
   });
 
+  test('the mouse wheel scrolls up through a reply that is still streaming, and the end key takes the view back to following it', async () => {
+    await withPanel(binary, async ({ page, fake }) => {
+      const pieces = Array.from({ length: 1500 }, (_, n) => `Wave ${n} rolls over the harbour wall and back.${n % 3 === 2 ? '\n\n' : ' '}`);
+      fake.answer({ pieces: textReply(pieces), gapMs: 10 });
+      await openPanel(page);
+      await say(page, 'Tell me about the waves');
+      const transcript = '[data-ai-panel] [data-chat-transcript]';
+      await page.waitForFunction((t) => document.querySelector(t).scrollHeight > 4 * document.querySelector(t).clientHeight, { timeout: 30000 }, transcript);
+      const fromBottom = () => page.$eval(transcript, (e) => e.scrollHeight - e.scrollTop - e.clientHeight);
+      const streaming = async () => (await page.$('[data-ai-panel] button[aria-label="Stop"]')) !== null;
+      const box = await (await page.$(transcript)).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      // Each turn of the wheel takes the view further up while the reply goes on arriving below.
+      let last = await fromBottom();
+      for (let turn = 0; turn < 3; turn++) {
+        await page.mouse.wheel({ deltaY: -200 });
+        await new Promise((r) => setTimeout(r, 300));
+        const now = await fromBottom();
+        assert.ok(now > last + 100, `wheel turn ${turn + 1} left the view ${now} px from the bottom (before it ${last} px)`);
+        last = now;
+      }
+      const read = await page.$eval(transcript, (e) => e.scrollTop);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.ok(await streaming(), 'the reply was still streaming');
+      assert.equal(await page.$eval(transcript, (e) => e.scrollTop), read, 'the view stayed where the author scrolled it');
+      // At the bottom again, the view follows the reply.
+      await page.focus(transcript);
+      await page.keyboard.press('End');
+      await waitFor(async () => (await fromBottom()) <= 32, 'the view to reach the bottom', 5000);
+      const height = await page.$eval(transcript, (e) => e.scrollHeight);
+      await page.waitForFunction((t, h) => document.querySelector(t).scrollHeight > h + 200, { timeout: 20000 }, transcript, height);
+      await waitFor(async () => (await fromBottom()) <= 32, 'the view to follow the reply again', 5000);
+      assert.ok(await streaming(), 'the reply was still streaming');
+      await page.click('[data-ai-panel] button[aria-label="Stop"]');
+      await idle(page);
+    });
+  });
+
   test('the AI panel in a light and a dark look, with a reply and a proposal waiting', async () => {
     await withPanel(binary, async ({ page, fake, board }) => {
       for (const appearance of ['light', 'dark']) {

@@ -183,7 +183,10 @@ struct ReplayCase {
 TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
   // Told of the server the families' requests go to.
   const std::string at = server_.base_url("/");
-  const std::string broke_off = request_rejected_message(platform::HttpError{platform::HttpErrorKind::body}, at);
+  // A connection that breaks off after some of the answer reached the window, and one before.
+  const std::string broke_off = answer_broke_off_message(platform::HttpError{platform::HttpErrorKind::body}, at);
+  const std::string broke_off_before_text =
+      request_rejected_message(platform::HttpError{platform::HttpErrorKind::body}, at);
   const std::string unreadable = request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, at);
   // A stall ends at the client's bound, which libcurl tells as a time-out.
   const std::string stalled = request_rejected_message(
@@ -208,6 +211,9 @@ TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
       {"the connection breaks off after some text",
        [](const StreamForm& f) { return ending_early(f.prelude + f.text_events(kBefore), false); },
        {"failed", kBeforeText, broke_off}},
+      {"the connection breaks off before any text",
+       [](const StreamForm& f) { return ending_early(f.prelude, false); },
+       {"failed", "", broke_off_before_text}},
       {"a body announced longer than it is",
        [](const StreamForm& f) {
          // Half of it is sent: the text events, then the connection closes.

@@ -38,12 +38,31 @@ describe('chat Markdown links', () => {
 
   it('keeps ordinary formatting', () => {
     const html = chatMarkdownHtml('# Plan\n\n- **one**\n- `two`\n\n> quote');
-    for (const tag of ['<h1>', '<li>', '<strong>', '<code>', '<blockquote>']) expect(html).toContain(tag);
+    for (const tag of ['<h1 dir="auto">', '<li dir="auto">', '<strong>', '<code>', '<blockquote>']) expect(html).toContain(tag);
   });
 
   it('does not change how card bodies keep their own links', () => {
     chatMarkdownHtml('[x](mailto:a@b.c)');
     expect(sanitizeEditorHtml('<a href="mailto:a@b.c">x</a>')).toContain('href="mailto:a@b.c"');
+  });
+});
+
+describe('the direction of a reply\'s text', () => {
+  it('is each block\'s own, from its text, and the sanitiser keeps it', () => {
+    const box = document.createElement('div');
+    box.innerHTML = chatMarkdownHtml('# כותרת\n\nשומר המגדלור (the keeper) עלה.\n\n- مرحبا\n- lamp\n\n| a |\n|---|\n| ב |\n\n> quoted');
+    const blocks = [...box.querySelectorAll('h1, p, li, th, td')];
+    expect(blocks.map((block) => block.getAttribute('dir'))).toEqual(blocks.map(() => 'auto'));
+  });
+
+  // The attributes that hold no address are kept with their values.
+  it.each([
+    ['a block\'s direction', '<p dir="auto">x</p><p dir="rtl">y</p>'],
+    ['a list numbered from 3', '<ol start="3">\n<li>x</li>\n</ol>'],
+    ['a column\'s alignment', '<table><tbody><tr><td align="right">1</td></tr></tbody></table>'],
+    ['a link\'s title', '<a href="https://example.org" title="Later" rel="noreferrer">x</a>'],
+  ])('%s stays through the sanitiser', (_, html) => {
+    expect(purifyChatHtml(html)).toBe(html);
   });
 });
 
@@ -58,6 +77,7 @@ describe('plain HTML taken without the sanitiser', () => {
     '```\ncode\n\n  kept "as" it is & <so>\n```\n\n    indented code',
     'Line one\nline two  \nline three',
     'Raw tags that need nothing removed: <b>bold</b> and <em>em</em>',
+    'שומר המגדלור עלה במדרגות.\n\n- مرحبا بالحارس\n- the lamp',
   ])('%j comes out as the sanitiser gives it', (markdown) => {
     const html = markup(markdown);
     expect(plainChatHtml(html)).toBe(purifyChatHtml(html));
@@ -82,6 +102,7 @@ describe('plain HTML taken without the sanitiser', () => {
     ['a line end after <pre>', '<pre>\nx</pre>'],
     ['a carriage return', '<p>a\rb</p>'],
     ['an element of another name', '<p>a<span>b</span></p>'],
+    ['a direction on an inline element', '<p>a<em dir="auto">b</em></p>'],
   ])('%s goes through the sanitiser', (_, html) => {
     expect(plainChatHtml(html)).toBeNull();
   });
@@ -132,6 +153,34 @@ describe('a growing chat message on screen', () => {
         act(() => vi.advanceTimersToNextFrame());
         expect(drawnHtml(box)).toBe(chatMarkdownHtml(latest));
       }
+      view.unmount();
+    });
+  });
+});
+
+describe('a code block, a table or a list growing at the end of a message', () => {
+  const SHAPES: [string, string, string][] = [
+    ['a code block', 'pre', `Code:\n\n\`\`\`ts\n${Array.from({ length: 40 }, (_, n) => `let v${n} = a < ${n} && b;`).join('\n')}\n\`\`\`\n\nAfter the code.`],
+    ['a table', 'table', `| n | row |\n|--:|---|\n${Array.from({ length: 40 }, (_, n) => `| ${n} | *row* ${n} |`).join('\n')}\n\nAfter the table.`],
+    ['a tight list', 'ul', `${Array.from({ length: 40 }, (_, n) => `- item ${n} with [a link](https://example.org/${n})`).join('\n')}\n\nAfter the list.`],
+    ['a loose list', 'ol', `${Array.from({ length: 30 }, (_, n) => `${n + 1}. item ${n} with **some** words`).join('\n\n')}\n\nAfter the list.`],
+  ];
+
+  it.each(SHAPES)('%s: draws on each frame what the whole text gives, in the element it began in', async (_, tag, text) => {
+    await withFakeFrames(async () => {
+      const { view, box } = drawMessage('');
+      let element: Element | null = null;
+      for (let at = 7; at < text.length + 7; at += 7) {
+        const sofar = text.slice(0, at);
+        view.rerender(createElement(ChatMarkdown, { text: sofar, project: null }));
+        act(() => vi.advanceTimersToNextFrame());
+        expect(drawnHtml(box), `at ${JSON.stringify(sofar.slice(-20))}`).toBe(chatMarkdownHtml(sofar));
+        // Once the block has grown past its first lines, rows or items it is not drawn again.
+        const now = box.querySelector(tag);
+        if (element) expect(now).toBe(element);
+        else if (now && now.textContent!.includes('3')) element = now;
+      }
+      expect(element).not.toBeNull();
       view.unmount();
     });
   });

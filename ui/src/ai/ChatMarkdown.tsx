@@ -4,9 +4,9 @@
 // grows (a reply being streamed) is drawn at most once per frame, and only its open end is
 // read again (markdownStream).
 import DOMPurify from 'dompurify';
-import { Marked } from 'marked';
+import { Marked, Renderer, type RendererObject } from 'marked';
 import { memo, useEffect, useLayoutEffect, useRef, type MouseEvent } from 'react';
-import { type MarkdownRenderer, MarkdownStream } from './markdownStream';
+import { type GrownBlock, type MarkdownRenderer, MarkdownStream } from './markdownStream';
 import { classifyLink } from '../editor/cardLinks';
 import type { Project } from '../native/types';
 
@@ -18,11 +18,23 @@ const SANITIZING = {
     'ul', 'ol', 'li', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'a',
     'table', 'thead', 'tbody', 'tr', 'th', 'td',
   ],
-  ALLOWED_ATTR: ['href', 'title', 'align', 'start'],
+  ALLOWED_ATTR: ['href', 'title', 'align', 'start', 'dir'],
   ALLOWED_URI_REGEXP: ALLOWED_LINK,
+  // The address pattern is asked of every attribute not named here: the others hold no address.
+  ADD_URI_SAFE_ATTR: ['title', 'align', 'start', 'dir'],
 };
 
-const marked = new Marked({ gfm: true, breaks: true });
+// Each block of text takes its direction from its own text, so that a paragraph in Hebrew or
+// Arabic reads from the right in a reply written otherwise from the left, and the other way.
+const OWN_DIRECTION: RendererObject = {};
+for (const kind of ['paragraph', 'heading', 'listitem', 'tablecell'] as const) {
+  const draw = Renderer.prototype[kind] as (this: Renderer, token: never) => string;
+  (OWN_DIRECTION as Record<string, unknown>)[kind] = function (this: Renderer, token: never) {
+    return draw.call(this, token).replace(/^<([a-z0-9]+)/, '<$1 dir="auto"');
+  };
+}
+
+const marked = new Marked({ gfm: true, breaks: true, renderer: OWN_DIRECTION });
 
 // A sanitiser of its own, so that its hook does not reach the card bodies' one. A link whose
 // target did not survive keeps its text and has nothing to click.
@@ -43,14 +55,15 @@ function chatPurifier() {
 export const purifyChatHtml = (html: string) => chatPurifier().sanitize(html, SANITIZING) as string;
 
 // HTML of plain Markdown as marked writes it (paragraphs, emphasis, code, lists, headings,
-// quotes, rules): elements of these names only, none with an attribute, each closed where it
-// is opened, a block only inside blocks that hold blocks, and text with no character or entity
+// quotes, rules): elements of these names only, none with an attribute but a block's
+// dir="auto", each closed where it is opened, a block only inside blocks that hold blocks, and
+// text with no character or entity
 // that reading it would change. The sanitiser gives such HTML back as it is, only with the
 // quotes marked escapes written plainly, so it is taken without being read.
 const PLAIN_PHRASING = new Set(['strong', 'em', 'b', 'i', 'u', 's', 'del', 'code', 'br']);
 const PLAIN_BLOCKS = new Set(['p', 'hr', 'pre', 'blockquote', 'ul', 'ol', 'li', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
 const HOLDS_BLOCKS = new Set(['blockquote', 'ul', 'ol', 'li']);
-const PLAIN_PIECE = /<(\/?)([a-z0-9]+)>|&(?:amp|lt|gt|(quot)|(#39));|[<>&\0\r\u00a0]/g;
+const PLAIN_PIECE = /<(\/?)([a-z0-9]+)( dir="auto")?>|&(?:amp|lt|gt|(quot)|(#39));|[<>&\0\r\u00a0]/g;
 
 /** The sanitised form of plain HTML, or null for any other. */
 export function plainChatHtml(html: string): string | null {
@@ -59,7 +72,7 @@ export function plainChatHtml(html: string): string | null {
   let from = 0;
   PLAIN_PIECE.lastIndex = 0;
   for (let found = PLAIN_PIECE.exec(html); found; found = PLAIN_PIECE.exec(html)) {
-    const [piece, closing, name, quot, apos] = found;
+    const [piece, closing, name, direction, quot, apos] = found;
     if (name === undefined) {
       if (quot === undefined && apos === undefined) {
         if (piece.length === 1) return null;
@@ -70,9 +83,11 @@ export function plainChatHtml(html: string): string | null {
       continue;
     }
     if (closing) {
-      if (open.pop() !== name) return null;
+      if (direction || open.pop() !== name) return null;
       continue;
     }
+    // A block may carry the direction its text gives it.
+    if (direction && !PLAIN_BLOCKS.has(name)) return null;
     if (PLAIN_BLOCKS.has(name)) {
       if (!open.every((held) => HOLDS_BLOCKS.has(held))) return null;
       const top = open[open.length - 1];
@@ -128,6 +143,9 @@ class StreamView {
   // The end part: where in the text it starts, and its node, always the box's last.
   private end: { from: number; node: HTMLElement } | null = null;
   private readonly fences = new FenceScan();
+  // The growing block drawn in the open part: the element its parts go into, how many of its
+  // parts are drawn, and how many of the element's nodes they make.
+  private grown: GrownView | null = null;
 
   /** Draws the text, or as much of it as one frame takes; answers whether some is left. */
   draw(box: HTMLElement, text: string): boolean {
@@ -166,17 +184,44 @@ class StreamView {
       box.textContent = '';
       this.drawnChunks = 0;
       this.closedNodes = 0;
+      this.grown = null;
     }
     const before = this.end?.node ?? null;
-    const ends = before ? 1 : 0;
-    while (box.childNodes.length - ends > this.closedNodes) (before ? before.previousSibling! : box.lastChild!).remove();
-    for (; this.drawnChunks < this.stream.closed.length; this.drawnChunks++) {
-      box.insertBefore(chunkNode(this.stream.closed[this.drawnChunks]), before);
+    // The open part's nodes stand after the closed chunks; a growing block drawn before keeps its
+    // element (in a chunk's wrapper), which takes the new parts, and is its chunk once it closes.
+    const { grown, grownChunk } = this.stream;
+    const mine = this.grown;
+    const adopting = mine !== null && grownChunk?.block === mine.block && grownChunk.at >= this.drawnChunks;
+    if (!adopting && grown !== mine?.block) {
+      this.dropAfter(box, this.closedNodes, before);
+      this.grown = null;
     }
-    this.closedNodes = box.childNodes.length - ends;
-    if (this.stream.open) {
-      if (before) before.insertAdjacentHTML('beforebegin', this.stream.open);
-      else box.insertAdjacentHTML('beforeend', this.stream.open);
+    for (; this.drawnChunks < this.stream.closed.length; this.drawnChunks++) {
+      const at = box.childNodes[this.closedNodes] ?? before;
+      if (adopting && this.drawnChunks === grownChunk.at) {
+        fillGrown(mine, '');
+        // The block stands in a chunk's wrapper of its own from the first: it is not moved (which
+        // would lay out all of a long table again).
+        this.dropAfter(box, this.closedNodes + 1, before);
+        this.grown = null;
+      } else {
+        box.insertBefore(chunkNode(this.stream.closed[this.drawnChunks]), at);
+      }
+      this.closedNodes += 1;
+    }
+    if (grown) {
+      if (!this.grown) {
+        const chunk = box.insertBefore(chunkNode(grown.before + grown.after), before);
+        let container: Element = chunk;
+        while (container.lastElementChild) container = container.lastElementChild;
+        this.grown = { block: grown, container, parts: 0, standing: container.childNodes.length };
+      }
+      fillGrown(this.grown, grown.tail);
+      // What follows the block, drawn anew.
+      this.dropAfter(box, this.closedNodes + 1, before);
+      if (grown.following) insertHtml(box, grown.following, before);
+    } else if (this.stream.open) {
+      insertHtml(box, this.stream.open, before);
     }
     const left = upTo < text.length;
     // A frame that had more than it could take sets how much the next one takes, counting the
@@ -210,12 +255,38 @@ class StreamView {
     return true;
   }
 
+  // Takes away the box's nodes from a place up to the end part.
+  private dropAfter(box: HTMLElement, from: number, before: Element | null) {
+    while (box.childNodes[from] && box.childNodes[from] !== before) box.childNodes[from].remove();
+  }
+
   private dropEnd() {
     this.end?.node.remove();
     this.end = null;
   }
 
   private frameText = FRAME_TEXT_FIRST;
+}
+
+interface GrownView {
+  block: GrownBlock;
+  container: Element;
+  parts: number;
+  standing: number;
+}
+
+// The growing block's parts not drawn yet go into its element, and its end after them anew.
+function fillGrown(view: GrownView, tail: string) {
+  const { container, block } = view;
+  while (container.childNodes.length > view.standing) container.lastChild!.remove();
+  for (; view.parts < block.parts.length; view.parts++) container.insertAdjacentHTML('beforeend', block.parts[view.parts]);
+  view.standing = container.childNodes.length;
+  if (tail) container.insertAdjacentHTML('beforeend', tail);
+}
+
+function insertHtml(box: HTMLElement, html: string, before: Element | null) {
+  if (before) before.insertAdjacentHTML('beforebegin', html);
+  else box.insertAdjacentHTML('beforeend', html);
 }
 
 function chunkNode(html: string): HTMLElement {

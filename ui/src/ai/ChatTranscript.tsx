@@ -244,10 +244,22 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       ? (live.run.progressLabel ?? (live.run.phase === 'starting' ? 'Preparing context' : 'Waiting for AI'))
       : null;
 
-  // Follows new text only while the author is at the bottom; reading higher up stays put.
+  // Follows new text only while the author is at the bottom; reading higher up stays put. A
+  // scroll upwards by the author (the wheel, the keys, the bar, a touch) stops the following,
+  // even one still near the bottom: the wheel's first steps are small, and putting the view back
+  // there would undo them. The following starts again at the bottom.
+  const movedUp = (box: HTMLElement) => {
+    const { top, height } = followed.current;
+    // A position pulled up by content that shrank (a message drawn again) is no scroll upwards.
+    return box.scrollTop < top - 1 && box.scrollHeight >= height;
+  };
   const stick = () => {
     const box = scroller.current;
     if (!box || !atBottom.current) return;
+    if (movedUp(box)) {
+      atBottom.current = false;
+      return;
+    }
     box.scrollTop = box.scrollHeight;
     followed.current = { top: box.scrollTop, height: box.scrollHeight };
   };
@@ -274,7 +286,13 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       if (again === null) settle(box.scrollHeight);
     });
     follow.observe(box, { childList: true, subtree: true });
+    // A turn of the wheel upwards stops the following before its scroll has moved the view.
+    const wheel = (event: WheelEvent) => {
+      if (event.deltaY < 0 && box.scrollTop > 0) atBottom.current = false;
+    };
+    box.addEventListener('wheel', wheel, { passive: true });
     return () => {
+      box.removeEventListener('wheel', wheel);
       follow.disconnect();
       if (again !== null) cancelAnimationFrame(again);
     };
@@ -296,10 +314,11 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       onScroll={(event) => {
         const box = event.currentTarget;
         // Content growing below leaves the author following, and so does a position pulled up by
-        // content that shrank (a message drawn again); only a scroll upwards stops it.
-        const { top, height } = followed.current;
-        if (box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_DISTANCE) atBottom.current = true;
-        else if (box.scrollTop < top - 1 && box.scrollHeight >= height) atBottom.current = false;
+        // content that shrank (a message drawn again); only a scroll upwards stops it, and a
+        // scroll back down to the bottom starts it again.
+        if (movedUp(box)) atBottom.current = false;
+        else if (box.scrollHeight - box.scrollTop - box.clientHeight <= STICK_DISTANCE) atBottom.current = true;
+        followed.current = { top: box.scrollTop, height: box.scrollHeight };
       }}
     >
       {nothing ? (

@@ -12,6 +12,10 @@ const TEXTS: Record<string, string> = {
   'headings, rules and quotes': '# Title\nSetext\n---\n\nUnder\n===\n\n> quoted\nlazy line\n\n> second quote\n\n***\n\n    indented code\n\n    more of it\n\nend',
   'raw HTML the sanitiser keeps or drops': 'Text <b>bold\n\nstill bold?</b> done.\n\n<div>\nblock\n\n*inside*\n\n</div>\n\n<em>open\n\nparagraph\n\n<script>alert(1)</script>\n\n<!-- a comment\n\nthat goes on -->\n\nlast <table>\n\nafter',
   'line ends of every kind': 'one\r\ntwo\r\rthree\n\r\nfour\r\n\r\n- a\r- b\r\n\r\nend\r',
+  'lists that turn loose, change their mark or nest': '- a\n- b\n  - b1\n  - b2\n- c\n\n- d\n+ other mark\n\n3. three\n4) four\n5) five\nlazy line\n# heading\n',
+  'a table ended by another block, and one with markup': '| a | b |\n|:--|--:|\n| 1 | 2 |\n| 3 |\n- list after\n\n| x |\n|---|\n| <b>y |\n| z</b> |\n\nend',
+  'code fences indented, long and closed by a longer fence': '  ```py\n  def f():\n      return 1\n  ```\n\n````\n```\ninner\n`````\nafter\n\n~~~\n\n\nx\n~~~\n\ntext',
+  'a definition met inside a growing list': '- [a][r]\n- two\n\n  [r]: https://example.org/r\n- three [r]\n',
 };
 
 // A stand-in for Math.random that gives the same pieces in every run.
@@ -56,11 +60,17 @@ describe('a reply drawn as it grows', () => {
     }
   });
 
-  it('keeps closed chunks as they were and reads again only the open end', () => {
-    // About 1,500 updates of 5 characters each (each costs a lexing and a sanitising in the test's
-    // document, which is slow on a loaded machine).
-    const paragraphs = Array.from({ length: 100 }, (_, n) => `Paragraph ${n} with **some** words and a [link](https://example.org/${n}).`);
-    const text = paragraphs.join('\n\n');
+  // Each about 1,500 updates of 5 characters (each costs a lexing and a sanitising in the test's
+  // document, which is slow on a loaded machine).
+  const LONG: Record<string, string> = {
+    paragraphs: Array.from({ length: 100 }, (_, n) => `Paragraph ${n} with **some** words and a [link](https://example.org/${n}).`).join('\n\n'),
+    'a code block': `Code:\n\n\`\`\`js\n${Array.from({ length: 160 }, (_, n) => `const v${n} = f(${n}) < 2;`).join('\n')}\n\`\`\`\n\nAfter.`,
+    'a table': `| n | name |\n|---|:-:|\n${Array.from({ length: 160 }, (_, n) => `| ${n} | *row* ${n} |`).join('\n')}\n\nAfter.`,
+    'a tight list': Array.from({ length: 160 }, (_, n) => `- item ${n} with [a link](https://example.org/${n})`).join('\n'),
+    'a loose list': Array.from({ length: 120 }, (_, n) => `${n + 1}. item ${n} with **some** words`).join('\n\n'),
+  };
+
+  it.each(Object.entries(LONG))('%s: keeps what stands as it was and reads again only the open end', (_, text) => {
     let sanitized = 0;
     let lexed = 0;
     const stream = new MarkdownStream({
@@ -75,11 +85,18 @@ describe('a reply drawn as it grows', () => {
       },
     });
     const seen: string[] = [];
+    const parts: string[] = [];
     for (let at = 0; at < text.length; at += 5) {
       stream.update(text.slice(0, at + 5));
-      // A chunk once closed stays the same string.
+      // A chunk once closed stays the same string, and so does a part of a growing block.
       expect(stream.closed.slice(0, seen.length)).toEqual(seen);
       seen.splice(0, seen.length, ...stream.closed);
+      if (stream.grown) {
+        expect(stream.grown.parts.slice(0, parts.length)).toEqual(parts);
+        parts.splice(0, parts.length, ...stream.grown.parts);
+      } else {
+        parts.length = 0;
+      }
     }
     expect(drawn(stream)).toBe(chatMarkdownHtml(text));
     // Reading the whole text again for each piece would be ~700 times its length.
