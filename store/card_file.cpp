@@ -1,5 +1,7 @@
 #include "store/card_file.hpp"
 
+#include <algorithm>
+
 #include "core/base/utf8.hpp"
 
 #include "core/model/text_rules.hpp"
@@ -32,6 +34,51 @@ std::string_view next_line(std::string_view text, std::size_t& at) {
   return line;
 }
 
+// A card file cut at its fences: the front matter's lines (each ending in LF), whatever follows
+// the closing fence's line as it is, and whether the opening fence's line ends in CR LF.
+struct FencedFile {
+  std::string frontmatter;
+  std::string_view rest;
+  bool crlf = false;
+};
+
+std::optional<FencedFile> cut_at_fences(std::string_view text) {
+  text = base::without_byte_order_marks(text);
+  if (text.empty()) return std::nullopt;
+
+  std::size_t at = 0;
+  if (!is_fence(next_line(text, at)) || at == std::string_view::npos) return std::nullopt;
+
+  FencedFile fenced;
+  fenced.crlf = at >= 2 && text[at - 2] == '\r';
+  bool closed = false;
+  while (at != std::string_view::npos) {
+    std::string_view line = next_line(text, at);
+    if (is_fence(line)) {
+      closed = true;
+      break;
+    }
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    fenced.frontmatter.append(line).append("\n");
+  }
+  if (!closed) return std::nullopt;
+  if (at != std::string_view::npos) fenced.rest = text.substr(at);
+  return fenced;
+}
+
+// The body that follows the front matter: CR LF read as LF, trimmed as the format says; a rest
+// without CR (as this program writes them) is taken as it is, in one copy.
+std::string body_of_rest(std::string_view rest) {
+  if (rest.find('\r') == std::string_view::npos) return std::string(model::stored_card_body(rest));
+  std::string body;
+  body.reserve(rest.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') continue;
+    body.push_back(rest[i]);
+  }
+  return std::string(model::stored_card_body(body));
+}
+
 }  // namespace
 
 std::string join_card_file(std::string_view frontmatter, std::string_view body) {
@@ -44,42 +91,27 @@ std::string join_card_file(std::string_view frontmatter, std::string_view body) 
   return text;
 }
 
+std::string join_card_file(std::string_view frontmatter, std::string_view body, std::string_view previous) {
+  std::optional<FencedFile> fenced = cut_at_fences(previous);
+  if (!fenced || body_of_rest(fenced->rest) != model::stored_card_body(body)) return join_card_file(frontmatter, body);
+  const std::string_view end = fenced->crlf ? "\r\n" : "\n";
+  const std::string_view yaml = model::trim_end_white_space(frontmatter);
+  std::string text;
+  text.reserve(yaml.size() + fenced->rest.size() + 16);
+  text.append(kFence).append(end);
+  for (std::size_t at = 0; at <= yaml.size();) {
+    const std::size_t next = std::min(yaml.find('\n', at), yaml.size());
+    text.append(yaml.substr(at, next - at)).append(end);
+    at = next + 1;
+  }
+  text.append(kFence).append(end).append(fenced->rest);
+  return text;
+}
+
 std::optional<CardFileParts> split_card_file(std::string_view text) {
-  text = base::without_byte_order_marks(text);
-  if (text.empty()) return std::nullopt;
-
-  std::size_t at = 0;
-  if (!is_fence(next_line(text, at)) || at == std::string_view::npos) return std::nullopt;
-
-  CardFileParts parts;
-  bool closed = false;
-  while (at != std::string_view::npos) {
-    std::string_view line = next_line(text, at);
-    if (is_fence(line)) {
-      closed = true;
-      break;
-    }
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parts.frontmatter.append(line).append("\n");
-  }
-  if (!closed) return std::nullopt;
-
-  // The rest with CR LF read as LF; a rest without CR (as this program writes them) is taken as
-  // it is, trimmed, in one copy.
-  if (at == std::string_view::npos) return parts;
-  const std::string_view rest = text.substr(at);
-  if (rest.find('\r') == std::string_view::npos) {
-    parts.body = std::string(model::stored_card_body(rest));
-    return parts;
-  }
-  std::string body;
-  body.reserve(rest.size());
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') continue;
-    body.push_back(rest[i]);
-  }
-  parts.body = std::string(model::stored_card_body(body));
-  return parts;
+  std::optional<FencedFile> fenced = cut_at_fences(text);
+  if (!fenced) return std::nullopt;
+  return CardFileParts{std::move(fenced->frontmatter), body_of_rest(fenced->rest)};
 }
 
 StoreResult<CardDocument> read_card_file(const fs::path& path) {
@@ -104,10 +136,10 @@ std::optional<std::string> read_card_file_id(const fs::path& path) {
   return id->as_string();
 }
 
-StoreResult<std::string> card_file_text(const fs::path& path, const model::Card& card) {
+StoreResult<std::string> card_file_text(const fs::path& path, const model::Card& card, std::string_view previous) {
   Result<std::string> yaml = records::write_card_frontmatter(records::frontmatter_from_card(card));
   if (!yaml) return ProjectStoreError::invalid("card frontmatter", path, yaml.message());
-  return join_card_file(*yaml, card.body);
+  return join_card_file(*yaml, card.body, previous);
 }
 
 StoreStatus write_card_file(const fs::path& root, const fs::path& path, const model::Card& card) {

@@ -22,6 +22,11 @@ struct CardFileParts {
 
 // The file's text from the front matter's YAML and the body (both trimmed as the format says).
 std::string join_card_file(std::string_view frontmatter, std::string_view body);
+// The same, except where `previous` (the text of the card's file before this write) is a card
+// file holding the same body: what follows its front matter is kept byte for byte (a body
+// written by another program keeps its line ends and blanks), and the fence and front matter
+// lines end as its first line does.
+std::string join_card_file(std::string_view frontmatter, std::string_view body, std::string_view previous);
 
 // Cuts a file's text into front matter and body; none when it is not a fenced card file.
 // Byte-order marks at the start are skipped and CR LF line ends read as LF.
@@ -37,8 +42,10 @@ StoreResult<CardDocument> card_file_document(const std::filesystem::path& path, 
 std::optional<std::string> read_card_file_id(const std::filesystem::path& path);
 
 // The card's whole file text; `Invalid` "card frontmatter" for `path` when the front matter
-// cannot be written.
-StoreResult<std::string> card_file_text(const std::filesystem::path& path, const model::Card& card);
+// cannot be written. With `previous`, the text of its file before, a body unchanged keeps the
+// bytes it had there (`join_card_file`).
+StoreResult<std::string> card_file_text(const std::filesystem::path& path, const model::Card& card,
+                                        std::string_view previous = {});
 
 // Writes one card's file, kept inside the project folder `root`; nothing is written when the
 // front matter cannot be.

@@ -533,16 +533,25 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
     plan = std::move(listed).value();
   }
 
-  // Bodies dropped from memory are read back before any file of the pass changes.
+  // The changed cards' files are read before any file of the pass changes: a body dropped from
+  // memory is read back from its file, and a body the change left as its file holds it keeps
+  // the file's bytes (`card_file_text`). A file that cannot be read then is only written anew,
+  // unless its body is needed.
   std::unordered_map<std::size_t, std::string> held_bodies;
+  std::unordered_map<std::size_t, std::string> previous_texts;
   if constexpr (std::is_same_v<Entity, model::Card>) {
     for (std::size_t i = 0; i < all.size(); ++i) {
-      if (!changed[i] || !body_not_held(all[i])) continue;
+      if (!changed[i]) continue;
       const std::optional<fs::path>& found = plan->previous.at(all[i].id);
       if (!found) continue;
-      StoreResult<CardDocument> document = read_card_file(*found);
-      if (!document) return document.error();
-      held_bodies.emplace(i, std::move(document->body));
+      StoreResult<std::string> previous = read_utf8_file(*found, model::ProjectFileKind::card);
+      if (body_not_held(all[i])) {
+        if (!previous) return previous.error();
+        StoreResult<CardDocument> document = card_file_document(*found, *previous);
+        if (!document) return document.error();
+        held_bodies.emplace(i, std::move(document->body));
+      }
+      if (previous) previous_texts.emplace(i, std::move(previous).value());
     }
   }
 
@@ -555,11 +564,14 @@ StoreResult<IdPaths> write_entity_pass(const fs::path& root, const std::vector<E
     const fs::path path = *folder / (plan->stem(i) + "." + std::string(Kind::extension));
     StoreResult<std::string> text = [&]() -> StoreResult<std::string> {
       if constexpr (std::is_same_v<Entity, model::Card>) {
+        const auto previous = previous_texts.find(i);
+        const std::string_view was = previous != previous_texts.end() ? std::string_view(previous->second) : std::string_view();
         if (auto held = held_bodies.find(i); held != held_bodies.end()) {
           model::Card filled = entity;
           filled.body = held->second;
-          return Kind::text(path, filled);
+          return card_file_text(path, filled, was);
         }
+        return card_file_text(path, entity, was);
       }
       return Kind::text(path, entity);
     }();

@@ -60,6 +60,45 @@ TEST(JoinCardFile, FramesTheBodyOrEndsAfterTheFence) {
   EXPECT_EQ(join_card_file("id: a", "  lead\ntrail \t"), "---\nid: a\n---\n\n  lead\ntrail\n");
 }
 
+// What follows the front matter of the file before a write is kept, byte for byte, where it
+// holds the body written; otherwise the file is written as the program writes it.
+struct KeepCase {
+  const char* name;
+  std::string body;      // the body written
+  std::string previous;  // the file's text before
+  std::string written;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class JoinKeeping : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(JoinKeeping, KeepsAnUnchangedBodyAsTheFileHeldIt) {
+  EXPECT_EQ(join_card_file("id: a\ntitle: New\n", GetParam().body, GetParam().previous), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JoinKeeping,
+    ::testing::Values(
+        KeepCase{"crlf_file_keeps_its_line_ends",
+                 "Line one.  \nLine two.",
+                 "---\r\nid: a\r\ntitle: Old\r\ntags: [x]\r\n---\r\n\r\nLine one.  \r\nLine two.  \r\n\r\n\r\n",
+                 "---\r\nid: a\r\ntitle: New\r\n---\r\n\r\nLine one.  \r\nLine two.  \r\n\r\n\r\n"},
+        KeepCase{"blanks_and_trailing_spaces_kept", "<!-- c -->\n\n~~~\ncode\n~~~",
+                 "---\nid: a\n---\n\n\n<!-- c -->\n\n~~~\ncode\n~~~\n  \n",
+                 "---\nid: a\ntitle: New\n---\n\n\n<!-- c -->\n\n~~~\ncode\n~~~\n  \n"},
+        KeepCase{"crlf_body_after_lf_front_matter", "One", "---\nid: a\n---\r\n\r\nOne\r\n",
+                 "---\nid: a\ntitle: New\n---\n\r\nOne\r\n"},
+        KeepCase{"own_file_written_as_before", "Body", "---\nid: a\ntitle: Old\n---\n\nBody\n",
+                 "---\nid: a\ntitle: New\n---\n\nBody\n"},
+        KeepCase{"no_body_kept_without_one", "", "---\r\nid: a\r\n---\r\n", "---\r\nid: a\r\ntitle: New\r\n---\r\n"},
+        KeepCase{"changed_body_written_anew", "Line one.\nLine three.",
+                 "---\r\nid: a\r\n---\r\n\r\nLine one.  \r\nLine two.\r\n",
+                 "---\nid: a\ntitle: New\n---\n\nLine one.\nLine three.\n"},
+        KeepCase{"no_card_file_before", "Body", "# notes\r\nBody\r\n", "---\nid: a\ntitle: New\n---\n\nBody\n"},
+        KeepCase{"nothing_before", "Body", "", "---\nid: a\ntitle: New\n---\n\nBody\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CardFile, WrittenCardReadsBackWithItsBody) {
   TempFolder temp;
   const fs::path path = temp.path() / "Ghost.md";

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -378,6 +379,37 @@ TEST_F(SaveChanges, ACardWhoseBodyWasDroppedKeepsItsBodyOnDisk) {
   card(after, kGhostId).title = "Lantern";
   ASSERT_TRUE(store_->save_changes(root_, before, after));
   EXPECT_THAT(text("cards/Lantern.md"), HasSubstr("The keeper saw a light."));
+}
+
+// A card file another program wrote: CR LF line ends, a key this program does not know, blank
+// lines and trailing blanks in the body.
+TEST_F(SaveChanges, AnUnchangedBodyKeepsTheBytesAnotherProgramWrote) {
+  const std::string rest = "\r\nThe keeper saw a light.  \r\n<!-- fix this -->\r\n\r\n~~~\r\ncode\r\n~~~\r\n\r\n\r\n";
+  const std::string foreign = "---\r\n# exported\r\nid: " + std::string(kGhostId) + "\r\ntitle: Ghost\r\naliases: [Keeper]\r\n---\r\n" + rest;
+  testing::put_file(at("cards/Ghost.md"), foreign);
+  card(base_, kGhostId).set_body("The keeper saw a light.  \n<!-- fix this -->\n\n~~~\ncode\n~~~");
+  testing::age_files(root_);
+
+  model::Project renamed = base_;
+  card(renamed, kGhostId).title = "Lantern";
+  EXPECT_THAT(save(renamed), ElementsAre("cards/Lantern.md"));
+  const std::string kept = text("cards/Lantern.md");
+  ASSERT_GE(kept.size(), rest.size());
+  EXPECT_EQ(kept.substr(kept.size() - rest.size()), rest);
+  const std::string frontmatter = kept.substr(0, kept.size() - rest.size());
+  EXPECT_THAT(frontmatter, HasSubstr("\r\ntitle: Lantern\r\n"));
+  // The front matter is this program's: the keys it does not know are gone, every line ends as the file's did.
+  EXPECT_THAT(frontmatter, ::testing::Not(HasSubstr("aliases")));
+  EXPECT_EQ(std::count(frontmatter.begin(), frontmatter.end(), '\n'), std::count(frontmatter.begin(), frontmatter.end(), '\r'));
+
+  // An edited body is written as this program writes it.
+  testing::age_files(root_);
+  model::Project edited = renamed;
+  card(edited, kGhostId).set_body("The keeper saw a light.");
+  base_ = renamed;
+  EXPECT_THAT(save(edited), ElementsAre("cards/Lantern.md"));
+  EXPECT_EQ(text("cards/Lantern.md").find('\r'), std::string::npos);
+  EXPECT_THAT(text("cards/Lantern.md"), ::testing::EndsWith("---\n\nThe keeper saw a light.\n"));
 }
 
 TEST_F(SaveChanges, RemovedCardKeepsItsFileAndLeavesTheIndex) {

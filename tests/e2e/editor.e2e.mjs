@@ -2,12 +2,14 @@
 // on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
 // to the linked card, back and forward, distraction-free mode, the Fields panel, the card image,
 // the card window's menus, footnotes and references, drafts kept when windows or the project
-// close right after typing, and pictures of a prose and a screenplay card.
+// close right after typing, a card file another program wrote left as it is when the author only
+// looks at it and its body kept when only its title changes, and pictures of a prose and a
+// screenplay card.
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, ok, launchNorvi, menuTrigger, openMenuItem, waitFor, clickClosingWindow } from './harness.mjs';
+import { appPage, invoke, ok, launchNorvi, menuTrigger, openMenuItem, waitFor, clickClosingWindow, framesDrawn } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {
@@ -471,6 +473,94 @@ export function register(test, { binary, artifacts }) {
       await page.click(`.inline-comment-mark[data-comment-id="${added.id}"]`);
       await page.waitForSelector('aside[aria-label="References"] ::-p-text(mend before Friday)', { timeout: 15000 });
       await page.screenshot({ path: join(artifacts, 'editor-comments.png') });
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a card file another program wrote is not rewritten by a look, and keeps its body when only its title changes', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-foreign-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, board, ids } = await projectWithCards(page, parent, [{ title: 'Other', body: 'Another card.' }]);
+      await ok(page, 'close_project');
+      // As another tool writes it: CR LF, a key this program does not know, no formatting, a
+      // footnote, a hard break of two blanks, an HTML comment, a fence of tildes, an indented list.
+      const id = 'ForeignHarbour0000001';
+      const rest = [
+        '',
+        'She went to the harbour[^1] at dawn.  ',
+        'Hard-broken line; see [[Other]].',
+        '',
+        '<!-- note to self: fix this -->',
+        '',
+        '~~~',
+        'code kept',
+        '~~~',
+        '',
+        '+ plus item',
+        '    - nested',
+        '',
+        '[^1]: The note.',
+        '',
+        '',
+      ].join('\r\n');
+      const written = `---\r\nid: ${id}\r\ntitle: Harbour\r\ntags: [draft, act-1]\r\n---\r\n${rest}`;
+      writeFileSync(join(root, 'cards', 'Harbour.md'), written);
+      await ok(page, 'open_project', { root });
+      const fileOf = () => {
+        const name = readdirSync(join(root, 'cards')).find((file) => readFileSync(join(root, 'cards', file), 'utf8').includes(id));
+        return name ? { name, text: readFileSync(join(root, 'cards', name), 'utf8') } : null;
+      };
+      const harbour = `[data-card-editor="${id}"]`;
+      // Each look ends in a move to another card, which waits for the card's saves.
+      const unchanged = async (what) => {
+        await framesDrawn(page);
+        assert.deepEqual(fileOf(), { name: 'Harbour.md', text: written }, what);
+      };
+
+      // In a tab: the title clicked into, then the body, then another card's tab.
+      await ok(page, 'set_board_sessions', {
+        sessions: { sessions: { [board]: { openCardIds: [id, ids.Other], activeTab: id } }, lastSelection: { kind: 'board', id: board }, recentOpenedCardIds: [] },
+      });
+      await page.reload();
+      await page.waitForSelector(`${harbour} .ProseMirror`, { timeout: 30000 });
+      await page.click(`${harbour} input[aria-label="Card title"]`);
+      await page.click(`${harbour} .ProseMirror p`);
+      await page.screenshot({ path: join(artifacts, 'editor-foreign-card.png') });
+      await page.click(`${harbour} input[aria-label="Card title"]`);
+      await (await page.waitForSelector('[role="tablist"] [role="tab"]::-p-text(Other)')).click();
+      await page.waitForSelector(`[data-card-editor="${ids.Other}"] .ProseMirror`, { timeout: 30000 });
+      await unchanged('after a look in a tab and a move to another card');
+
+      // In a card window: the title and the body clicked into, a link followed to another card,
+      // and the window closed.
+      await ok(page, 'open_or_focus_card_window', { card: id, geometry: null, originBoard: null, originFilter: null });
+      const cardWindow = await appPage(app.browser, `?cardWindow=${id}`);
+      await cardWindow.waitForSelector(`${harbour} .ProseMirror p`, { timeout: 30000 });
+      await cardWindow.click(`${harbour} input[aria-label="Card title"]`);
+      await cardWindow.click(`${harbour} .ProseMirror p`);
+      await openLink(cardWindow, `${harbour} a[href="wiki:Other"]`);
+      await cardWindow.waitForSelector(`[data-card-editor="${ids.Other}"] .ProseMirror`, { timeout: 30000 });
+      await clickClosingWindow(cardWindow, 'header[data-norvi-drag-region] button[aria-label="Close"]');
+      await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
+      await unchanged('after a look in a card window, a link followed and the window closed');
+
+      // The title changed alone: the file takes the new title and this program's front matter,
+      // and keeps its body byte for byte.
+      await (await page.waitForSelector('[role="tablist"] [role="tab"]::-p-text(Harbour)')).click();
+      await page.click(`${harbour} input[aria-label="Card title"]`, { clickCount: 3 });
+      await page.keyboard.type('Harbour at dawn');
+      await page.keyboard.press('Enter');
+      await waitFor(() => fileOf()?.text.includes('title: Harbour at dawn'), 'the new title in the card file', 15000);
+      const renamed = fileOf().text;
+      assert.ok(renamed.endsWith(`\r\n---\r\n${rest}`), JSON.stringify(renamed));
+      const frontmatter = renamed.slice(0, renamed.length - rest.length);
+      assert.match(frontmatter, /\r\ntitle: Harbour at dawn\r\n/);
+      assert.doesNotMatch(frontmatter, /tags:/, 'the keys this program does not know are gone after a write');
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });

@@ -7,6 +7,7 @@ import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import type { Editor } from '@tiptap/core';
 import { withoutLayout } from '../test/noLayout';
+import { flushAllDrafts } from './draftFlushes';
 import { watchWorkspace } from '../test/workspace';
 
 configure({ asyncUtilTimeout: 10000 });
@@ -469,5 +470,63 @@ describe('a line a link named, opened in the card', () => {
     expect(onBodyLineHandled).not.toHaveBeenCalled();
     const editor = (document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor }).editor;
     expect(editor.state.selection.$from.parent.textContent).toBe('Harbour.');
+  });
+});
+
+describe('a card only looked at', () => {
+  // A body as another program wrote it: the editor's Markdown of it is not the same text.
+  const READ = 'Meet [[Anna Lee|Anna]] today.  \nA hard break.\n\n<!-- kept -->\n\n~~~\ncode\n~~~';
+  const withField = {
+    ...project,
+    fields: [{ key: 'pov', label: 'Point of view', kind: { type: 'text' } }],
+    cards: [{ ...project.cards[0], fields: { pov: 'Anna' } }, project.cards[1]],
+  } as Project;
+  // The page's tasks run out (the saves' promise chains), as they do between two of the author's actions.
+  const settle = async () => {
+    for (let i = 0; i < 5; i++) await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+  };
+  type Held = { session: EditorSession | null; save: (() => Promise<void>) | null; flush: (() => Promise<void>) | null };
+  const LOOKS: [string, (held: Held) => Promise<void> | void][] = [
+    ['the title clicked into and left', () => {
+      const title = screen.getByLabelText('Card title');
+      fireEvent.focus(title);
+      fireEvent.blur(title);
+    }],
+    ['a field clicked into and left', async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Fields' }));
+      const pov = within(screen.getByRole('complementary', { name: 'Fields' })).getByLabelText('Point of view');
+      fireEvent.focus(pov);
+      fireEvent.blur(pov);
+    }],
+    ['a card link opened', async () => {
+      act(() => {
+        screen.getByText('Anna').dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+      });
+      fireEvent.click(within(await screen.findByRole('menu', { name: 'Wiki-link' })).getByRole('menuitem', { name: 'Open' }));
+    }],
+    ['the Markdown view shown and left', async (held) => {
+      await act(async () => held.session!.toggleMarkdownView());
+      await screen.findByRole('textbox', { name: 'Card body (Markdown)' });
+      await act(async () => held.session!.toggleMarkdownView());
+    }],
+    ['saved by the host (another card opened, the Save command)', (held) => act(() => held.save!())],
+    ['its drafts flushed by the host (a project undo)', (held) => act(() => held.flush!())],
+    ['the window closing', () => act(() => flushAllDrafts())],
+    ['closed', () => cleanup()],
+  ];
+  it.each(LOOKS)('sends nothing when %s', async (_name, look) => {
+    const held: Held = { session: null, save: null, flush: null };
+    const { calls, host } = setup(READ, {
+      project: withField,
+      card: withField.cards[0],
+      onRegisterEditorSession: (session) => (held.session = session),
+      onRegisterSave: (save) => (held.save = save),
+      onRegisterDraftFlush: (flush) => (held.flush = flush),
+    });
+    await screen.findByText('Anna');
+    await look(held);
+    await settle();
+    expect(calls.filter((call) => call.command !== 'load_card_body')).toEqual([]);
+    expect(host.onError).not.toHaveBeenCalledWith(expect.any(String));
   });
 });

@@ -18,7 +18,7 @@ const openState = (cards: SurfaceCard[]): WorkspaceState => ({
 });
 
 /** A surface with its body synchronisation, a backend that answers after `latencyMs`, and what they did. */
-function surface(card: SurfaceCard, { loaded = '', latencyMs = 50, failDrafts = 0, failUpdates = 0, projectClosed = false } = {}) {
+function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, failDrafts = 0, failUpdates = 0, projectClosed = false } = {}) {
   const calls: Call[] = [];
   const errors: (string | null)[] = [];
   const shownTitles: string[] = [];
@@ -63,7 +63,8 @@ function surface(card: SurfaceCard, { loaded = '', latencyMs = 50, failDrafts = 
     onShowTitle: (title) => shownTitles.push(title),
     onBodyReplaced: () => {},
   });
-  let html = '';
+  // What the editor's HTML of the body converts to (the tests' conversion is the identity).
+  let html = shown;
   const sync = createBodySync({
     convert: (text) => text,
     mode: () => 'markdown',
@@ -122,7 +123,7 @@ describe('saving while the author types', () => {
     ]);
   });
 
-  it('sends the final update only after a draft, and a save now always', async () => {
+  it('sends the final update only after a draft, or for a title left', async () => {
     const untouched = surface(card());
     await untouched.saves.loadBody();
     const removal = untouched.saves.removal();
@@ -153,6 +154,16 @@ describe('saving while the author types', () => {
       ['draft', 'Chapter Two'],
       ['update', 'Chapter Two'],
     ]);
+
+    // Saved while the title still has the focus, the title held back from the drafts is sent.
+    const focused = surface(card());
+    await focused.saves.loadBody();
+    focused.saves.setTitleFocused(true);
+    focused.saves.typeTitle('Chapter Three');
+    const asked = focused.saves.saveNow();
+    await vi.runAllTimersAsync();
+    await asked;
+    expect(focused.calls.map((c) => [c.command, c.title])).toEqual([['update', 'Chapter Three']]);
   });
 
   it('shows a failed draft, keeps the text, and sends it again with the next change', async () => {
@@ -271,5 +282,53 @@ describe('a surface shown again', () => {
     s.type('Again');
     await vi.advanceTimersByTimeAsync(1100);
     expect(s.drafts().map((d) => d.body)).toEqual(['Again']);
+  });
+});
+
+// A body as another program wrote it, and the Markdown the editor would make of it.
+const READ = 'Intro with a note[^1].  \r\nHard-broken line.\r\n\r\n<!-- kept -->\r\n\r\n~~~\r\ncode\r\n~~~\r\n\r\n[^1]: The note.';
+const REMADE = 'Intro with a note\\[^1\\].\nHard-broken line.\n\n```\ncode\n```';
+const SAVE_PATHS = Object.keys(surface(card()).saves.savePaths) as (keyof ReturnType<typeof surface>['saves']['savePaths'])[];
+
+describe('a save with nothing changed', () => {
+  it.each(SAVE_PATHS)('%s sends nothing for a card only looked at, and keeps its body as read', async (path) => {
+    const s = surface(card(), { loaded: READ, shown: REMADE });
+    expect(await s.saves.loadBody()).toBe(READ);
+    s.saves.setTitleFocused(true);
+    s.saves.setTitleFocused(false);
+    const saving = s.saves[path]();
+    await vi.runAllTimersAsync();
+    await saving;
+    expect(s.calls).toEqual([]);
+    expect(s.saves.current().body).toBe(READ);
+  });
+
+  it.each(SAVE_PATHS)('%s sends a title changed alone with the body as read', async (path) => {
+    const s = surface(card(), { loaded: READ, shown: REMADE });
+    await s.saves.loadBody();
+    s.saves.typeTitle('Chapter Two');
+    const saving = s.saves[path]();
+    await vi.runAllTimersAsync();
+    await saving;
+    expect(s.calls.length).toBeGreaterThan(0);
+    expect(s.calls.map((c) => [c.title, c.body])).toEqual(s.calls.map(() => ['Chapter Two', READ]));
+  });
+
+  it('converts the editor once the author edits the body, for every save and the Markdown view', async () => {
+    const s = surface(card(), { loaded: READ, shown: REMADE });
+    await s.saves.loadBody();
+    await s.saves.setRaw(true);
+    expect(s.saves.current().body).toBe(READ);
+    await s.saves.setRaw(false);
+    s.type(' More.');
+    const saving = s.saves.saveNow();
+    await vi.runAllTimersAsync();
+    await saving;
+    // The notes block is carried over the editor's text.
+    const sent = `${REMADE} More.\n\n[^1]: The note.`;
+    expect(s.calls.map((c) => [c.command, c.body])).toEqual([
+      ['draft', sent],
+      ['update', sent],
+    ]);
   });
 });

@@ -179,11 +179,28 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     }
   }
 
-  async function convert(force: boolean) {
-    if (raw || !bodyFlush || (!force && !bodyPending)) return;
+  // The editor's text becomes the body only when the author changed it since it was loaded (a
+  // conversion is then pending): the Markdown made from the editor is not the text read, so a
+  // card only looked at, clicked into or saved for its title or fields keeps its body as read.
+  async function convertEdits() {
+    if (raw || !bodyFlush || !bodyPending) return;
     const text = await bodyFlush();
     takeText(text);
     bodyPending = false;
+  }
+
+  // What every save runs first: the author's edits converted, then drafts of what differs.
+  async function settle() {
+    await convertEdits();
+    await drafts.flush();
+  }
+
+  // The final update of a save that lets go of the card (or is asked for): sent after a draft,
+  // or for what a draft held back (a title still being typed); nothing when nothing changed.
+  async function finish() {
+    if (isDirty()) draftSent = true;
+    if (!draftSent) reportBlankTitle();
+    await finalUpdate();
   }
 
   function takeText(text: string) {
@@ -210,6 +227,32 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       options.onShowTitle(shown);
     }, titleDelayMs);
   }
+
+  const savePaths = {
+    /** Quitting, closing the window, a project undo or redo: drafts of what changed. */
+    async draftFlush() {
+      await settle();
+    },
+    /** The title or a field left, another card opened, the Save command: the card saved now. */
+    async saveNow() {
+      await settle();
+      await finish();
+    },
+    /** The surface goes (its card closes, the view changes). */
+    async removal() {
+      try {
+        await settle();
+        await finish();
+      } catch (failure) {
+        options.onError(messageOf(failure));
+        await takeWorkspaceState();
+      } finally {
+        drafts.dispose();
+        released = true;
+        if (titleTimer !== null) cancel(titleTimer);
+      }
+    },
+  } satisfies Record<string, () => Promise<void>>;
 
   return {
     get cardId() {
@@ -262,9 +305,9 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       deriveTitle(text);
     },
 
-    /** Switches between the rich editor and the raw text; switching to the raw text converts first. */
+    /** Switches between the rich editor and the raw text; switching to the raw text converts the edits first. */
     async setRaw(on: boolean) {
-      if (on && !raw) await convert(true);
+      if (on && !raw) await convertEdits();
       raw = on;
       bodyPending = false;
     },
@@ -318,30 +361,9 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       }
     },
 
-    async draftFlush() {
-      await convert(false);
-      await drafts.flush();
-    },
-    async saveNow() {
-      await convert(true);
-      await drafts.flush();
-      draftSent = true;
-      await finalUpdate();
-    },
-    async removal() {
-      try {
-        await convert(false);
-        await drafts.flush();
-        await finalUpdate();
-      } catch (failure) {
-        options.onError(messageOf(failure));
-        await takeWorkspaceState();
-      } finally {
-        drafts.dispose();
-        released = true;
-        if (titleTimer !== null) cancel(titleTimer);
-      }
-    },
+    ...savePaths,
+    /** The ways the surface saves, by name: each one settles and sends only what changed. */
+    savePaths,
     /** Takes the card again after a removal (a surface shown anew keeps its save state). */
     revive() {
       if (!released) return;
