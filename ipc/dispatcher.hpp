@@ -39,6 +39,11 @@ enum CommandTrait : unsigned {
   // Answers a request over the network that failed with the author's words for it
   // (platform::failure_message) as its error.
   kAnswersNetworkFailure = 2,
+  // Acts on nothing of the calling window's project (the application, its windows, another
+  // folder) or answers what the window holds: it runs whatever became of that project's folder.
+  // Every other command of a project's window runs only while the folder still holds its project
+  // (Workspace::check_window_folder), else it answers why not.
+  kBesideTheProject = 4,
 };
 
 struct Command {
