@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ipc/commands.hpp"
+#include "workspace/workspace.hpp"
 
 namespace norvi::ipc {
 
@@ -44,11 +45,19 @@ const LengthIndex& length_index() {
   return index;
 }
 
-// A handler that throws still answers its call, with the failure's text.
-void run_guarded(CommandHandler handler, Invoke&& invoke, const CommandContext& context) {
+// A handler that throws still answers its call, with the failure's text. A command of the
+// window's project does not run once the folder no longer holds it.
+void run_guarded(const Command& command, Invoke&& invoke, const CommandContext& context) {
   Responder responder = invoke.responder;
   try {
-    handler(std::move(invoke), context);
+    if ((command.traits & kBesideTheProject) == 0 && context.services.workspace) {
+      if (workspace::WorkspaceStatus standing = context.services.workspace->check_window_folder(context.window_label);
+          !standing) {
+        responder.reject(standing.message());
+        return;
+      }
+    }
+    command.handler(std::move(invoke), context);
   } catch (const std::exception& error) {
     responder.reject(error.what());
   } catch (...) {
@@ -68,7 +77,7 @@ bool invoke_handler(Invoke&& invoke, const CommandContext& context) {
   call_context.window_label = invoke.request.window_label;
   call_context.command = command->name;
   if (command->kind == CommandKind::synchronous) {
-    run_guarded(command->handler, std::move(invoke), call_context);
+    run_guarded(*command, std::move(invoke), call_context);
     return true;
   }
   // The task owns the call and its context from here on; it reads its own arguments and
@@ -78,8 +87,7 @@ bool invoke_handler(Invoke&& invoke, const CommandContext& context) {
     CommandContext context;
   };
   auto owned = std::make_shared<Call>(Call{std::move(invoke), std::move(call_context)});
-  const CommandHandler handler = command->handler;
-  context.tasks.spawn([owned, handler] { run_guarded(handler, std::move(owned->invoke), owned->context); });
+  context.tasks.spawn([owned, command] { run_guarded(*command, std::move(owned->invoke), owned->context); });
   return true;
 }
 

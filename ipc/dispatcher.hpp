@@ -42,6 +42,11 @@ enum CommandTrait : unsigned {
   // Asks an AI model through the one-shot completion (ai/chat/completion.hpp) and hands on what
   // its answer says.
   kAsksTheModelOnce = 4,
+  // Acts on nothing of the calling window's project (the application, its windows, another
+  // folder) or answers what the window holds: it runs whatever became of that project's folder.
+  // Every other command of a project's window runs only while the folder still holds its project
+  // (Workspace::check_window_folder), else it answers why not.
+  kBesideTheProject = 8,
 };
 
 struct Command {

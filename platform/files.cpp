@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 #include "platform/file_sync.hpp"
+#include "platform/kept_folders.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -186,6 +187,7 @@ Status create_own_folder(const std::filesystem::path& folder) {
 }
 
 Status create_folders_inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  if (std::optional<std::string> refused = kept_folder_refusal(root)) return make_error(std::move(*refused));
   if (!resolves_inside(folder, root)) return make_error(std::string(kFolderLeadsOutside));
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) return make_error(system_error_text(ec ? ec.value() : ENOENT));
@@ -455,6 +457,7 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 Status write_file_inside(const std::filesystem::path& root, const std::filesystem::path& target,
                          std::string_view bytes) {
   if (!target.has_parent_path()) return make_error(std::string(kFolderLeadsOutside));
+  if (std::optional<std::string> refused = kept_folder_refusal(root)) return make_error(std::move(*refused));
   if (Status made = make_missing_folder_inside(target.parent_path(), root); !made) return made;
   return write_atomically(target, bytes, true, &root);
 }
@@ -709,6 +712,7 @@ Result<std::filesystem::path> write_temp_file_inside(const std::filesystem::path
                                                      const std::filesystem::path& target, std::string_view bytes) {
   const std::optional<FolderAndName> split = split_target(target);
   if (!split) return make_error(system_error_text(EISDIR));
+  if (std::optional<std::string> refused = kept_folder_refusal(root)) return make_error(std::move(*refused));
   if (Status made = make_missing_folder_inside(split->folder, root); !made) return made.error();
   Result<int> opened = open_write_folder(split->folder, &root);
   if (!opened) return opened.error();
@@ -728,6 +732,7 @@ std::error_code rename_inside(const std::filesystem::path& root, const std::file
   const std::optional<FolderAndName> source = split_target(from);
   const std::optional<FolderAndName> destination = split_target(to);
   if (!source || !destination) return std::error_code(EISDIR, std::generic_category());
+  if (kept_folder_refusal(root)) return folder_not_kept();
   std::error_code failure;
   const WriteFolder from_folder(open_folder_checked(source->folder, &root, failure));
   if (failure) return failure;
@@ -743,6 +748,7 @@ std::error_code rename_inside(const std::filesystem::path& root, const std::file
 std::error_code remove_file_inside(const std::filesystem::path& root, const std::filesystem::path& file) {
   const std::optional<FolderAndName> split = split_target(file);
   if (!split) return std::error_code(EISDIR, std::generic_category());
+  if (kept_folder_refusal(root)) return folder_not_kept();
   std::error_code failure;
   const WriteFolder folder(open_folder_checked(split->folder, &root, failure));
   if (failure) return failure;

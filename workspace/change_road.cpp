@@ -128,6 +128,8 @@ ChangeOptions ChangeOptions::with_side_files(std::string_view history_label, std
 
 WorkspaceResult<WorkspaceState> Workspace::run_change(std::string_view window, const ChangeRule& rule,
                                                       const ChangeOptions& options) {
+  // A folder gone or holding another project is told so before any step touches it.
+  if (WorkspaceStatus standing = check_window_folder(window); !standing) return standing.error();
   if (options.discard) return record_change_with_files(window, options.history_label, rule, options.discard);
   if (options.align_cursor) return align_change(window, rule);
   return record_change(window, options.history_label, rule);

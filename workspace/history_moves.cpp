@@ -71,6 +71,7 @@ WorkspaceResult<WorkspaceState> Workspace::redo_project(std::string_view window)
 }
 
 WorkspaceResult<WorkspaceState> Workspace::move_through_history(std::string_view window, bool forward) {
+  if (WorkspaceStatus standing = check_window_folder(window); !standing) return standing.error();
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     Guard history_write = history_write_lock_.lock();
     // A step writes the files of what it changes over the folder: after a change from outside

@@ -10,6 +10,7 @@
 #include "core/model/project.hpp"
 #include "history/recorder/history_recorder.hpp"
 #include "store/record_marks.hpp"
+#include "workspace/folder_standing.hpp"
 
 namespace norvi::workspace {
 
@@ -22,6 +23,9 @@ struct ProjectSession {
   // before the read, after the write); none when they could not be marked. A step that writes
   // compares it with the folder first, so that it never writes over a change made from outside.
   std::shared_ptr<const store::RecordMark> mark;
+  // Whether the folder still holds this project; the sessions copied from this one share it, and
+  // writes under the folder are checked by it while one holds it.
+  std::shared_ptr<const FolderStanding> standing;
 };
 
 struct HistoryGroup {

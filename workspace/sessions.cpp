@@ -26,7 +26,8 @@ using detail::guarded;
 
 ProjectSession new_project_session(fs::path root, model::Project project) {
   records::summarize_cards(project);
-  return ProjectSession{std::move(root), records::share_project(std::move(project)), nullptr};
+  auto standing = std::make_shared<const FolderStanding>(root, project.id);
+  return ProjectSession{std::move(root), records::share_project(std::move(project)), nullptr, std::move(standing)};
 }
 
 namespace {
@@ -74,6 +75,7 @@ WorkspaceState Workspace::session_for_window(std::string_view window) {
 WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     const fs::path root = normalize_project_root(root_in);
+    const platform::KeptFolder opening = taking_up(root);
     // The record files as they are before they are read: one changed meanwhile is read again
     // before the first step that writes.
     store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root);
@@ -191,6 +193,9 @@ bool Workspace::same_project(std::string_view window, std::string_view other) {
 void Workspace::close_project_session(std::string_view window) {
   // Whether the window was the folder's last: what the store and the recorder cached of it
   // goes then too, so that a closed project holds no memory (an opening reads it anew).
+  // The folder's check, held until the session documents handed over before are written: a
+  // document still waiting is not written into a folder gone or replaced meanwhile either.
+  std::shared_ptr<const FolderStanding> standing;
   const bool last_of_folder = [&] {
     Guard history_write = history_write_lock_.lock();
     Guard lock = workspace_lock_.lock();
@@ -198,6 +203,7 @@ void Workspace::close_project_session(std::string_view window) {
     if (found == sessions_.end()) return false;
     ProjectSession removed = std::move(found->second);
     sessions_.erase(found);
+    standing = removed.standing;
 
     // The session's project itself when nothing else holds it (the answered states let theirs
     // go), else a copy: its bodies are loaded for the checkpoint below.
@@ -238,6 +244,10 @@ void Workspace::close_project_session(std::string_view window) {
     recorder_->forget_project(removed.root);
     return true;
   }();
+  if (standing.use_count() == 1) {
+    session_writes_.wait_until_written();
+    standing.reset();
+  }
   // Once the session's project and what was kept of the folder are gone too: on the disposing
   // thread, after them (they were handed over first), without holding the locks.
   if (last_of_folder) {
@@ -261,7 +271,7 @@ WorkspaceResult<WorkspaceState> Workspace::auxiliary_session(
     Guard lock = workspace_lock_.lock();
     const ProjectSession* opener = find_session(window);
     if (opener == nullptr) return WorkspaceError::no_project_open();
-    ProjectSession copy{opener->root, opener->project, opener->mark};
+    ProjectSession copy{opener->root, opener->project, opener->mark, opener->standing};
     if (WorkspaceStatus found = check(*copy.project); !found) return found.error();
     WorkspaceState state = open_state(copy);
     sessions_.insert_or_assign(std::string(new_window), std::move(copy));
@@ -317,6 +327,7 @@ WorkspaceResult<WorkspaceState> Workspace::open_new_project(std::string_view win
 }
 
 WorkspaceStatus Workspace::start_history(const fs::path& root, const model::Project& project) {
+  const platform::KeptFolder starting = taking_up(root);
   Guard history_write = history_write_lock_.lock();
   if (history::HistoryStatus ensured = recorder_->ensure_history(root, project); !ensured) return ensured.error();
   return {};

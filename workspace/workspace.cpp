@@ -109,6 +109,9 @@ std::optional<Workspace::OutsideChange> Workspace::outside_change_of(std::string
 }
 
 WorkspaceResult<bool> Workspace::take_in_outside_changes(const fs::path& root, const std::string& project_id) {
+  // A folder gone or holding another project is told so before it is read (a load writes what it
+  // derives there, which the folder's keeping refuses in words of its own).
+  if (WorkspaceStatus standing = check_folder(root); !standing) return standing.error();
   // Marked before the read, so that a file changed while it is read shows at the next step.
   store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root);
   store::StoreResult<model::Project> loaded =
@@ -152,6 +155,38 @@ WorkspaceResult<fs::path> Workspace::project_root_for_window(std::string_view wi
     if (session == nullptr) return WorkspaceError::no_project_open();
     return session->root;
   });
+}
+
+namespace {
+
+WorkspaceStatus standing_status(const std::shared_ptr<const FolderStanding>& standing) {
+  if (standing == nullptr) return {};
+  if (std::optional<std::string> refused = standing->refusal()) return WorkspaceError::message(std::move(*refused));
+  return {};
+}
+
+}  // namespace
+
+WorkspaceStatus Workspace::check_window_folder(std::string_view window) {
+  return guarded([&]() -> WorkspaceStatus {
+    std::shared_ptr<const FolderStanding> standing;
+    {
+      Guard lock = workspace_lock_.lock();
+      const ProjectSession* session = find_session(window);
+      if (session != nullptr) standing = session->standing;
+    }
+    return standing_status(standing);
+  });
+}
+
+WorkspaceStatus Workspace::check_folder(const fs::path& root) {
+  std::shared_ptr<const FolderStanding> standing;
+  {
+    Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_folder_session({}, root);
+    if (session != nullptr) standing = session->standing;
+  }
+  return standing_status(standing);
 }
 
 WorkspaceStatus Workspace::save_project_changes(const fs::path& root, const model::Project& before,

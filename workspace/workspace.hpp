@@ -211,6 +211,10 @@ class Workspace {
 
   // A copy of the window's project root.
   WorkspaceResult<std::filesystem::path> project_root_for_window(std::string_view window);
+  // Whether the window's folder still holds its project (FolderStanding): folder_gone_text or
+  // folder_replaced_text when not; nothing to say for a window without a project. Every command of
+  // a project's window asks it before it runs.
+  WorkspaceStatus check_window_folder(std::string_view window);
   // Saves the change between the two projects (`change` describing it, or null to have the
   // store compare them), logging the outcome to the diagnostics.
   WorkspaceStatus save_project_changes(const std::filesystem::path& root, const model::Project& before,
@@ -279,6 +283,8 @@ class Workspace {
   // history write lock and not the workspace lock.
   // Answers whether the project the files hold differs from the one the sessions held.
   WorkspaceResult<bool> take_in_outside_changes(const std::filesystem::path& root, const std::string& project_id);
+  // check_window_folder for the first session of the folder; takes the workspace lock.
+  WorkspaceStatus check_folder(const std::filesystem::path& root);
   // Stores a new session under the label.
   void store_session(std::string_view window, ProjectSession session);
   // The steps every form of the road shares, up to a saved change that every session of the
