@@ -49,6 +49,17 @@ class FolderProjectStore final : public ProjectStore {
     base::both_at_once([&] { meanwhile(project, files); }, [&] { keep_for_next_calls(root, project); });
     return loaded;
   }
+  StoreResult<model::Project> reload_project(const fs::path& root) const override {
+    PassedOverCards passed_over;
+    StoreResult<model::Project> loaded = read_project(root, nullptr, &passed_over);
+    if (log_) {
+      for (const ProjectStoreError& error : passed_over.errors) {
+        log_("project store: " + error.text() + "; the file is left as it is and read as no card");
+      }
+    }
+    if (loaded) keep_for_next_calls(root, *loaded);
+    return loaded;
+  }
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
     return store::read_card(root, card_id, caches_.files());
   }
@@ -123,8 +134,10 @@ class FolderProjectStore final : public ProjectStore {
   sqlite::ConnectionCache& history_index_connections() const override { return caches_.history_index_connections(); }
 
  private:
-  StoreResult<model::Project> read_project(const fs::path& root, LoadedCardFiles* files = nullptr) const {
-    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections(), files);
+  StoreResult<model::Project> read_project(const fs::path& root, LoadedCardFiles* files = nullptr,
+                                           PassedOverCards* passed_over = nullptr) const {
+    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections(), files,
+                               LoadUse{&caches_, passed_over});
   }
   // What the first hydration and the first save after an opening would otherwise make. Each
   // is kept in a cache of its own, so the index's rows, the stems and the tables of the kept
