@@ -105,9 +105,9 @@ Status rebuild_mention_postings(const std::filesystem::path& root, const model::
 Status check_mentions_built(const std::filesystem::path& root, const model::Project& project,
                             const StoreLog& log = {}, sqlite::ConnectionCache* connections = nullptr);
 
-// Run after `check_mentions_built` on a load that migrated nothing, so that the index follows
-// the card files also where they were written while no store of this program wrote them (a
-// sync tool, another editor, a card file dropped in): a card is looked at unless its file is
+// Run after a load (the store runs it beside what it keeps for the calls after one), so that
+// the index follows the card files also where they were written while no store of this program
+// wrote them (a sync tool, another editor, a card file dropped in): a card is looked at unless its file is
 // the one the index holds a stamp of (`files`, as the load vouches for them, place by place;
 // none or a shorter list vouches for fewer), and a card looked at whose row is not its id,
 // title and body is indexed again; the rows of ids no card has go. The postings of those cards

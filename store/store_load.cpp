@@ -339,10 +339,6 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
   // The ids before they are settled: a card that gets a new one had its file rewritten since
   // its stamp was taken.
-  // The files are vouched for whenever they were read through the kept files: the index
-  // follows them, and `files` receives them.
-  LoadedCardFiles own_files;
-  if (files == nullptr && kept != nullptr) files = &own_files;
   std::vector<base::SharedText> ids_read;
   if (files != nullptr) {
     ids_read.reserve(project->cards.size());
@@ -367,13 +363,6 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
     }
   } else if (StoreStatus checked = index_status(root, check_mentions_built(root, *project, log, connections)); !checked) {
     return checked.error();
-  } else if (use.follow) {
-    const LoadedCardFiles none;
-    if (StoreStatus followed = index_status(
-            root, follow_card_files(root, *project, files != nullptr ? *files : none, log, connections, use.caches));
-        !followed) {
-      return followed.error();
-    }
   }
   return project;
 }
@@ -685,8 +674,7 @@ StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, F
   // The project is open: a card file that does not read keeps no change from being made, and
   // was named as the change that brought it was taken in.
   PassedOverCards passed_over;
-  StoreResult<model::Project> loaded =
-      load_project(root, log, nullptr, connections, nullptr, LoadUse{nullptr, &passed_over, false});
+  StoreResult<model::Project> loaded = load_project(root, log, nullptr, connections, nullptr, LoadUse{&passed_over});
   if (!loaded) return loaded.error();
   std::unordered_map<std::string, const model::Card*> by_id;
   for (const model::Card& card : loaded->cards) by_id[card.id] = &card;  // a later duplicate wins

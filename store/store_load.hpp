@@ -24,8 +24,6 @@ class ConnectionCache;
 
 namespace norvi::store {
 
-class StoreCaches;
-
 // Reads, upgrades when older (rewriting the folder and rebuilding the index), decodes. A field
 // catalogue that is JSON but no catalogue loads as no fields and is first kept beside itself as
 // "fields.json.corrupt", so that no later write replaces the only copy. With `kept`, the card
@@ -34,15 +32,12 @@ class StoreCaches;
 // card file holding the id of another is made a card of its own first (conflict_copies.hpp).
 // `files`, when given, receives the file of each card as the kept files vouch for it
 // (LoadedCardFile); without `kept` it vouches for none.
-// A load that migrated nothing then lets the index follow the card files as it read them
-// (`follow_card_files`, search_index.hpp), unless `use` says otherwise.
+// How a load treats a card file that does not read as a card.
 struct PassedOverCards;
 struct LoadUse {
-  StoreCaches* caches = nullptr;  // where the index's rows map is kept
-  // None: a card file that does not read as a card fails the load (an opening). Given (a load
-  // while the project is open): such a file is left as it is, no card, and named here.
+  // None: such a file fails the load (an opening). Given (a load while the project is open):
+  // such a file is left as it is, no card, and named here.
   PassedOverCards* passed_over = nullptr;
-  bool follow = true;
 };
 StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
                                          FolderFilesCaches* kept = nullptr,
