@@ -107,6 +107,7 @@ struct LoadedCardFile {
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
   std::int64_t changed_ns = 0;
+  bool operator==(const LoadedCardFile&) const = default;
 };
 // Per card of a loaded project, in the order of its list; none where the store vouches for no
 // file (read otherwise, not settled, or rewritten by the load itself).
@@ -131,6 +132,10 @@ class ProjectStore {
     if (loaded) meanwhile(*loaded, LoadedCardFiles(loaded->cards.size()));
     return loaded;
   }
+  // 0b: the folder read again while it is open, as `load_project` reads it, except that a card
+  // file that does not read as a card (a note without front matter, another program's file)
+  // is left as it is and is no card of the project; each such file is named in the log.
+  virtual StoreResult<model::Project> reload_project(const std::filesystem::path& root) const = 0;
   // 1: the current file of that card.
   virtual StoreResult<CardDocument> read_card(const std::filesystem::path& root,
                                               std::string_view card_id) const = 0;

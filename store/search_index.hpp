@@ -40,6 +40,7 @@
 #include "core/model/project.hpp"
 #include "core/records/project_wire_project.hpp"  // CardSearchHit
 #include "core/records/side_mentions.hpp"         // MentionDismissal
+#include "store/project_store.hpp"  // LoadedCardFiles
 #include "store/store_changes.hpp"
 #include "store/sqlite/sqlite.hpp"
 #include "store/store_log.hpp"
@@ -103,6 +104,19 @@ Status rebuild_mention_postings(const std::filesystem::path& root, const model::
 // index file is set aside and rebuilt whole from `project`.
 Status check_mentions_built(const std::filesystem::path& root, const model::Project& project,
                             const StoreLog& log = {}, sqlite::ConnectionCache* connections = nullptr);
+
+// Run after a load (the store runs it beside what it keeps for the calls after one), so that
+// the index follows the card files also where they were written while no store of this program
+// wrote them (a sync tool, another editor, a card file dropped in): a card is looked at unless its file is
+// the one the index holds a stamp of (`files`, as the load vouches for them, place by place;
+// none or a shorter list vouches for fewer), and a card looked at whose row is not its id,
+// title and body is indexed again; the rows of ids no card has go. The postings of those cards
+// are found again, or all of them when the trackable terms are not those they were found with.
+// The stamps of the files looked at are kept for the next load, in the same transaction. An
+// unchanged folder costs one read of the stamps and no write.
+Status follow_card_files(const std::filesystem::path& root, const model::Project& project,
+                         const LoadedCardFiles& files, const StoreLog& log = {},
+                         sqlite::ConnectionCache* connections = nullptr, StoreCaches* caches = nullptr);
 
 // Whether `check_mentions_built` has nothing to do now: the index opens as that check opens it
 // and holds "mentions_built". False in every other case (the check would then set the key,

@@ -227,6 +227,12 @@ class CardRows {
   // Reads the map now when it is not known yet.
   Outcome know() { return know_rows(); }
 
+  // The cards that have rows, after `know`.
+  const RowIds& known() const { return *rows_; }
+
+  // Whether the card's rows are one row holding its id, title and body.
+  Result<bool> hold(const model::Card& card);
+
   // After the transaction committed: keeps the map for the file as the transaction left it. A
   // transaction that changed no row may or may not have raised the counter; the map is kept
   // for the unraised one, which a later write by anyone can only move away from.
@@ -234,6 +240,9 @@ class CardRows {
 
  private:
   CardRows(SearchIndexConnection& index, Statement insert, Statement remove, Statement card_of);
+
+  // Whether the row holds the card's id, title and body.
+  Result<bool> row_holds(sqlite3_int64 row, const model::Card& card);
 
   static std::string file_name(SearchIndexConnection& index);
 
@@ -247,6 +256,7 @@ class CardRows {
   Statement insert_;
   Statement remove_;
   Statement card_of_;
+  std::optional<Statement> row_text_;  // prepared when first needed
   std::string file_;
   sqlite3_int64 changes_at_start_;
   std::optional<IndexFileState> state_;
@@ -290,6 +300,15 @@ Outcome insert_postings(SearchIndexConnection& index, const model::Project& proj
                         const std::vector<const model::Card*>& cards);
 
 std::vector<const model::Card*> all_cards(const model::Project& project);
+
+// The postings are found with the project's trackable terms, which are kept beside them (the
+// meta key "mention_terms", in the form `terms_text` writes), so that a later load tells
+// whether they were found with the terms its project has.
+std::string terms_text(const std::vector<aids::TrackableTerm>& terms);
+// Every posting replaced by those of every card of the project, and its terms kept.
+Outcome replace_all_postings(SearchIndexConnection& index, const model::Project& project);
+// The terms kept beside the postings; none when none are kept.
+Result<std::optional<std::string>> read_terms_text(SearchIndexConnection& index);
 
 // ---- The meta key
 

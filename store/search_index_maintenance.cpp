@@ -34,11 +34,10 @@ Outcome rebuild_tables_once(const fs::path& root, const model::Project& project,
     return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
       if (Outcome failed = execute_batch(index, "DELETE FROM cards_fts")) return failed;
       rows.cleared();
-      if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
       for (const model::Card& card : project.cards) {
         if (Outcome failed = rows.insert(card)) return failed;
       }
-      if (Outcome failed = insert_postings(index, project, all_cards(project))) return failed;
+      if (Outcome failed = replace_all_postings(index, project)) return failed;
       return write_meta(index);
     });
   });
@@ -48,8 +47,7 @@ Outcome rebuild_postings_once(const fs::path& root, const model::Project& projec
                               sqlite::ConnectionCache* connections) {
   return with_index(root, connections, [&](SearchIndexConnection& index) {
     return in_transaction(index, [&]() -> Outcome {
-      if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
-      if (Outcome failed = insert_postings(index, project, all_cards(project))) return failed;
+      if (Outcome failed = replace_all_postings(index, project)) return failed;
       return write_meta(index);
     });
   });
@@ -115,23 +113,27 @@ Outcome update_once(const fs::path& root, const model::Project& after, const mod
   }
   return with_index(root, kept_connections(caches), [&](SearchIndexConnection& index) {
     return in_rows_transaction(index, caches, [&](CardRows& rows) -> Outcome {
+      // A card whose rows change here is vouched for by no stamp of its file any more.
+      auto unvouch = prepare_statement(index, kDeleteCardFile, 1);
+      if (!unvouch) return failure_with(index, unvouch.error());
+      const auto rewritten = [&](const model::Card& card) -> Outcome {
+        if (!bind_all(*unvouch, card.id) || !unvouch->execute()) return failure_of(index);
+        return rows.remove(card.id);
+      };
       std::vector<const model::Card*> new_bodies;  // new cards and cards whose body changed
       for (std::size_t i = 0; i < after.cards.size(); ++i) {
         if (!changes.changed[i]) continue;
         const model::Card& card = after.cards[i];
         const model::Card* earlier = changes.earlier[i];
         if (!earlier || earlier->body != card.body) new_bodies.push_back(&card);
-        if (Outcome failed = rows.remove(card.id)) return failed;
+        if (Outcome failed = rewritten(card)) return failed;
         if (Outcome failed = rows.insert(card)) return failed;
       }
       for (const model::Card* card : changes.gone) {
-        if (Outcome failed = rows.remove(card->id)) return failed;
+        if (Outcome failed = rewritten(*card)) return failed;
       }
 
-      if (!same_terms(before, after, changes)) {
-        if (Outcome failed = execute_batch(index, "DELETE FROM mention_postings")) return failed;
-        return insert_postings(index, after, all_cards(after));
-      }
+      if (!same_terms(before, after, changes)) return replace_all_postings(index, after);
       auto remove_postings = prepare_statement(index, kDeleteSourcePostings, 1);
       if (!remove_postings) return failure_with(index, remove_postings.error());
       if (!new_bodies.empty()) {

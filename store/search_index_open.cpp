@@ -20,12 +20,14 @@ Result<SearchIndexConnection> open_connection(const fs::path& path, const fs::pa
   sqlite::keep_journal_file(*db);
   SearchIndexConnection index(std::move(db).value(), path);
   if (mode == OpenMode::CreateWithSchema) {
-    Outcome failed = execute_batch(index, kSchema);
+    const auto run_schema = [&]() -> Outcome {
+      if (Outcome failed = execute_batch(index, kSchema)) return failed;
+      return execute_batch(index, kCardFilesSchema);
+    };
+    Outcome failed = run_schema();
     // Creating the tables in a new file while another connection writes can trip over the same
     // read-then-write lock upgrade; run the script again holding the write lock from the start.
-    if (failed && index.database().busy()) {
-      failed = in_transaction(index, [&] { return execute_batch(index, kSchema); });
-    }
+    if (failed && index.database().busy()) failed = in_transaction(index, run_schema);
     if (failed) {
       if (damaged) *damaged = failed->damaged;
       return failed->error;

@@ -139,6 +139,41 @@ Outcome CardRows::know_rows() {
   return std::nullopt;
 }
 
+Result<bool> CardRows::hold(const model::Card& card) {
+  if (Outcome failed = know_rows()) return failed->error;
+  auto found = rows_->find(card.id);
+  if (found == rows_->end() || found->second.size() != 1) {
+    if (!unchecked_) return false;
+    // A map kept from an earlier transaction is read afresh before it is believed.
+    rows_.reset();
+    return hold(card);
+  }
+  Result<bool> holds = row_holds(found->second.front(), card);
+  if (!holds || *holds || !unchecked_) return holds;
+  rows_.reset();
+  return hold(card);
+}
+
+Result<bool> CardRows::row_holds(sqlite3_int64 row, const model::Card& card) {
+  if (!row_text_) {
+    auto prepared = prepare_statement(*index_, kRowText, 1);
+    if (!prepared) return prepared.error();
+    row_text_.emplace(std::move(prepared).value());
+  }
+  Statement& query = *row_text_;
+  if (!query.bind(1, row)) return index_->error();
+  const int rc = query.step();
+  bool holds = false;
+  if (rc == SQLITE_ROW) {
+    holds = sqlite::column_text(query.get(), 0) == std::string_view(card.id) &&
+            sqlite::column_text(query.get(), 1) == std::string_view(card.title) &&
+            sqlite::column_text(query.get(), 2) == std::string_view(card.body);
+  }
+  query.reset();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return index_->error();
+  return holds;
+}
+
 Result<bool> CardRows::row_belongs_to(sqlite3_int64 row, std::string_view card_id) {
   if (!card_of_.bind(1, row)) return index_->error();
   const int rc = card_of_.step();

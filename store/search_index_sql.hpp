@@ -11,6 +11,8 @@
 namespace norvi::store::search_index_db {
 
 constexpr std::string_view kMetaKey = "mentions_built";
+// The trackable terms the mention postings were last found with, as written by `terms_text`.
+constexpr std::string_view kTermsKey = "mention_terms";
 
 // The schema, run as one batch on every open; every statement leaves an existing file as it is.
 constexpr std::string_view kSchema =
@@ -40,9 +42,30 @@ constexpr std::string_view kSchema =
     "             );";
 static_assert(kSchema.size() == 1087);
 
+// Beside the schema, run with it: the card files the full-text rows and postings of each card
+// were last made from or checked against, by the stamp the load took of each (store_files.hpp).
+// A row here vouches that the card's rows hold what its file held with that stamp.
+constexpr std::string_view kCardFilesSchema =
+    "CREATE TABLE IF NOT EXISTS card_files (\n"
+    "  card TEXT PRIMARY KEY,\n"
+    "  file TEXT NOT NULL,\n"
+    "  device INTEGER NOT NULL,\n"
+    "  inode INTEGER NOT NULL,\n"
+    "  size INTEGER NOT NULL,\n"
+    "  modified_ns INTEGER NOT NULL,\n"
+    "  changed_ns INTEGER NOT NULL\n"
+    ");";
+constexpr std::string_view kAllCardFiles =
+    "SELECT card, file, device, inode, size, modified_ns, changed_ns FROM card_files";
+constexpr std::string_view kWriteCardFile =
+    "INSERT OR REPLACE INTO card_files (card, file, device, inode, size, modified_ns, changed_ns)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr std::string_view kDeleteCardFile = "DELETE FROM card_files WHERE card = ?1";
+
 constexpr std::string_view kInsertCardRow = "INSERT INTO cards_fts (card, title, body) VALUES (?1, ?2, ?3)";
 constexpr std::string_view kDeleteRowById = "DELETE FROM cards_fts WHERE rowid = ?1";
 constexpr std::string_view kCardOfRow = "SELECT card FROM cards_fts WHERE rowid = ?1";
+constexpr std::string_view kRowText = "SELECT card, title, body FROM cards_fts WHERE rowid = ?1";
 constexpr std::string_view kAllCardRows = "SELECT rowid, card FROM cards_fts";
 // The same rows read from the table where the full-text table keeps its columns' values
 // ("id" is the row id, "c0" the card column), without the full-text table reading every
@@ -70,6 +93,7 @@ constexpr std::string_view kUndismiss =
 constexpr std::string_view kPurgeStatements[] = {
     "DELETE FROM mention_postings WHERE source_card = ?1 OR trackable_card = ?1",
     "DELETE FROM mention_dismissals WHERE source_card = ?1 OR trackable_card = ?1",
+    kDeleteCardFile,
 };
 
 inline std::string mention_query(std::string_view filter) {

@@ -78,8 +78,10 @@ using StemPaths = std::map<std::string, std::filesystem::path>;  // stem -> path
 using IdPaths = std::map<std::string, std::filesystem::path>;    // entity id -> path
 using IdReader = std::optional<std::string> (*)(const std::filesystem::path&);
 
+
 // The regular files directly inside `folder` whose extension equals `extension` ignoring ASCII
-// case and whose stem is UTF-8 and does not begin with ".". A missing folder lists nothing.
+// case and whose stem is UTF-8 and no other program's (`aids::passed_over_stem`: a sync tool's,
+// an editor's lock file, an Office owner file). A missing folder lists nothing.
 StoreResult<StemPaths> list_entity_files(const std::filesystem::path& folder, std::string_view extension);
 
 // The stem of a file name that `list_entity_files` would list as a file of `extension` (its

@@ -79,7 +79,8 @@ std::optional<std::string> timeline_problem(const model::Board& board) {
 }
 
 StoreResult<model::Project> decode_project_documents(const fs::path& root, ProjectDocuments documents,
-                                                     bool* fields_unreadable, KeptRecords* kept) {
+                                                     bool* fields_unreadable, KeptRecords* kept,
+                                                     PassedOverCards* passed_over) {
   Result<records::ManifestDto> manifest = records::manifest_from_value(documents.manifest);
   if (!manifest) return ProjectStoreError::invalid("a Norvi manifest", manifest_path(root), manifest.message());
   model::Project project = model::Project::create(manifest->name);
@@ -137,7 +138,11 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
     } else {
       Result<records::CardFrontmatterDto> frontmatter = records::card_frontmatter_from_value(document.frontmatter);
       if (!frontmatter) {
-        return ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
+        ProjectStoreError error =
+            ProjectStoreError::invalid("card frontmatter", card_file_path(root, stem), frontmatter.message());
+        if (passed_over == nullptr) return error;
+        passed_over->add(stem, std::move(error));
+        continue;
       }
       card = records::card_from_file(std::move(frontmatter).value(),
                                      known != nullptr ? base::SharedText() : std::move(document.body));
@@ -160,13 +165,45 @@ namespace {
 // folders cannot be listed so. `bodies` receives the kept body and summary of each card document taken
 // from the kept files; the summary is made there once, so that putting the bodies back later
 // needs no recount.
+// Reads a card file as `read_card_file`; with `passed_over`, a file that does not read is named
+// there and answers none.
+std::optional<StoreResult<CardDocument>> read_card_or_pass_over(std::string_view stem, const fs::path& path,
+                                                                PassedOverCards* passed_over) {
+  StoreResult<CardDocument> read = read_card_file(path);
+  if (read || passed_over == nullptr) return read;
+  passed_over->add(std::string(stem), read.error());
+  return std::nullopt;
+}
+
+// The folder's documents read directly; with `passed_over`, a card file that does not read is
+// named there and left out.
+StoreResult<ProjectDocuments> read_documents(const fs::path& root, PassedOverCards* passed_over,
+                                             const KnownBoardDocument& known_board = {},
+                                             const CardDocumentsSource& cards = {}) {
+  if (passed_over == nullptr || cards) return read_project_documents(root, known_board, cards);
+  const CardDocumentsSource passing_over = [&](std::map<std::string, CardDocument>& into) -> StoreStatus {
+    StoreResult<fs::path> folder = project_folder(root, kCardsFolder);
+    if (!folder) return folder.error();
+    StoreResult<StemPaths> listed = list_entity_files(*folder, kCardExtension);
+    if (!listed) return listed.error();
+    for (const auto& [stem, path] : *listed) {
+      std::optional<StoreResult<CardDocument>> read = read_card_or_pass_over(stem, path, passed_over);
+      if (!read) continue;
+      if (!*read) return read->error();
+      into.emplace_hint(into.end(), stem, std::move(*read).value());
+    }
+    return {};
+  };
+  return read_project_documents(root, known_board, passing_over);
+}
+
 StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, FolderFilesCaches& kept,
-                                                    KeptRecords& records) {
+                                                    KeptRecords& records, PassedOverCards* passed_over) {
   CardBodyCache& bodies = records.cards;
   std::optional<StoreResult<ProjectDocuments>> documents;
   StoreResult<fs::path> cards = project_folder(root, kCardsFolder);
   StoreResult<fs::path> boards = project_folder(root, kBoardsFolder);
-  if (!cards || !boards) return read_project_documents(root);
+  if (!cards || !boards) return read_documents(root, passed_over);
   // The board files read through their kept files too, so that the first hydration after this
   // load reads none of them again; a board whose document was handed over already is read.
   const BoardFilesCache* board_files = nullptr;
@@ -196,9 +233,10 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
       records.card_files.reserve(files.by_stem().size());
       for (const auto& [stem, file] : files.by_stem()) {
         if (!file.whole || !file.content.readable) {
-          StoreResult<CardDocument> read = read_card_file(file.path);
-          if (!read) return read.error();
-          into.emplace_hint(into.end(), stem, std::move(read).value());
+          std::optional<StoreResult<CardDocument>> read = read_card_or_pass_over(stem, file.path, passed_over);
+          if (!read) continue;
+          if (!*read) return read->error();
+          into.emplace_hint(into.end(), stem, std::move(*read).value());
           continue;
         }
         if (file.trusted && file.stamp) {
@@ -230,12 +268,16 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
         board_files = kept_boards;
         if (kept_cards != nullptr) read_keeping_cards(*kept_cards);
       });
-  if (!documents) return read_project_documents(root);
+  const auto read_again = [&] {
+    if (passed_over != nullptr) *passed_over = {};
+    return read_documents(root, passed_over);
+  };
+  if (!documents) return read_again();
   // Documents of an older format are upgraded from their front matter: read as without the
   // kept files, whose records describe the files as they are.
   if (*documents && read_schema_version((*documents)->manifest) < PROJECT_FORMAT_VERSION) {
     records = {};
-    return read_project_documents(root);
+    return read_again();
   }
   return std::move(*documents);
 }
@@ -243,10 +285,13 @@ StoreResult<ProjectDocuments> read_documents_keeping(const fs::path& root, Folde
 }  // namespace
 
 StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& log, FolderFilesCaches* kept,
-                                         sqlite::ConnectionCache* connections, LoadedCardFiles* files) {
+                                         sqlite::ConnectionCache* connections, LoadedCardFiles* files,
+                                         const LoadUse& use) {
   KeptRecords kept_records;
-  StoreResult<ProjectDocuments> documents = kept != nullptr ? read_documents_keeping(root, *kept, kept_records)
-                                                            : read_project_documents(root);
+  PassedOverCards* passed_over = use.passed_over;
+  StoreResult<ProjectDocuments> documents = kept != nullptr
+                                                ? read_documents_keeping(root, *kept, kept_records, passed_over)
+                                                : read_documents(root, passed_over);
   if (!documents) return documents.error();
   MigrationRun run = run_migrations(*documents);
   if (const MigrationError* failed = std::get_if<MigrationError>(&run)) {
@@ -280,10 +325,17 @@ StoreResult<model::Project> load_project(const fs::path& root, const StoreLog& l
   for (const auto& [stem, document] : documents->cards) card_stems.push_back(stem);
 
   bool fields_unreadable = false;
+  const std::size_t passed_before = passed_over != nullptr ? passed_over->stems.size() : 0;
   StoreResult<model::Project> project =
       decode_project_documents(root, std::move(documents).value(), &fields_unreadable,
-                               migrated ? nullptr : &kept_records);
+                               migrated ? nullptr : &kept_records, passed_over);
   if (!project) return project;
+  if (passed_over != nullptr && passed_over->stems.size() > passed_before) {
+    // The stems of the cards decoded, in their order.
+    const std::set<std::string_view> left_out(passed_over->stems.begin() + static_cast<std::ptrdiff_t>(passed_before),
+                                              passed_over->stems.end());
+    std::erase_if(card_stems, [&](const std::string& stem) { return left_out.contains(stem); });
+  }
   if (fields_unreadable && !migrated) keep_unreadable_fields(root, log);
   // The ids before they are settled: a card that gets a new one had its file rewritten since
   // its stamp was taken.
@@ -382,8 +434,9 @@ void fill_body(model::Card& card, const base::SharedText& body, const base::Shar
 StoreStatus not_sound(const fs::path& path) { return io_error_at_path(path, "not as a whole load takes it"); }
 
 // The card files by the id of the card record each reads as. A file that is no card record
-// makes the whole load fail, and one whose id another file holds too makes the whole load give
-// it an id of its own: `unsound` names the first such, and the hydration is left to the load.
+// is passed over, as a load while the project is open passes it over; one whose id another
+// file holds too makes the whole load give it an id of its own: `unsound` names the first such,
+// and the hydration is left to the load.
 struct BodiesByCard {
   ById<const CardFileContent*> by_card;
   ById<std::string> card_of_stem;  // the id each stem's file gave `by_card`
@@ -469,7 +522,8 @@ struct BodiesByCard {
 
   // Takes in the file of `stem` as it is now; false when it makes the table unsound.
   bool take(std::string_view stem, const CachedCardFile& file) {
-    if (!file.content.card_id || !by_card.emplace(*file.content.card_id, &file.content).second) return false;
+    if (!file.content.card_id) return true;
+    if (!by_card.emplace(*file.content.card_id, &file.content).second) return false;
     card_of_stem.emplace(stem, *file.content.card_id);
     return true;
   }
@@ -507,7 +561,7 @@ bool update_bodies_by_card(BodiesByCard& bodies, const CardFilesCache::ByStem& f
     const auto file = files.find(stem);
     if (file == files.end()) continue;
     if (!bodies.take(stem, file->second)) return false;
-    ids.push_back(*file->second.content.card_id);
+    if (file->second.content.card_id) ids.push_back(*file->second.content.card_id);
   }
   // A card whose id is none of these finds what it found: its file kept its place.
   constexpr std::size_t kLookedAtOneByOne = 16;
@@ -617,7 +671,10 @@ void keep_card_file_tables(const fs::path& root, const model::Project& project, 
 StoreStatus hydrate_card_bodies(const fs::path& root, model::Project& project, FolderFilesCaches& kept,
                                 const StoreLog& log, sqlite::ConnectionCache* connections) {
   if (hydrate_from_kept_files(root, project, kept, connections)) return {};
-  StoreResult<model::Project> loaded = load_project(root, log, nullptr, connections);
+  // The project is open: a card file that does not read keeps no change from being made, and
+  // was named as the change that brought it was taken in.
+  PassedOverCards passed_over;
+  StoreResult<model::Project> loaded = load_project(root, log, nullptr, connections, nullptr, LoadUse{&passed_over});
   if (!loaded) return loaded.error();
   std::unordered_map<std::string, const model::Card*> by_id;
   for (const model::Card& card : loaded->cards) by_id[card.id] = &card;  // a later duplicate wins

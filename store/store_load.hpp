@@ -32,10 +32,28 @@ namespace norvi::store {
 // card file holding the id of another is made a card of its own first (conflict_copies.hpp).
 // `files`, when given, receives the file of each card as the kept files vouch for it
 // (LoadedCardFile); without `kept` it vouches for none.
+// How a load treats a card file that does not read as a card.
+struct PassedOverCards;
+struct LoadUse {
+  // None: such a file fails the load (an opening). Given (a load while the project is open):
+  // such a file is left as it is, no card, and named here.
+  PassedOverCards* passed_over = nullptr;
+};
 StoreResult<model::Project> load_project(const std::filesystem::path& root, const StoreLog& log = {},
                                          FolderFilesCaches* kept = nullptr,
                                          sqlite::ConnectionCache* connections = nullptr,
-                                         LoadedCardFiles* files = nullptr);
+                                         LoadedCardFiles* files = nullptr, const LoadUse& use = {});
+
+// The card files a load passed over, each with what reading it as a card said, in stem order;
+// beside them their stems.
+struct PassedOverCards {
+  std::vector<ProjectStoreError> errors;
+  std::vector<std::string> stems;
+  void add(std::string stem, ProjectStoreError error) {
+    stems.push_back(std::move(stem));
+    errors.push_back(std::move(error));
+  }
+};
 
 // The card bodies a load takes from the kept files (folder_files_cache.hpp), each with its
 // summary, by the stem of its file; a card takes one only for the very body its document holds.
@@ -85,10 +103,12 @@ struct KeptRecords {
 // instead of summarising its body anew, and the kept card (taken from `kept`) instead of
 // converting its front matter (`kept` holds them in stem order); a board whose record `kept`
 // holds takes it (taken) instead of converting its document.
+// With `passed_over`, a card whose front matter is no card record is left out and named there.
 StoreResult<model::Project> decode_project_documents(const std::filesystem::path& root,
                                                      ProjectDocuments documents,
                                                      bool* fields_unreadable = nullptr,
-                                                     KeptRecords* kept = nullptr);
+                                                     KeptRecords* kept = nullptr,
+                                                     PassedOverCards* passed_over = nullptr);
 
 // The board's timeline items checked in order: the first problem's text, or none.
 std::optional<std::string> timeline_problem(const model::Board& board);
@@ -109,7 +129,9 @@ std::vector<StoreResult<CardDocument>> read_cards(const std::filesystem::path& r
 // checks the names it writes against.
 void keep_card_file_tables(const std::filesystem::path& root, const model::Project& project, FolderFilesCaches& kept);
 
-// Fills every empty body of `project` as a fresh load of the folder would; a filled body that is
+// Fills every empty body of `project` as a fresh load of the folder would, passing over a card
+// file that does not read as a card (the project is open: no change fails for such a file,
+// `ProjectStore::reload_project`); a filled body that is
 // not empty comes with its summary (excerpt and word count, as `refresh_body_summary` makes
 // them). On failure the project is unchanged.
 StoreStatus hydrate_card_bodies(const std::filesystem::path& root, model::Project& project, FolderFilesCaches& kept,

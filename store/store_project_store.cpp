@@ -34,8 +34,9 @@ class FolderProjectStore final : public ProjectStore {
       : trash_(std::move(trash)), log_(std::move(log)), caches_(caching, std::move(watcher)) {}
 
   StoreResult<model::Project> load_project(const fs::path& root) const override {
-    StoreResult<model::Project> loaded = read_project(root);
-    if (loaded) keep_for_next_calls(root, *loaded);
+    LoadedCardFiles files;
+    StoreResult<model::Project> loaded = read_project(root, &files);
+    if (loaded) keep_for_next_calls(root, *loaded, files);
     return loaded;
   }
   StoreResult<model::Project> load_project_meanwhile(const fs::path& root,
@@ -46,7 +47,19 @@ class FolderProjectStore final : public ProjectStore {
     // Both only read the project; the store's part keeps what it makes in its own caches.
     const model::Project& project = *loaded;
     files.resize(project.cards.size());
-    base::both_at_once([&] { meanwhile(project, files); }, [&] { keep_for_next_calls(root, project); });
+    base::both_at_once([&] { meanwhile(project, files); }, [&] { keep_for_next_calls(root, project, files); });
+    return loaded;
+  }
+  StoreResult<model::Project> reload_project(const fs::path& root) const override {
+    PassedOverCards passed_over;
+    LoadedCardFiles files;
+    StoreResult<model::Project> loaded = read_project(root, &files, &passed_over);
+    if (log_) {
+      for (const ProjectStoreError& error : passed_over.errors) {
+        log_("project store: " + error.text() + "; the file is left as it is and read as no card");
+      }
+    }
+    if (loaded) keep_for_next_calls(root, *loaded, files);
     return loaded;
   }
   StoreResult<CardDocument> read_card(const fs::path& root, std::string_view card_id) const override {
@@ -123,17 +136,28 @@ class FolderProjectStore final : public ProjectStore {
   sqlite::ConnectionCache& history_index_connections() const override { return caches_.history_index_connections(); }
 
  private:
-  StoreResult<model::Project> read_project(const fs::path& root, LoadedCardFiles* files = nullptr) const {
-    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections(), files);
+  StoreResult<model::Project> read_project(const fs::path& root, LoadedCardFiles* files = nullptr,
+                                           PassedOverCards* passed_over = nullptr) const {
+    return store::load_project(root, log_, caches_.on() ? &caches_.files() : nullptr, &caches_.connections(), files,
+                               LoadUse{passed_over});
   }
-  // What the first hydration and the first save after an opening would otherwise make. Each
-  // is kept in a cache of its own, so the index's rows, the stems and the tables of the kept
-  // files are made side by side.
-  void keep_for_next_calls(const fs::path& root, const model::Project& project) const {
+  // The index brought to the card files as the load read them (`files`: the stamps it vouches
+  // for), beside what the first hydration and the first save after an opening would otherwise
+  // make. Each is kept in a cache of its own (the index's rows map among them, which the index
+  // keeps as it follows the files), so they are made side by side, and beside the history's
+  // preparation of an opening. The load checked the index already: a failure here is left to
+  // the next save and named in the log.
+  void keep_for_next_calls(const fs::path& root, const model::Project& project, const LoadedCardFiles& files) const {
     base::both_at_once(
         [&] {
-          base::both_at_once([&] { keep_index_rows(root, &caches_); },
-                             [&] { keep_card_stems(root, project, caches_); });
+          base::both_at_once(
+              [&] {
+                if (Status followed = follow_card_files(root, project, files, log_, nullptr, &caches_);
+                    !followed && log_) {
+                  log_("project store: the search index could not follow the card files: " + followed.message());
+                }
+              },
+              [&] { keep_card_stems(root, project, caches_); });
         },
         [&] {
           if (!caches_.on()) return;

@@ -115,7 +115,7 @@ WorkspaceResult<bool> Workspace::take_in_outside_changes(const fs::path& root, c
   // Marked before the read, so that a file changed while it is read shows at the next step.
   store::StoreResult<store::RecordMark> mark = store_->mark_record_files(root);
   store::StoreResult<model::Project> loaded =
-      mark ? store_->load_project(root) : store::StoreResult<model::Project>(mark.error());
+      mark ? store_->reload_project(root) : store::StoreResult<model::Project>(mark.error());
   if (!loaded) {
     if (loaded.error().kind() == store::ProjectStoreError::Kind::NotAProject) {
       return WorkspaceError::message(folder_gone_text(root));

@@ -56,11 +56,23 @@ std::string sanitize_file_stem(std::string_view title) {
   }
   // Room for the longest extension the store gives the file (".json"), within one file name.
   stem.resize(base::stem_fitting(stem, std::string_view(".json").size()).size());
-  const auto first = stem.find_first_not_of("-.");
-  if (first == std::string::npos) return "Untitled";
-  stem = stem.substr(first, stem.find_last_not_of("-.") - first + 1);
+  // Trimmed of dashes and dots, and of the beginnings of other programs' files.
+  for (;;) {
+    const auto first = stem.find_first_not_of("-.");
+    if (first == std::string::npos) return "Untitled";
+    stem = stem.substr(first, stem.find_last_not_of("-.") - first + 1);
+    const auto start = std::find_if(std::begin(kPassedOverStemStarts), std::end(kPassedOverStemStarts),
+                                    [&](std::string_view taken) { return stem.starts_with(taken); });
+    if (start == std::end(kPassedOverStemStarts)) break;
+    stem.erase(0, start->size());
+  }
   if (is_device_name(stem)) stem += "-card";
   return stem;
+}
+
+bool passed_over_stem(std::string_view stem) {
+  return std::any_of(std::begin(kPassedOverStemStarts), std::end(kPassedOverStemStarts),
+                     [&](std::string_view start) { return stem.starts_with(start); });
 }
 
 std::string path_key(std::string_view path) {

@@ -1140,8 +1140,6 @@ TEST_P(CachedHydration, FailsAsAWholeLoadFails) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"a card file without fences", "cards/Broken.md", "no fences"},
-      {"front matter that is no card record", "cards/Broken.md", "---\ntitle: [1, 2]\n---\n"},
       {"a board file that is not JSON", "boards/Plot.json", "{"},
       {"a board that is no board record", "boards/Plot.json", "[1]"},
       {"a catalogue that is not JSON", ".norvi/fields.json", "{"},
@@ -1162,6 +1160,31 @@ TEST_P(CachedHydration, FailsAsAWholeLoadFails) {
     } else {
       put(c.relative, kept);
     }
+  }
+}
+
+// A card file that is no card, come while the project is open, keeps no body from being put back:
+// it is passed over as a load while the project is open passes it over.
+TEST_P(CachedHydration, PassesOverCardFilesThatAreNoCards) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"a card file without fences", "no fences"},
+      {"front matter that is no card record", "---\ntitle: [1, 2]\n---\n"},
+  };
+  for (const auto& [change, content] : cases) {
+    SCOPED_TRACE(change);
+    EXPECT_EQ(hydrated().at("ghost"), "The keeper saw a light.");
+    later([&] { put("cards/Broken.md", content); });
+    model::Project copy = project_;
+    ASSERT_TRUE(store_->hydrate_card_bodies(root_, copy));
+    StoreResult<model::Project> open = store_->reload_project(root_);
+    ASSERT_TRUE(open) << open.message();
+    EXPECT_EQ(open->cards.size(), project_.cards.size());
+    for (std::size_t place = 0; place < copy.cards.size(); ++place) {
+      const model::Card* read = open->card_by_id(copy.cards[place].id);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(copy.cards[place].body, read->body);
+    }
+    fs::remove(at("cards/Broken.md"));
   }
 }
 

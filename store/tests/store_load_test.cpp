@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "aids/text/file_stems.hpp"
 #include "store/card_file.hpp"
 #include "store/search_index.hpp"
 #include "store/store_files.hpp"
@@ -93,6 +94,25 @@ TEST_F(LoadProject, ListsOnlyEntityFilesDirectlyInsideTheFolders) {
   const model::Project project = load();
   ASSERT_EQ(project.boards.size(), 1u);
   EXPECT_EQ(project.boards[0].id, "b-plot");
+}
+
+// The files sync tools, editors and Office programs leave beside the cards, whatever they hold,
+// are no cards: the project opens without them and they stay as they are. Every beginning of
+// such a name the listing knows is tried.
+TEST_F(LoadProject, OtherProgramsFilesInTheCardsFolderAreNoCards) {
+  put("cards/Harbour.md", kGhostCard);
+  std::vector<std::string> names = {".DS_Store", ".~lock.Harbour.md#", ".syncthing.Harbour.md.tmp",
+                                    "Harbour.md.icloud", ".Harbour.md.swp"};
+  for (const std::string_view start : aids::kPassedOverStemStarts) names.push_back(std::string(start) + "Harbour.md");
+  const std::string owner = std::string("\x06") + "author" + std::string(155, '\0');
+  for (const std::string& name : names) put("cards/" + name, owner);
+  StoreResult<StemPaths> listed = list_entity_files(at("cards"), "md");
+  ASSERT_TRUE(listed) << listed.message();
+  EXPECT_EQ(listed->size(), 1u);
+  const model::Project project = load();
+  ASSERT_EQ(project.cards.size(), 1u);
+  EXPECT_EQ(project.cards[0].id, "ghost");
+  for (const std::string& name : names) EXPECT_EQ(text("cards/" + name), owner) << name;
 }
 
 TEST_F(LoadProject, DecodesBoardsFiltersCardsAndFields) {
@@ -275,10 +295,11 @@ TEST_F(LoadProject, ReadCardAndHydrateFindCardsByTheIdInside) {
   EXPECT_EQ(project.cards[0].body, "The keeper saw a light.");
   EXPECT_EQ(project.cards[1].body, "");
 
+  // A file that is no card, come while the project is open, is passed over.
   put("cards/broken.md", "---\n");
   project.cards[0].body.clear();
-  EXPECT_FALSE(store_->hydrate_card_bodies(root_, project));
-  EXPECT_EQ(project.cards[0].body, "");
+  EXPECT_TRUE(store_->hydrate_card_bodies(root_, project));
+  EXPECT_EQ(project.cards[0].body, "The keeper saw a light.");
 }
 
 // What a card's summary is made of, as summarising its body anew makes it.

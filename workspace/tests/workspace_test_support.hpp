@@ -63,6 +63,9 @@ class HookedStore final : public store::ProjectStore {
     if (throw_on_load) throw std::runtime_error("load broke");
     return inner_->load_project_meanwhile(root, meanwhile);
   }
+  store::StoreResult<model::Project> reload_project(const fs::path& root) const override {
+    return inner_->reload_project(root);
+  }
   store::StoreResult<store::CardDocument> read_card(const fs::path& root, std::string_view id) const override {
     return inner_->read_card(root, id);
   }

@@ -26,6 +26,11 @@ TEST(SanitizeFileStem, Table) {
       {"Act:Two", "ActTwo"},
       {"end.", "end"},
       {"...dots...", "dots"},
+      // Never the stem of another program's file, which no listing takes for an entity's.
+      {"~$Money", "Money"},
+      {"~$.~$-Harbour", "Harbour"},
+      {"~$", "Untitled"},
+      {"Bank~$Money", "Bank~$Money"},
       {"It's (almost) done", "It's-(almost)-done"},
       {"a\x01" "b\x7f" "c", "abc"},
       {"a\xc2\x85" "b", "a-b"},          // U+0085 is white space, not a dropped control

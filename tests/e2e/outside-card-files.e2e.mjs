@@ -1,0 +1,81 @@
+// Card files written by other programs: those written while the project is closed are found by
+// search after it opens again, in a fresh process too; a note without front matter dropped into
+// the cards folder while the project is open stops no save and stays as it is.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { appPage, invoke, ok, launchNorvi } from './harness.mjs';
+
+const found = async (page, word) => (await ok(page, 'search_cards', { query: word })).map((hit) => hit.card);
+
+async function withPage(binary, work) {
+  const app = await launchNorvi(binary);
+  try {
+    const page = await appPage(app.browser);
+    await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+    return await work(page);
+  } finally {
+    await app.stop();
+  }
+}
+
+export function register(test, { binary }) {
+  test('card files written while a project is closed are found by search once it opens again', async () => {
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-outside-'));
+    const root = join(parent, 'Outside');
+    const outside = 'e'.repeat(21);
+    try {
+      const seeded = await withPage(binary, async (page) => {
+        const created = await ok(page, 'create_project', { parent, name: 'Outside', template: null });
+        const board = created.project.boards[0];
+        const made = await ok(page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Own' });
+        const own = made.project.cards[0].id;
+        await ok(page, 'update_card', { card: own, title: 'Own', body: 'The oldword stays here.', fields: {} });
+        await ok(page, 'close_project', {});
+        // Another program writes while the project is closed: a card dropped in, a word replaced.
+        writeFileSync(join(root, 'cards', 'Mill.md'), `---\nid: ${outside}\ntitle: Mill\n---\n\nThe zebraword walks.\n`);
+        const file = join(root, 'cards', 'Own.md');
+        writeFileSync(file, readFileSync(file, 'utf8').replace('oldword', 'newword'));
+        await ok(page, 'open_project', { root });
+        assert.deepEqual(await found(page, 'zebraword'), [outside]);
+        assert.deepEqual(await found(page, 'oldword'), []);
+        assert.deepEqual(await found(page, 'newword'), [own]);
+        return { own };
+      });
+      await withPage(binary, async (page) => {
+        await ok(page, 'open_project', { root });
+        assert.deepEqual(await found(page, 'zebraword'), [outside]);
+        assert.deepEqual(await found(page, 'newword'), [seeded.own]);
+      });
+    } finally {
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a note without front matter dropped into the cards folder of an open project stops no save', async () => {
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-stray-'));
+    const root = join(parent, 'Stray');
+    try {
+      await withPage(binary, async (page) => {
+        const created = await ok(page, 'create_project', { parent, name: 'Stray', template: null });
+        const board = created.project.boards[0];
+        const column = board.columns[0].id;
+        const made = await ok(page, 'create_card', { board: board.id, column, title: 'Own' });
+        const own = made.project.cards[0].id;
+        const notes = '# Notes\n\nplain markdown\n';
+        writeFileSync(join(root, 'cards', 'notes.md'), notes);
+        writeFileSync(join(root, 'cards', '~$Own.md'), Buffer.concat([Buffer.from([6]), Buffer.from('author'), Buffer.alloc(155, 0)]));
+        const saved = await ok(page, 'update_card', { card: own, title: 'Own', body: 'The author keeps writing.', fields: {} });
+        assert.deepEqual(saved.project.cards.map((card) => card.title), ['Own']);
+        await ok(page, 'create_card', { board: board.id, column, title: 'New one' });
+        const undone = await invoke(page, 'undo_project', {});
+        assert.equal(undone.error, undefined);
+        assert.equal(readFileSync(join(root, 'cards', 'notes.md'), 'utf8'), notes);
+        assert.match(readFileSync(join(root, 'cards', 'Own.md'), 'utf8'), /The author keeps writing\./);
+      });
+    } finally {
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+}
