@@ -155,7 +155,7 @@ async function openConversationRow(page, row) {
   await (await choose(titles.small)).click();
   await page.waitForFunction((p) => document.querySelector(`${p} [data-chat-transcript]`)?.textContent.includes('Hello there.'), { polling: 'raf' }, panel);
   const runs = [];
-  for (let run = 0; run < 3; run++) {
+  for (let opening = 0; opening < 3; opening++) {
     const option = await choose(titles.big);
     await page.evaluate(() => {
       const state = { longTasks: [], keys: [], startedAt: performance.now() };
@@ -168,6 +168,8 @@ async function openConversationRow(page, row) {
       state.onKey = () => requestAnimationFrame(() => state.keys.push(performance.timeOrigin + performance.now()));
       window.addEventListener('keydown', state.onKey, { capture: true });
     });
+    const tracing = opening === 0 && !!process.env.NORVI_BENCH_TRACE;
+    if (tracing) await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
     await option.click();
     // Every reply stands, the first one too; key presses go on meanwhile, each timed from when
     // the bench sent it to the frame drawn after it.
@@ -192,6 +194,7 @@ async function openConversationRow(page, row) {
     }
     opened = true;
     await pressing;
+    if (tracing) summariseTrace(Buffer.from(await page.tracing.stop()));
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const run = await page.evaluate((p) => {
         const state = window.__opening;
@@ -215,6 +218,26 @@ async function openConversationRow(page, row) {
   );
   if (process.env.NORVI_BENCH_DETAIL) for (const run of runs) console.log(`  long tasks: ${run.tasks.join(' ')}`);
   return { row, slowestKey, endMoved: Math.max(...runs.map((run) => Math.abs(run.fromBottom))), pageMs: 0, curlMs: 0 };
+}
+
+// The page's main thread by kind of work: the outermost pieces, then every piece.
+function summariseTrace(trace) {
+  if (process.env.NORVI_BENCH_TRACE.endsWith('.json')) writeFileSync(process.env.NORVI_BENCH_TRACE, trace);
+  const { traceEvents } = JSON.parse(trace.toString());
+  const main = traceEvents.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+  const spans = traceEvents.filter((e) => e.ph === 'X' && e.tid === main?.tid && e.pid === main?.pid).sort((a, b) => a.ts - b.ts);
+  const outer = new Map();
+  let end = 0;
+  for (const span of spans) {
+    if (span.ts < end) continue;
+    end = span.ts + (span.dur ?? 0);
+    outer.set(span.name, (outer.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
+  }
+  const every = new Map();
+  for (const span of spans) every.set(span.name, (every.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
+  const top = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+  console.log(`  outermost: ${top(outer, 12)}`);
+  console.log(`  all: ${top(every, 18)}`);
 }
 
 const results = [];
@@ -330,24 +353,8 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     await page.waitForFunction(() => window.__longReply.endWatched, { timeout: 120000 });
     const { keys, heardAt, events, longTasks, heard, endMoves } = await page.evaluate(() => window.__longReply);
     if (tracing) {
-      // The page's main thread by kind of work: the outermost pieces, then every piece.
       const trace = Buffer.from(await page.tracing.stop());
-      if (process.env.NORVI_BENCH_TRACE.endsWith('.json')) writeFileSync(process.env.NORVI_BENCH_TRACE, trace);
-      const { traceEvents } = JSON.parse(trace.toString());
-      const main = traceEvents.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
-      const spans = traceEvents.filter((e) => e.ph === 'X' && e.tid === main?.tid && e.pid === main?.pid).sort((a, b) => a.ts - b.ts);
-      const outer = new Map();
-      let end = 0;
-      for (const span of spans) {
-        if (span.ts < end) continue;
-        end = span.ts + (span.dur ?? 0);
-        outer.set(span.name, (outer.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
-      }
-      const every = new Map();
-      for (const span of spans) every.set(span.name, (every.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
-      const top = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
-      console.log(`  outermost: ${top(outer, 12)}`);
-      console.log(`  all: ${top(every, 18)}`);
+      summariseTrace(trace);
     }
     if (profiler) {
       // The functions that took the most of the page's time, by their own time.
