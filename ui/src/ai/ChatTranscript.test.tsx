@@ -1,4 +1,6 @@
 import { act, fireEvent, render } from '@testing-library/react';
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { chatMarkdownHtml } from './ChatMarkdown';
 import { ChatTranscript } from './ChatTranscript';
@@ -154,5 +156,30 @@ describe('a conversation of many long replies opened', () => {
     await act(async () => {});
     expect(whole(scroller)).toEqual([0, 1]);
     expect(layout.fromBottom()).toBe(0);
+  });
+});
+
+describe('the rooms that show a conversation', () => {
+  // The page's sources, but the tests.
+  const sources = (folder: string): string[] =>
+    readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+      const path = join(folder, entry.name);
+      if (entry.isDirectory()) return sources(path);
+      return /\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name) ? [path] : [];
+    });
+  const root = join(import.meta.dirname, '..');
+  const rendering = (element: string) => sources(root).filter((path) => new RegExp(`<${element}[\\s>]`).test(readFileSync(path, 'utf8')));
+
+  it('draw its messages through the one transcript, and so share its drawing over frames', () => {
+    // A room is a view that hosts a conversation.
+    const rooms = rendering('ConversationHost').map((path) => path.slice(root.length + 1));
+    expect(rooms.length).toBeGreaterThanOrEqual(2);
+    for (const room of rooms) {
+      const text = readFileSync(join(root, room), 'utf8');
+      expect(text, room).not.toMatch(/<ChatTranscript[\s>]|<ChatMarkdown[\s>]/);
+    }
+    // The host draws a conversation's transcript in the one place, which gives its messages the drawing.
+    expect(rendering('ChatTranscript').map((path) => path.slice(root.length + 1))).toEqual(['ai/ChatBody.tsx']);
+    expect(readFileSync(join(root, 'ai/ChatTranscript.tsx'), 'utf8')).toMatch(/<TranscriptDrawingContext\.Provider value=\{drawing\}>/);
   });
 });
