@@ -1,4 +1,4 @@
-// Run by hand: node bench/ui/ai_long_reply.mjs [path to norvi] [rows, e.g. "1k,10k,1mb,5mb,table,code,list"]
+// Run by hand: node bench/ui/ai_long_reply.mjs [path to norvi] [rows, e.g. "1k,10k,1mb,5mb,table,code,list,conv50"]
 // How long a long assistant reply takes to show in the AI panel, against the same stream read by
 // curl from the same loopback server in the same run. A fake provider streams the reply; the
 // time runs from the first byte it writes to the frame drawn after the reply's last words stand
@@ -7,6 +7,9 @@
 // Goals: 10,000 tokens at most 2x curl; every reply shown in full with every key press drawn
 // within 100 ms; the reply's last line, once drawn, stays where it stands (to a pixel) on every
 // frame after, while the text above it is drawn.
+// The row "conv50" opens (through the panel's Conversations list) a stored conversation of 50
+// long replies, from a small one, and tells the long tasks until all of it stands and the
+// slowest key press meanwhile, beside its floor: the same replies drawn once, statically.
 // NORVI_BENCH_DETAIL=1 also prints when each "ai-chat" event was heard and the long tasks;
 // NORVI_BENCH_TRACE and NORVI_BENCH_PROFILE print where the page's time went, and a value
 // ending in ".json" also keeps the trace or the profile in that file.
@@ -15,6 +18,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { textReply } from '../../tests/e2e/fake-ai-provider.mjs';
 import { openAiPanel, withAiProject } from '../../tests/e2e/ai-session.mjs';
+import { ok } from '../../tests/e2e/harness.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 // The shapes that grow without a blank line (a table, a code block, a list) stream at 20 KB/s, in
@@ -34,6 +38,7 @@ const ROWS = {
   table: { label: 'a table of 2,000 rows', shape: 'table' },
   code: { label: 'a code block of 3,000 lines', shape: 'code' },
   list: { label: 'a list of 500 items', shape: 'list' },
+  conv50: { label: 'opening a conversation of 50 long replies', replies: 50 },
 };
 const chosen = (process.argv[3] ?? '1k,10k,1mb').split(',').map((name) => {
   if (!ROWS[name]) throw new Error(`no row "${name}"; rows: ${Object.keys(ROWS).join(', ')}`);
@@ -113,12 +118,138 @@ async function floorMs(page, markdown) {
   return times.sort((a, b) => a - b)[1];
 }
 
+// A long stored reply: prose, a list, a code block and a table, about 18 KB of Markdown (0.9 MB for 50).
+function storedReply(n) {
+  const prose = Array.from({ length: 24 }, (_, p) => `The keeper climbs the *stairs* at dusk, sentence ${p} of reply ${n}, and the lamp turns **slowly** over the grey water; the ships go by.`).join(' ');
+  const paragraphs = prose.match(/.{1,2000}(?:\s|$)/g).join('\n\n');
+  const list = Array.from({ length: 40 }, (_, i) => `- item ${i} of reply ${n} with *some* words`).join('\n');
+  const code = '```js\n' + Array.from({ length: 60 }, (_, i) => `function f${i}(a, b) { return a * ${i} + b; } // line ${i}`).join('\n') + '\n```';
+  const table = '| # | Name | Place | Note |\n|---|---|---|---|\n' + Array.from({ length: 30 }, (_, i) => `| ${i} | Keeper ${i} | Harbour ${i % 7} | note **${i}** |`).join('\n');
+  return `## Reply ${n}\n\n${paragraphs}\n\n${paragraphs}\n\n${list}\n\n${paragraphs}\n\n${paragraphs}\n\n${code}\n\n${table}\n\nEnd of reply ${n}.`;
+}
+
+// Opens a stored conversation of long replies from a small one through the panel's list: the
+// time until every reply stands, the long tasks meanwhile and the slowest key press, then how
+// far the view stands from the bottom; beside it the floor, all the replies drawn once.
+async function openConversationRow(page, row) {
+  const panel = '[data-ai-panel]';
+  const titles = { big: `Long replies ${row.replies}`, small: `Short one ${row.replies}` };
+  const big = (await ok(page, 'create_conversation', { input: { title: titles.big, type: 'chat' } })).id;
+  let markdown = '';
+  for (let n = 0; n < row.replies; n++) {
+    const text = storedReply(n);
+    markdown += `${text}\n\n`;
+    await ok(page, 'append_conversation_message', { conversationId: big, message: { role: 'user', content: `Question ${n}` } });
+    await ok(page, 'append_conversation_message', { conversationId: big, message: { role: 'assistant', content: text } });
+  }
+  const small = (await ok(page, 'create_conversation', { input: { title: titles.small, type: 'chat' } })).id;
+  await ok(page, 'append_conversation_message', { conversationId: small, message: { role: 'user', content: 'hello' } });
+  await ok(page, 'append_conversation_message', { conversationId: small, message: { role: 'assistant', content: 'Hello there.' } });
+  // The panel opened again lists the new conversations.
+  await page.click(`${panel} button[aria-label="Close the AI panel"]`);
+  await openAiPanel(page, 'textarea[aria-label="Message to the assistant"]:not([disabled])');
+  const choose = async (title) => {
+    await page.click(`${panel} button[aria-label="Conversations"]`);
+    return page.waitForSelector(`${panel} ul[aria-label="Conversations"] ::-p-text(${title})`);
+  };
+  await (await choose(titles.small)).click();
+  await page.waitForFunction((p) => document.querySelector(`${p} [data-chat-transcript]`)?.textContent.includes('Hello there.'), { polling: 'raf' }, panel);
+  const runs = [];
+  for (let opening = 0; opening < 3; opening++) {
+    const option = await choose(titles.big);
+    await page.evaluate(() => {
+      const state = { longTasks: [], keys: [], startedAt: performance.now() };
+      window.__opening = state;
+      state.observer = new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) state.longTasks.push([entry.startTime, entry.duration]);
+      });
+      state.observer.observe({ type: 'longtask' });
+      // When the frame after each key press was drawn, by the wall clock the bench sends it by.
+      state.onKey = () => requestAnimationFrame(() => state.keys.push(performance.timeOrigin + performance.now()));
+      window.addEventListener('keydown', state.onKey, { capture: true });
+    });
+    const tracing = opening === 0 && !!process.env.NORVI_BENCH_TRACE;
+    if (tracing) await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+    await option.click();
+    // Every reply stands, the first one too; key presses go on meanwhile, each timed from when
+    // the bench sent it to the frame drawn after it.
+    let opened = false;
+    const sent = [];
+    const pressing = (async () => {
+      while (!opened) {
+        sent.push(performance.timeOrigin + performance.now());
+        await page.keyboard.press('Shift');
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    })();
+    const all = () =>
+      page.evaluate((p, count) => {
+        const replies = document.querySelectorAll(`${p} [data-message="assistant"]`);
+        return replies.length === count && replies[0].textContent.includes('End of reply 0.') && replies[count - 1].textContent.includes(`End of reply ${count - 1}.`);
+      }, panel, row.replies);
+    const deadline = Date.now() + 120000;
+    while (!(await all())) {
+      if (Date.now() > deadline) throw new Error(`${row.label}: the conversation never stood whole`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    opened = true;
+    await pressing;
+    if (tracing) summariseTrace(Buffer.from(await page.tracing.stop()));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const run = await page.evaluate((p) => {
+        const state = window.__opening;
+        state.observer.disconnect();
+        window.removeEventListener('keydown', state.onKey, { capture: true });
+        const transcript = document.querySelector(`${p} [data-chat-transcript]`);
+        const tasks = state.longTasks.filter(([at]) => at >= state.startedAt).map(([, ms]) => Math.round(ms));
+        return { ms: performance.now() - state.startedAt, tasks, drawnAt: state.keys, fromBottom: transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight };
+      }, panel);
+    run.keys = run.drawnAt.map((at, n) => at - sent[n]);
+    runs.push(run);
+    await (await choose(titles.small)).click();
+    await page.waitForFunction((p) => document.querySelector(`${p} [data-chat-transcript]`)?.textContent.includes('Hello there.'), { polling: 'raf' }, panel);
+  }
+  const floor = await floorMs(page, markdown);
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const longest = runs.map((run) => Math.max(0, ...run.tasks));
+  const slowestKey = Math.max(...runs.flatMap((run) => run.keys));
+  console.log(
+    `${row.label} (${(markdown.length / 1048576).toFixed(2)} MB of Markdown): all of it stands after ${median(runs.map((run) => run.ms)).toFixed(0)} ms (median of ${runs.length}); the longest task ${median(longest)} ms (runs: ${longest.join(', ')}), ${median(runs.map((run) => run.tasks.length))} long tasks; slowest key press ${slowestKey.toFixed(0)} ms; ${Math.max(...runs.map((run) => Math.abs(run.fromBottom))).toFixed(0)} px from the bottom; floor (drawn once) ${floor.toFixed(0)} ms`,
+  );
+  if (process.env.NORVI_BENCH_DETAIL) for (const run of runs) console.log(`  long tasks: ${run.tasks.join(' ')}`);
+  return { row, slowestKey, endMoved: Math.max(...runs.map((run) => Math.abs(run.fromBottom))), pageMs: 0, curlMs: 0 };
+}
+
+// The page's main thread by kind of work: the outermost pieces, then every piece.
+function summariseTrace(trace) {
+  if (process.env.NORVI_BENCH_TRACE.endsWith('.json')) writeFileSync(process.env.NORVI_BENCH_TRACE, trace);
+  const { traceEvents } = JSON.parse(trace.toString());
+  const main = traceEvents.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+  const spans = traceEvents.filter((e) => e.ph === 'X' && e.tid === main?.tid && e.pid === main?.pid).sort((a, b) => a.ts - b.ts);
+  const outer = new Map();
+  let end = 0;
+  for (const span of spans) {
+    if (span.ts < end) continue;
+    end = span.ts + (span.dur ?? 0);
+    outer.set(span.name, (outer.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
+  }
+  const every = new Map();
+  for (const span of spans) every.set(span.name, (every.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
+  const top = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+  console.log(`  outermost: ${top(outer, 12)}`);
+  console.log(`  all: ${top(every, 18)}`);
+}
+
 const results = [];
 await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
   const composer = 'textarea[aria-label="Message to the assistant"]:not([disabled])';
   await openAiPanel(page, composer);
 
   for (const [n, row] of chosen.entries()) {
+    if (row.replies) {
+      results.push(await openConversationRow(page, row));
+      continue;
+    }
     const marker = `Endmark${n}x`;
     const text = row.shape ? shapePieces(row, marker) : replyPieces(row, marker);
     const pieces = row.shape ? steadyWrites(textReply(text)) : textReply(text);
@@ -222,24 +353,8 @@ await withAiProject(binary, 'norvi-bench-long-', async ({ page, fake }) => {
     await page.waitForFunction(() => window.__longReply.endWatched, { timeout: 120000 });
     const { keys, heardAt, events, longTasks, heard, endMoves } = await page.evaluate(() => window.__longReply);
     if (tracing) {
-      // The page's main thread by kind of work: the outermost pieces, then every piece.
       const trace = Buffer.from(await page.tracing.stop());
-      if (process.env.NORVI_BENCH_TRACE.endsWith('.json')) writeFileSync(process.env.NORVI_BENCH_TRACE, trace);
-      const { traceEvents } = JSON.parse(trace.toString());
-      const main = traceEvents.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
-      const spans = traceEvents.filter((e) => e.ph === 'X' && e.tid === main?.tid && e.pid === main?.pid).sort((a, b) => a.ts - b.ts);
-      const outer = new Map();
-      let end = 0;
-      for (const span of spans) {
-        if (span.ts < end) continue;
-        end = span.ts + (span.dur ?? 0);
-        outer.set(span.name, (outer.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
-      }
-      const every = new Map();
-      for (const span of spans) every.set(span.name, (every.get(span.name) ?? 0) + (span.dur ?? 0) / 1000);
-      const top = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
-      console.log(`  outermost: ${top(outer, 12)}`);
-      console.log(`  all: ${top(every, 18)}`);
+      summariseTrace(trace);
     }
     if (profiler) {
       // The functions that took the most of the page's time, by their own time.

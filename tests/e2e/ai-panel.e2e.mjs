@@ -400,6 +400,45 @@ export function register(test, { binary, artifacts }) {
       await page.screenshot({ path: join(artifacts, 'ai-panel-long-reply.png') });
     });
   });
+  test('a stored conversation of many long replies opens at its bottom in the panel and in the chat view, and is drawn whole', async () => {
+    await withPanel(binary, async ({ page }) => {
+      const count = 30;
+      const reply = (n) =>
+        `## Reply ${n}\n\n${'The keeper climbs the *stairs* and the lamp turns **slowly** over the water. '.repeat(120)}\n\n` +
+        `${Array.from({ length: 30 }, (_, i) => `- item ${i}`).join('\n')}\n\n| # | tide |\n|---|---|\n${Array.from({ length: 20 }, (_, i) => `| ${i} | high |`).join('\n')}\n\nEnd of reply ${n}.`;
+      const long = (await ok(page, 'create_conversation', { input: { title: 'Many long replies', type: 'chat' } })).id;
+      for (let n = 0; n < count; n++) {
+        await ok(page, 'append_conversation_message', { conversationId: long, message: { role: 'user', content: `Question ${n}` } });
+        await ok(page, 'append_conversation_message', { conversationId: long, message: { role: 'assistant', content: reply(n) } });
+      }
+      const short = (await ok(page, 'create_conversation', { input: { title: 'A short one', type: 'chat' } })).id;
+      await ok(page, 'append_conversation_message', { conversationId: short, message: { role: 'assistant', content: 'Hello there.' } });
+      await openPanel(page);
+      for (const [room, shot] of [['[data-ai-panel]', 'ai-panel-many-replies.png'], ['[data-workspace-view="chat"]', 'chat-view-many-replies.png']]) {
+        if (room !== '[data-ai-panel]') {
+          await (await page.waitForSelector('nav ::-p-text(Chat)')).click();
+          await page.waitForSelector(`${room} button[aria-label="Conversations"]`, { timeout: 15000 });
+        }
+        for (const title of ['A short one', 'Many long replies']) {
+          await page.click(`${room} button[aria-label="Conversations"]`);
+          await (await page.waitForSelector(`${room} ul[aria-label="Conversations"] ::-p-text(${title})`)).click();
+        }
+        const transcript = `${room} [data-chat-transcript]`;
+        const drawn = () => page.$eval(transcript, (e) => (e.textContent.match(/End of reply \d+\./g) ?? []).length);
+        const distance = () => page.$eval(transcript, (e) => e.scrollHeight - e.scrollTop - e.clientHeight);
+        // The last reply stands at the bottom first; the earlier ones come in above it.
+        await page.waitForFunction((t, last) => document.querySelector(t)?.textContent.includes(last), { timeout: 30000, polling: 'raf' }, transcript, `End of reply ${count - 1}.`);
+        await waitFor(async () => (await drawn()) === count, 'every reply drawn', 60000);
+        await waitFor(async () => (await distance()) <= 32, 'the transcript to stand at its bottom', 5000).catch(async () => {
+          assert.fail(`the transcript stopped ${await distance()} px above its end`);
+        });
+        const text = await page.$eval(transcript, (e) => e.innerText);
+        for (let n = 0; n < count; n++) assert.ok(text.includes(`Question ${n}`) && text.includes(`End of reply ${n}.`), `reply ${n} is shown`);
+        await page.screenshot({ path: join(artifacts, shot) });
+      }
+    });
+  });
+
   test('the AI panel from the keyboard: its first opening focuses the message box, Escape gives the focus back, a run goes on and is stopped from the keys', async () => {
     await withPanel(binary, async ({ page, fake, board }) => {
       const tile = await addCard(page, board.id, board.columns[0].id, 'Harbour', '<p>The boats.</p>');

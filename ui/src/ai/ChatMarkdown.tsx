@@ -5,8 +5,9 @@
 // read again (markdownStream).
 import DOMPurify from 'dompurify';
 import { Marked, Renderer, type RendererObject } from 'marked';
-import { memo, useEffect, useLayoutEffect, useRef, type MouseEvent } from 'react';
+import { memo, useContext, useEffect, useLayoutEffect, useRef, type MouseEvent } from 'react';
 import { type GrownBlock, type MarkdownRenderer, MarkdownStream } from './markdownStream';
+import { nextAllowance, TranscriptDrawingContext } from './transcriptDrawing';
 import { classifyLink } from '../editor/cardLinks';
 import type { Project } from '../native/types';
 
@@ -147,8 +148,15 @@ class StreamView {
   // parts are drawn, and how many of the element's nodes they make.
   private grown: GrownView | null = null;
 
-  /** Draws the text, or as much of it as one frame takes; answers whether some is left. */
-  draw(box: HTMLElement, text: string): boolean {
+  /** How much of the text the last draw took. */
+  taken = 0;
+
+  /**
+   * Draws the text, or as much of it as one frame takes and at most `most` characters; answers
+   * whether some is left.
+   */
+  draw(box: HTMLElement, text: string, most = Infinity): boolean {
+    this.taken = 0;
     if (this.drawn && text === this.stream.text) return false;
     const arrived = this.drawn && text !== this.given;
     this.drawn = true;
@@ -163,12 +171,15 @@ class StreamView {
     }
     const from = goesOn ? this.stream.text.length : 0;
     this.quietFrames = arrived ? 0 : this.quietFrames + 1;
-    const budget = this.end && this.quietFrames < QUIET_FRAMES ? Math.min(this.frameText, FRAME_TEXT_BESIDE_ARRIVALS) : this.frameText;
+    const budget = Math.min(most, this.end && this.quietFrames < QUIET_FRAMES ? Math.min(this.frameText, FRAME_TEXT_BESIDE_ARRIVALS) : this.frameText);
     let upTo = frameEnd(text, from, budget);
     if (upTo < text.length && goesOn && arrived) {
       const first = this.end === null;
       // The frame that first draws an end part draws nothing else, so that it comes soon.
-      if (this.drawEnd(box, text, from) && first) return true;
+      if (this.drawEnd(box, text, from) && first) {
+        this.taken = text.length - this.end!.from;
+        return true;
+      }
     }
     if (this.end && from >= this.end.from) {
       // The text before the end part stands: the rest is drawn in its place, all on this frame.
@@ -179,6 +190,7 @@ class StreamView {
     }
     if (this.end) upTo = Math.min(upTo, this.end.from);
     const { reset } = this.stream.update(upTo < text.length ? text.slice(0, upTo) : text, goesOn);
+    this.taken = Math.max(0, upTo - from);
     if (reset) {
       this.dropEnd();
       box.textContent = '';
@@ -346,17 +358,10 @@ const FENCE_LINE = /^ {0,3}(`{3}|~{3})/gm;
 
 // A frame reads only so much new text, ending at a line end where it can, so that a reply
 // arriving faster than it can be drawn (or a long one drawn afresh) keeps the page answering;
-// the rest comes on the frames after. How much is learnt from the frames before: about
-// FRAME_WORK_MS of drawing.
+// the rest comes on the frames after. How much is learnt from the frames before (nextAllowance).
 const FRAME_TEXT_FIRST = 32 * 1024;
 const FRAME_TEXT_LEAST = 16 * 1024;
-const FRAME_TEXT_MOST = 512 * 1024;
-const FRAME_WORK_MS = 15;
-
-function nextFrameText(taken: number, ms: number): number {
-  const scaled = ms > 0 ? Math.round((taken * FRAME_WORK_MS) / ms) : FRAME_TEXT_MOST;
-  return Math.min(FRAME_TEXT_MOST, Math.max(FRAME_TEXT_LEAST, Math.min(scaled, taken * 2)));
-}
+const nextFrameText = (taken: number, ms: number) => nextAllowance(taken, ms, FRAME_TEXT_LEAST);
 
 function frameEnd(text: string, from: number, most: number): number {
   if (text.length - from <= most) return text.length;
@@ -401,6 +406,8 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
   const view = useRef<StreamView | null>(null);
   const latest = useRef(text);
   latest.current = text;
+  // Takes the message out of its transcript's line for drawing, while it waits there.
+  const queued = useRef<(() => void) | null>(null);
   // A long message drawn just now elsewhere (the reply that streamed, now stored) takes its nodes
   // and draws on from there.
   useLayoutEffect(() => {
@@ -408,11 +415,16 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
     const parkedView = into ? unpark(latest.current, into) : null;
     if (parkedView) view.current = parkedView;
     return () => {
+      queued.current?.();
+      queued.current = null;
       if (into && view.current) park(view.current, into);
     };
   }, []);
   const frame = useRef<number | null>(null);
-  // The first text is drawn at once; later ones wait for the next frame, the last one wins.
+  // In a transcript, the first text waits for the transcript's drawing (transcriptDrawing), which
+  // draws it, the latest given, until all of it stands; elsewhere it is drawn at once. Later texts
+  // wait for the next frame, the last one wins.
+  const drawing = useContext(TranscriptDrawingContext);
   useLayoutEffect(() => {
     const draw = () => {
       frame.current = null;
@@ -421,9 +433,21 @@ export const ChatMarkdown = memo(function ChatMarkdown({ text, project, onOpenCa
       }
     };
     if (!view.current) {
-      view.current = new StreamView();
-      draw();
-    } else if (frame.current === null) {
+      const mine = (view.current = new StreamView());
+      const into = box.current;
+      if (drawing && into) {
+        queued.current = drawing.enlist({
+          box: into,
+          draw: (most) => {
+            const left = mine.draw(into, latest.current, most);
+            if (!left) queued.current = null;
+            return { taken: mine.taken, left };
+          },
+        });
+      } else {
+        draw();
+      }
+    } else if (frame.current === null && queued.current === null) {
       frame.current = requestAnimationFrame(draw);
     }
   }, [text]);

@@ -3,7 +3,7 @@
 // progress. A run that is going on shows its own pieces after the items stored before it; once
 // its writes have settled the stored items take their place, drawn the same way.
 import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucide-react';
-import { memo, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import { whileBusy } from '../kit/busyControl';
 import { ChatMarkdown } from './ChatMarkdown';
@@ -13,6 +13,7 @@ import type { ChatRunView } from './chatRuns';
 import type { AiConversationItem, StoredConversation } from '../native/conversation';
 import { jobItemViewsOf } from './jobs/transcriptItems';
 import type { TranscriptLinks } from './transcriptLinks';
+import { TranscriptDrawing, TranscriptDrawingContext } from './transcriptDrawing';
 
 export type { TranscriptLinks };
 
@@ -264,6 +265,9 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
     followed.current = { top: box.scrollTop, height: box.scrollHeight };
   };
   useLayoutEffect(stick);
+  // The messages that come in together are drawn from the bottom up over frames.
+  const [drawing] = useState(() => new TranscriptDrawing({ scroller: () => scroller.current, follow: () => stick() }));
+  useEffect(() => () => drawing.dispose(), [drawing]);
   // A reply is drawn on the frame after its text came, and a long one over several frames: after
   // a change the transcript follows the bottom at once and again on the next frames, while its
   // height still changes.
@@ -324,7 +328,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       {nothing ? (
         empty
       ) : (
-        <>
+        <TranscriptDrawingContext.Provider value={drawing}>
           {[
             ...stored.map((item, at) =>
               jobViews.has(item.id) ? (
@@ -344,7 +348,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
               <Loader2 aria-hidden className="size-3.5 animate-spin" /> {waitingLabel}
             </div>
           )}
-        </>
+        </TranscriptDrawingContext.Provider>
       )}
     </div>
   );
