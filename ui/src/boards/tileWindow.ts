@@ -98,7 +98,7 @@ export function gridTracks(element: HTMLElement): number {
 }
 
 /** Where the list lies in its scrolling region: the region's scroll and height, the list's top in it, its tiles per line. */
-interface ViewOf {
+export interface ViewOf {
   scrollTop: number;
   height: number;
   offset: number;
@@ -112,9 +112,9 @@ function viewOf(list: HTMLElement, scroller: HTMLElement, grid: boolean, scale: 
 }
 
 /** The range of lines to draw for a view, as a range of tiles. */
-function rangeOf(count: number, lines: readonly number[], view: ViewOf, keep: readonly number[], gap: number): TileRange {
+export function rangeOf(count: number, lines: readonly number[], view: ViewOf, keep: readonly number[], gap: number, overscan = OVERSCAN): TileRange {
   const across = view.across;
-  const range = tileRange(lines, (view.scrollTop - view.offset) / view.scale, (view.height || 2000) / view.scale, keep.map((index) => Math.floor(index / across)), OVERSCAN, gap);
+  const range = tileRange(lines, (view.scrollTop - view.offset) / view.scale, (view.height || 2000) / view.scale, keep.map((index) => Math.floor(index / across)), overscan, gap);
   return { start: range.start * across, end: Math.min(count, range.end * across), before: range.before, after: range.after };
 }
 
