@@ -170,20 +170,26 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     const element = list.current;
     const region = scroller.current;
     if (!element || !region || !windowed) return;
-    const follow = () => {
-      const next = viewOf(element, region, grid, scale);
+    // Where the list lies in its region is read as sizes change (after the page's layout), not
+    // on each scroll: a read there would lay the page out again in the middle of the frame.
+    let laidOut = viewOf(element, region, grid, scale);
+    const follow = (measure: boolean) => {
+      if (measure) laidOut = viewOf(element, region, grid, scale);
+      const next = { ...laidOut, scrollTop: region.scrollTop };
       const { range: shown, lines: current, keep: kept, view: was } = live.current;
-      if (next.across !== was.across || next.height !== was.height || next.scale !== was.scale) return setView(next);
+      if (next.across !== was.across || next.height !== was.height || next.scale !== was.scale || next.offset !== was.offset) return setView(next);
       const wanted = rangeOf(ids.length, current, next, kept, gap);
       if (wanted.start !== shown.start || wanted.end !== shown.end) setView(next);
     };
-    follow();
-    region.addEventListener('scroll', follow, { passive: true });
-    const observer = new ResizeObserver(follow);
+    follow(false);
+    const onScroll = () => follow(false);
+    region.addEventListener('scroll', onScroll, { passive: true });
+    const observer = new ResizeObserver(() => follow(true));
     observer.observe(region);
-    if (element !== region) observer.observe(element);
+    // The list itself, and what holds it (the table of a list's rows, as the rows above change).
+    for (const box of [element, element.parentElement]) if (box && box !== region) observer.observe(box);
     return () => {
-      region.removeEventListener('scroll', follow);
+      region.removeEventListener('scroll', onScroll);
       observer.disconnect();
     };
   }, [list, scroller, windowed, grid, gap, scale, ids.length]);
