@@ -1,5 +1,6 @@
-// The results of a filter: a grid of card tiles.
-import { useEffect, useRef, useState } from 'react';
+// The results of a filter: a grid of card tiles, of which only the lines near the visible part
+// are drawn.
+import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { useCardOpening } from './cardOpening';
 import { runWorkspaceCommand } from '../native/commandRunner';
@@ -11,7 +12,11 @@ import { faceFieldLine, type FaceLine } from './tileText';
 import type { CardRecord, FieldValue, ProjectRecord } from '../native/records';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
-import { useLatestCallback } from '../kit/latest';
+import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
+import { firstInSight, useTileWindow } from './tileWindow';
+
+/** The gap between two tiles of the grid (gap-3), in pixels. */
+const GRID_GAP = 12;
 
 /** The card last opened from each filter's view, kept while the view is left for a card tab. */
 const openedFrom = new Map<string, string>();
@@ -50,10 +55,16 @@ export function FilterView({
   const opening = useCardOpening();
   const [deleting, setDeleting] = useState<string | null>(null);
   const title = filterTitle(project, filterId);
-  const cards = filterCards(project, filterId);
+  const cards = useMemo(() => filterCards(project, filterId), [project, filterId]);
+  const ids = useKeptWhileEqual(
+    useMemo(() => cards.map((card) => card.id), [cards]),
+    sameItems,
+  );
   // Where the focus rests when what held it has gone (a menu, a dialog, the card tab opened from
-  // here closed): the tile of the card opened last, else the first tile.
-  const grid = useRef<HTMLElement>(null);
+  // here closed): the tile of the card opened last, else the first tile in sight.
+  const region = useRef<HTMLElement>(null);
+  const grid = useRef<HTMLDivElement>(null);
+  const tiles = useTileWindow(grid, ids, null, openedFrom.get(filterId) ?? null, { scroller: region, gap: GRID_GAP, grid: true, keptScroll: true });
   const open = (card: string, how: (card: string) => void) => {
     openedFrom.set(filterId, card);
     how(card);
@@ -61,37 +72,40 @@ export function FilterView({
   useFocusRestingPlace(
     useLatestCallback(() => {
       const last = openedFrom.get(filterId);
-      const tile = last ? grid.current?.querySelector<HTMLElement>(`[data-card-id="${CSS.escape(last)}"][tabindex]`) : null;
-      return tile ?? grid.current?.querySelector<HTMLElement>('[data-card-id][tabindex]') ?? null;
+      const tile = last ? region.current?.querySelector<HTMLElement>(`[data-card-id="${CSS.escape(last)}"][tabindex]`) : null;
+      return tile ?? firstInSight(region.current, '[data-card-id][tabindex]');
     }),
   );
   // Shown again with the focus lost (the card tab it opened closed), the view takes it there.
   useEffect(() => returnFocusWhenSettled(), []);
   return (
-    <section ref={grid} data-workspace-view="filter" data-board-scroll aria-label={title} className="h-full overflow-y-auto p-4" style={{ background: 'var(--board-canvas)' }}>
+    <section ref={region} data-workspace-view="filter" data-board-scroll aria-label={title} className="h-full overflow-y-auto p-4" style={{ background: 'var(--board-canvas)' }}>
       {cards.length === 0 ? (
         <p className="p-8 text-center text-sm text-ink-muted">No matching cards.</p>
       ) : (
-        <div className="grid gap-3" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(min(100%, max(240px, 20%)), 1fr))' }}>
-          {cards.map((card) => (
-            <CardMenu
-              key={card.id}
-              actions={{
-                openInPopup: () => open(card.id, opening.openCardInWindow),
-                openInTab: () => open(card.id, opening.openCardAsTab),
-                deleteCard: () => setDeleting(card.id),
-              }}
-            >
-              <CardTile
-                card={card}
-                lines={filterTileLines(project, card)}
-                image={(card.cardImage ?? '').trim() ? cardImageUrl(projectRoot, card.cardImage!.trim()) : null}
-                imageClass="max-h-20"
-                onOpen={() => open(card.id, opening.openCard)}
-                onDelete={() => setDeleting(card.id)}
-              />
-            </CardMenu>
+        <div ref={grid} className="grid gap-3" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(min(100%, max(240px, 20%)), 1fr))' }}>
+          {tiles.range.before > 0 && <div aria-hidden style={{ gridColumn: '1 / -1', height: tiles.range.before }} />}
+          {cards.slice(tiles.range.start, tiles.range.end).map((card) => (
+            <div key={card.id} className="grid" {...tiles.slotProps(card.id)}>
+              <CardMenu
+                actions={{
+                  openInPopup: () => open(card.id, opening.openCardInWindow),
+                  openInTab: () => open(card.id, opening.openCardAsTab),
+                  deleteCard: () => setDeleting(card.id),
+                }}
+              >
+                <CardTile
+                  card={card}
+                  lines={filterTileLines(project, card)}
+                  image={(card.cardImage ?? '').trim() ? cardImageUrl(projectRoot, card.cardImage!.trim()) : null}
+                  imageClass="max-h-20"
+                  onOpen={() => open(card.id, opening.openCard)}
+                  onDelete={() => setDeleting(card.id)}
+                />
+              </CardMenu>
+            </div>
           ))}
+          {tiles.range.after > 0 && <div aria-hidden style={{ gridColumn: '1 / -1', height: tiles.range.after }} />}
         </div>
       )}
       {deleting && (

@@ -658,7 +658,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));
 
   let content: ReactNode;
-  if (listMode) content = <ListView {...props} controller={controller} board={board} />;
+  if (listMode) content = <ListView {...props} controller={controller} board={board} scroller={scroller} />;
   else if (!real) {
     const root = board.sections;
     const ids = root && root.children.type === 'columns' ? root.children.columnIds : board.columns.map((c) => c.id);

@@ -1,7 +1,7 @@
 // The list view of a kanban board: one table, a header row per section and per column, a row
 // per card, with text and flag fields editable in place.
 import { ChevronDown, ChevronRight } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { mergeClassNames } from '../kit/classNames';
 import { CardMenu } from './CardMenu';
 import { CardTitle, cardImageUrl } from './CardTile';
@@ -11,10 +11,11 @@ import type { KanbanBoardProps } from './boardController';
 import { hasRealSectionTree, sectionDisplayName, topLevelSections } from './sections';
 import { bodyText, displayTitle, shownImage } from './tileText';
 import { valueText } from '../editor/fieldValues';
-import { useCardLookup } from '../kit/cardLookup';
-import { useLatestCallback } from '../kit/latest';
+import { useCardLookup, type CardLookup } from '../kit/cardLookup';
+import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
+import { firstInSight, useTileWindow } from './tileWindow';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
-import type { BoardRecord, CardRecord, FieldSchema, FieldValue, SectionNode } from '../native/records';
+import type { BoardRecord, Column, CardRecord, FieldSchema, FieldValue, SectionNode } from '../native/records';
 
 const indent = (depth: number) => `${0.75 + 0.75 * depth}rem`;
 
@@ -66,24 +67,143 @@ function TextCell({ card, field, label, onCommit }: { card: CardRecord; field: F
   );
 }
 
-export function ListView(props: KanbanBoardProps & { controller: BoardController; board: BoardRecord }) {
+type ListProps = KanbanBoardProps & {
+  controller: BoardController;
+  board: BoardRecord;
+  /** The board's scrolling region the list is drawn in. */
+  scroller: RefObject<HTMLElement | null>;
+};
+
+/**
+ * The rows of one column: its header, then a row per card, of which only those near the visible
+ * part of the board's region are drawn.
+ */
+function ListColumnRows(
+  props: ListProps & {
+    column: Column;
+    depth: number;
+    fields: FieldSchema[];
+    cardsById: CardLookup<CardRecord>;
+    collapsed: boolean;
+    heading: (count: number) => ReactNode;
+    justDragged: RefObject<number>;
+    dragging: string | null;
+    onDragging: (card: string | null) => void;
+  },
+) {
+  const { controller, board, column, depth, fields, cardsById, collapsed, justDragged } = props;
+  const rows = useRef<HTMLTableSectionElement>(null);
+  const ids = useKeptWhileEqual(
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `cardsById.ids` stands for what `has` answers
+    useMemo(() => (column.placements ?? []).map((p) => p.card).filter((id) => cardsById.has(id)), [column.placements, cardsById.ids]),
+    sameItems,
+  );
+  const shownIds = collapsed ? NO_IDS : ids;
+  const highlighted = controller.highlight && shownIds.includes(controller.highlight) ? controller.highlight : null;
+  const window = useTileWindow(rows, shownIds, props.dragging, highlighted, { scroller: props.scroller, gap: 0, keptScroll: true });
+  const spacer = (height: number) =>
+    height > 0 && (
+      <tr aria-hidden style={{ height }}>
+        <td colSpan={fields.length + 1} className="p-0" />
+      </tr>
+    );
+  return (
+    <tbody
+      ref={rows}
+      aria-label={`${column.name} section rows`}
+      onDragOver={(e) => {
+        if (!e.dataTransfer.types.includes(CARD_TYPE) && !e.dataTransfer.types.includes('text/plain')) return;
+        e.preventDefault();
+        e.dataTransfer.dropEffect = 'move';
+      }}
+      onDrop={(e) => controller.dropOnColumn(e, column.id, e.currentTarget)}
+    >
+      {props.heading(ids.length)}
+      {spacer(window.range.before)}
+      {shownIds.slice(window.range.start, window.range.end).map((id) => {
+        const card = cardsById.get(id)!;
+        const image = shownImage(card, board);
+        const title = displayTitle(card.title, bodyText(card)).text;
+        const open = () => {
+          if (Date.now() - justDragged.current <= 300) return;
+          controller.setHighlight(card.id);
+          controller.openCard(card.id);
+        };
+        return (
+          <CardMenu key={card.id} actions={() => controller.menuActions(card, column.id, { face: false })}>
+            <tr
+              {...window.slotProps(card.id)}
+              data-card-id={card.id}
+              draggable
+              onDragStart={(e) => {
+                if ((e.target as Element).closest('input')) return e.preventDefault();
+                writeCardPayload(e.dataTransfer, { card: card.id, fromBoard: board.id });
+                e.dataTransfer.effectAllowed = 'move';
+                props.onDragging(card.id);
+              }}
+              onDragEnd={() => {
+                justDragged.current = Date.now();
+                props.onDragging(null);
+              }}
+              onDoubleClick={(e) => !(e.target as Element).closest('input') && open()}
+              className="border-b border-line/40 hover:bg-hover/40"
+            >
+              <td className="py-1.5 pr-3" style={{ paddingLeft: depth > 0 ? indent(depth + 1) : indent(0) }}>
+                <span className="flex items-center gap-2">
+                  {image && <img alt="" src={cardImageUrl(props.projectRoot, image)} className="size-8 shrink-0 rounded object-cover" />}
+                  <button type="button" data-list-card onClick={open} className="min-w-0 truncate text-left text-sm text-ink hover:underline">
+                    <CardTitle card={card} />
+                  </button>
+                </span>
+              </td>
+              {fields.map((field) => {
+                const label = `${field.label} for ${title}`;
+                const value = (card.fields ?? {})[field.key] as FieldValue | undefined;
+                return (
+                  <td key={field.key} className="px-2 py-1 text-sm text-ink-muted">
+                    {field.kind.type === 'text' ? (
+                      <TextCell card={card} field={field} label={label} onCommit={async (text) => !!(await controller.run(() => props.backend.updateCardField(card.id, field.key, text)))} />
+                    ) : field.kind.type === 'flag' ? (
+                      <span className="flex justify-center">
+                        <input type="checkbox" aria-label={label} checked={value === true} className="size-4 accent-[var(--color-accent)]"
+                          onChange={(e) => void controller.run(() => props.backend.updateCardField(card.id, field.key, e.target.checked))} />
+                      </span>
+                    ) : (
+                      <span className="px-1.5">{listCellText(field, value)}</span>
+                    )}
+                  </td>
+                );
+              })}
+            </tr>
+          </CardMenu>
+        );
+      })}
+      {spacer(window.range.after)}
+    </tbody>
+  );
+}
+
+const NO_IDS: readonly string[] = [];
+
+export function ListView(props: ListProps) {
   const { controller, board, project, session } = props;
   const fields = shownListFields(board, project.fields ?? []);
   const cardsById = useCardLookup(project.cards, 'first');
   const justDragged = useRef(0);
+  const [dragging, setDragging] = useState<string | null>(null);
   const collapsedColumns = session.collapsedListColumnIds;
   const collapsedSections = session.collapsedSectionIds;
   const toggle = (key: 'collapsedListColumnIds' | 'collapsedSectionIds', id: string) =>
     props.onUpdateSession((s) => ({ ...s, [key]: s[key].includes(id) ? s[key].filter((x) => x !== id) : [...s[key], id] }));
   const width = fields.length + 1;
   // Where the focus rests when what held it has gone (the menu that showed the list, a dialog
-  // closed, the card tab it opened closed): the title of the card opened last, else the first.
+  // closed, the card tab it opened closed): the title of the card opened last, else the first in sight.
   const table = useRef<HTMLTableElement>(null);
   useFocusRestingPlace(
     useLatestCallback(() => {
       const opened = controller.highlight;
       const row = opened ? table.current?.querySelector<HTMLElement>(`tr[data-card-id="${CSS.escape(opened)}"] button[data-list-card]`) : null;
-      return row ?? table.current?.querySelector<HTMLElement>('button[data-list-card]') ?? null;
+      return row ?? firstInSight(props.scroller.current, 'button[data-list-card]');
     }),
   );
   // Shown again with the focus lost (the card tab it opened closed), the list takes it there.
@@ -110,74 +230,22 @@ export function ListView(props: KanbanBoardProps & { controller: BoardController
   const columnGroup = (columnId: string, depth: number) => {
     const column = board.columns.find((c) => c.id === columnId);
     if (!column) return null;
-    const cards = (column.placements ?? []).map((p) => cardsById.get(p.card)).filter((c): c is CardRecord => !!c);
-    const collapsed = collapsedColumns.includes(column.id);
     return (
-      <tbody
+      <ListColumnRows
         key={column.id}
-        aria-label={`${column.name} section rows`}
-        onDragOver={(e) => {
-          if (!e.dataTransfer.types.includes(CARD_TYPE) && !e.dataTransfer.types.includes('text/plain')) return;
-          e.preventDefault();
-          e.dataTransfer.dropEffect = 'move';
-        }}
-        onDrop={(e) => controller.dropOnColumn(e, column.id, e.currentTarget)}
-      >
-        {header(`${column.name} section`, depth, collapsed, () => toggle('collapsedListColumnIds', column.id), <>{column.name} <span className="font-normal text-ink-faint">({cards.length})</span></>, false)}
-        {!collapsed &&
-          cards.map((card) => {
-            const image = shownImage(card, board);
-            const title = displayTitle(card.title, bodyText(card)).text;
-            const open = () => {
-              if (Date.now() - justDragged.current <= 300) return;
-              controller.setHighlight(card.id);
-              controller.openCard(card.id);
-            };
-            return (
-              <CardMenu key={card.id} actions={() => controller.menuActions(card, column.id, { face: false })}>
-                <tr
-                  data-card-id={card.id}
-                  draggable
-                  onDragStart={(e) => {
-                    if ((e.target as Element).closest('input')) return e.preventDefault();
-                    writeCardPayload(e.dataTransfer, { card: card.id, fromBoard: board.id });
-                    e.dataTransfer.effectAllowed = 'move';
-                  }}
-                  onDragEnd={() => (justDragged.current = Date.now())}
-                  onDoubleClick={(e) => !(e.target as Element).closest('input') && open()}
-                  className="border-b border-line/40 hover:bg-hover/40"
-                >
-                  <td className="py-1.5 pr-3" style={{ paddingLeft: depth > 0 ? indent(depth + 1) : indent(0) }}>
-                    <span className="flex items-center gap-2">
-                      {image && <img alt="" src={cardImageUrl(props.projectRoot, image)} className="size-8 shrink-0 rounded object-cover" />}
-                      <button type="button" data-list-card onClick={open} className="min-w-0 truncate text-left text-sm text-ink hover:underline">
-                        <CardTitle card={card} />
-                      </button>
-                    </span>
-                  </td>
-                  {fields.map((field) => {
-                    const label = `${field.label} for ${title}`;
-                    const value = (card.fields ?? {})[field.key] as FieldValue | undefined;
-                    return (
-                      <td key={field.key} className="px-2 py-1 text-sm text-ink-muted">
-                        {field.kind.type === 'text' ? (
-                          <TextCell card={card} field={field} label={label} onCommit={async (text) => !!(await controller.run(() => props.backend.updateCardField(card.id, field.key, text)))} />
-                        ) : field.kind.type === 'flag' ? (
-                          <span className="flex justify-center">
-                            <input type="checkbox" aria-label={label} checked={value === true} className="size-4 accent-[var(--color-accent)]"
-                              onChange={(e) => void controller.run(() => props.backend.updateCardField(card.id, field.key, e.target.checked))} />
-                          </span>
-                        ) : (
-                          <span className="px-1.5">{listCellText(field, value)}</span>
-                        )}
-                      </td>
-                    );
-                  })}
-                </tr>
-              </CardMenu>
-            );
-          })}
-      </tbody>
+        {...props}
+        column={column}
+        depth={depth}
+        fields={fields}
+        cardsById={cardsById}
+        collapsed={collapsedColumns.includes(column.id)}
+        heading={(count) =>
+          header(`${column.name} section`, depth, collapsedColumns.includes(column.id), () => toggle('collapsedListColumnIds', column.id), <>{column.name} <span className="font-normal text-ink-faint">({count})</span></>, false)
+        }
+        justDragged={justDragged}
+        dragging={dragging}
+        onDragging={setDragging}
+      />
     );
   };
 

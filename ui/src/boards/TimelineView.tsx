@@ -68,6 +68,8 @@ import { DEFAULT_ZOOM, clampZoom, fitZoom, stepZoom, wheelZoomStep, zoomReadout 
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { useCardLookup } from '../kit/cardLookup';
+import { sameItems, useKeptWhileEqual } from '../kit/latest';
+import { firstInSight, useTileWindow } from './tileWindow';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { closeOnEscape } from '../kit/sideFocus';
 import { slotKeyboardCoordinates } from './slotKeys';
@@ -231,9 +233,9 @@ export function TimelineView(props: TimelineViewProps) {
   };
   const itemElement = (id: string) => document.querySelector<HTMLElement>(`[data-timeline-item-id="${CSS.escape(id)}"]`);
   const focusItem = (id: string) => requestAnimationFrame(() => itemElement(id)?.focus());
-  // Where the focus rests when what held it has gone: the first item, or New card on an empty timeline.
+  // Where the focus rests when what held it has gone: the first item in sight, or New card on an empty timeline.
   const newCardButton = useRef<HTMLButtonElement>(null);
-  useFocusRestingPlace(useCallback(() => region.current?.querySelector<HTMLElement>('[data-timeline-item-id]') ?? newCardButton.current, []));
+  useFocusRestingPlace(useCallback(() => firstInSight(region.current, '[data-timeline-item-id]') ?? newCardButton.current, []));
 
   const send = async (move: Move, byButton: -1 | 1 | null) => {
     if (!move) return;
@@ -530,18 +532,37 @@ export function TimelineView(props: TimelineViewProps) {
     );
   };
 
+  // The vertical chronology draws the entries near the visible part of its region (the dragged
+  // one kept, a card asked for or opened scrolled to); the row of periods draws them all.
+  const column = useRef<HTMLDivElement>(null);
+  const entryIds = useKeptWhileEqual(
+    useMemo(() => (vertical ? items.map(handleId) : []), [items, vertical]),
+    sameItems,
+  );
+  const wanted = requested ?? openCard;
+  const entries = useTileWindow(column, entryIds, dragging ? `${dragging.kind}:${dragging.id}` : null, wanted ? `card:${wanted}` : null, {
+    scroller: region,
+    gap: 0,
+    scale: clampZoom(zoom),
+  });
+
   const slot = (index: number, across = vertical) => <Slot key={`slot-${index}`} index={index} items={items} vertical={across} onAddLabel={(i) => setDialog({ kind: 'label', before: beforeIdOfSlot(items, i) })} />;
 
   let list: ReactNode;
   if (vertical)
     list = (
-      <div className="flex max-w-[48rem] flex-col">
-        {items.map((item, at) => (
-          <div key={handleId(item)} className="flex flex-col">
-            {slot(at)}
-            {item.kind === 'label' ? heading(item, at) : tile(item, at)}
-          </div>
-        ))}
+      <div ref={column} className="flex max-w-[48rem] flex-col">
+        {entries.range.before > 0 && <div aria-hidden className="shrink-0" style={{ height: entries.range.before }} />}
+        {items.slice(entries.range.start, entries.range.end).map((item, shown) => {
+          const at = entries.range.start + shown;
+          return (
+            <div key={handleId(item)} className="flex flex-col" {...entries.slotProps(handleId(item))}>
+              {slot(at)}
+              {item.kind === 'label' ? heading(item, at) : tile(item, at)}
+            </div>
+          );
+        })}
+        {entries.range.after > 0 && <div aria-hidden className="shrink-0" style={{ height: entries.range.after }} />}
         {slot(items.length)}
       </div>
     );

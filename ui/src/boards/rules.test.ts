@@ -9,7 +9,7 @@ import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templ
 import { displayTitle, faceFieldLine, faceStyle, preview } from './tileText';
 import type { BoardRecord, CardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from '../native/records';
 import { filterTileLines } from './FilterView';
-import { alignedMiddles, scrollToShow, tileRange } from './tileWindow';
+import { alignedMiddles, rangeOf, scrollToShow, tileRange } from './tileWindow';
 import { clampZoom, fitZoom, stepZoom, wheelZoomStep } from './zoom';
 
 const settings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
@@ -364,6 +364,19 @@ describe('tile window', () => {
     ['a dragged tile far above stays drawn, and what lies between', 900, 100, [2], { start: 2, end: 10, before: 192, after: 0 }],
   ])('%s', (_, scrollTop, viewHeight, keep, expected) => {
     expect(tileRange(heights, scrollTop as number, viewHeight as number, keep as number[], 0)).toEqual(expected);
+  });
+
+  // The same ten lines, as a grid of three tiles a line, a list lying down its region, a list
+  // drawn at half its size: the lines seen, as tiles.
+  const view = { scrollTop: 420, height: 150, offset: 0, across: 1, scale: 1 };
+  it.each([
+    ['a grid draws whole lines', 30, { ...view, across: 3 }, [], { start: 12, end: 18, before: 392, after: 392 }],
+    ["a grid's last line, not full", 29, { ...view, scrollTop: 900, height: 100, across: 3 }, [], { start: 27, end: 29, before: 892, after: 0 }],
+    ['a dragged tile keeps its line', 30, { ...view, across: 3 }, [28], { start: 12, end: 30, before: 392, after: 0 }],
+    ['a list 1,000 px down its region', 10, { ...view, scrollTop: 1420, offset: 1000 }, [], { start: 4, end: 6, before: 392, after: 392 }],
+    ['a list drawn at half its size', 10, { ...view, scrollTop: 210, height: 75, scale: 0.5 }, [], { start: 4, end: 6, before: 392, after: 392 }],
+  ])('%s', (_, count, at, keep, expected) => {
+    expect(rangeOf(count as number, heights, at, keep as number[], 8, 0)).toEqual(expected);
   });
 
   it('spacers and drawn tiles add up to the full list at every position', () => {

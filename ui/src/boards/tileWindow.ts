@@ -1,9 +1,11 @@
-// The window of a long column: only the tiles near the visible part of the column's list are in
-// the page; spacers of the measured (or, until then, the average) heights stand for the others,
-// so that the scroll bar and the positions stay what they would be with every tile drawn.
+// The window of a long list of cards (a board's column, a filter's grid, the rows of a list): only
+// the tiles near the visible part of the scrolling region are in the page; spacers of the
+// measured (or, until then, the average) heights stand for the others, so that the scroll bar
+// and the positions stay what they would be with every tile drawn. A grid is windowed by its
+// lines: the tiles side by side in one line come and go together.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 
-/** Columns up to this many cards draw every tile. */
+/** Lists up to this many cards draw every tile. */
 export const WINDOW_THRESHOLD = 60;
 /** The gap between two tiles of a column's list, in pixels. */
 export const TILE_GAP = 8;
@@ -23,15 +25,15 @@ export interface TileRange {
  * The tiles to draw for a scroll position: every tile that reaches into the visible part widened
  * by the overscan on both sides, together with the tiles that must stay (a dragged tile).
  */
-export function tileRange(heights: readonly number[], scrollTop: number, viewHeight: number, keep: readonly number[] = [], overscan = OVERSCAN): TileRange {
+export function tileRange(heights: readonly number[], scrollTop: number, viewHeight: number, keep: readonly number[] = [], overscan = OVERSCAN, gap = TILE_GAP): TileRange {
   const count = heights.length;
   const offsets = new Array<number>(count + 1);
   offsets[0] = 0;
-  for (let i = 0; i < count; i += 1) offsets[i + 1] = offsets[i] + heights[i] + TILE_GAP;
+  for (let i = 0; i < count; i += 1) offsets[i + 1] = offsets[i] + heights[i] + gap;
   const low = scrollTop - overscan;
   const high = scrollTop + viewHeight + overscan;
   let start = 0;
-  while (start < count && offsets[start + 1] - TILE_GAP < low) start += 1;
+  while (start < count && offsets[start + 1] - gap < low) start += 1;
   let end = start;
   while (end < count && offsets[end] <= high) end += 1;
   for (const index of keep) {
@@ -42,15 +44,15 @@ export function tileRange(heights: readonly number[], scrollTop: number, viewHei
   return {
     start,
     end,
-    before: start > 0 ? offsets[start] - TILE_GAP : 0,
-    after: end < count ? offsets[count] - offsets[end] - TILE_GAP : 0,
+    before: start > 0 ? offsets[start] - gap : 0,
+    after: end < count ? offsets[count] - offsets[end] - gap : 0,
   };
 }
 
 /** The scroll offset that puts a tile a third of the way down the visible part. */
-export function scrollToShow(heights: readonly number[], index: number, viewHeight: number): number {
+export function scrollToShow(heights: readonly number[], index: number, viewHeight: number, gap = TILE_GAP): number {
   let top = 0;
-  for (let i = 0; i < index && i < heights.length; i += 1) top += heights[i] + TILE_GAP;
+  for (let i = 0; i < index && i < heights.length; i += 1) top += heights[i] + gap;
   return Math.max(0, top - viewHeight / 3);
 }
 
@@ -71,59 +73,126 @@ const SLOT_ATTRIBUTE = 'data-tile-slot';
 export type TileSlotAttributes = { [SLOT_ATTRIBUTE]?: string; ref?: (element: HTMLElement | null) => void };
 const UNMEASURED: TileSlotAttributes = {};
 
+/** How a windowed list lies in the page, when it is not a column of tiles that scrolls itself. */
+export interface TileLayout {
+  /** The element that scrolls the list, when it is not the list itself (a table in a board's region). */
+  scroller?: RefObject<HTMLElement | null>;
+  /** The gap between two lines of the list, in pixels. */
+  gap?: number;
+  /** Whether the list is a grid whose tiles stand side by side, as many in a line as it has tracks. */
+  grid?: boolean;
+  /**
+   * Whether the region's scroll is put back as the view is shown again (the region a view marks
+   * for its board's tab): the card named as the list is first drawn is then drawn where that
+   * scroll shows it, not scrolled to.
+   */
+  keptScroll?: boolean;
+  /** The scale the list is drawn at in its region (a zoomed view): its tiles measure unscaled. */
+  scale?: number;
+}
+
+/** The tracks of a grid as laid out (one when the page lays out nothing). */
+export function gridTracks(element: HTMLElement): number {
+  const tracks = getComputedStyle(element).gridTemplateColumns.split(' ').filter((track) => /^[\d.]+px$/.test(track)).length;
+  return Math.max(1, tracks);
+}
+
+/** Where the list lies in its scrolling region: the region's scroll and height, the list's top in it, its tiles per line. */
+export interface ViewOf {
+  scrollTop: number;
+  height: number;
+  offset: number;
+  across: number;
+  scale: number;
+}
+
+function viewOf(list: HTMLElement, scroller: HTMLElement, grid: boolean, scale: number): ViewOf {
+  const offset = list === scroller ? 0 : list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+  return { scrollTop: scroller.scrollTop, height: scroller.clientHeight, offset, across: grid ? gridTracks(list) : 1, scale };
+}
+
+/** The range of lines to draw for a view, as a range of tiles. */
+export function rangeOf(count: number, lines: readonly number[], view: ViewOf, keep: readonly number[], gap: number, overscan = OVERSCAN): TileRange {
+  const across = view.across;
+  const range = tileRange(lines, (view.scrollTop - view.offset) / view.scale, (view.height || 2000) / view.scale, keep.map((index) => Math.floor(index / across)), overscan, gap);
+  return { start: range.start * across, end: Math.min(count, range.end * across), before: range.before, after: range.after };
+}
+
 /**
- * Keeps the range of a column's list: follows its scrolling and its size, measures the drawn
- * tiles (each wrapped in an element marked by `slotProps`), and brings a requested card into the
- * range before it is focused.
+ * Keeps the range of a long list: follows the scrolling and the size of its region, measures the
+ * drawn tiles (each wrapped in an element marked by `slotProps`), and brings a requested card
+ * into the range before it is focused. `keepId` stays drawn (a dragged tile); `showId` is
+ * scrolled to when it is out of the range (a card the keyboard moves to).
  */
-export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly string[], keepId: string | null, showId: string | null) {
+export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly string[], keepId: string | null, showId: string | null, layout: TileLayout = {}) {
   const windowed = ids.length > WINDOW_THRESHOLD;
+  const scroller = layout.scroller ?? list;
+  const gap = layout.gap ?? TILE_GAP;
+  const grid = layout.grid ?? false;
+  const scale = layout.scale ?? 1;
   const measured = useRef(new Map<string, number>());
-  const [view, setView] = useState({ scrollTop: 0, height: 0 });
+  const [view, setView] = useState<ViewOf>({ scrollTop: 0, height: 0, offset: 0, across: 1, scale });
   const [version, setVersion] = useState(0);
   const frame = useRef(0);
 
-  const heightsOf = useCallback(() => {
+  // The height of each line: its tallest tile (tiles not yet measured count as the average).
+  const across = view.across;
+  const linesOf = useCallback(() => {
     const known = measured.current;
     let sum = 0;
     for (const value of known.values()) sum += value;
     const average = known.size > 0 ? sum / known.size : DEFAULT_TILE_HEIGHT;
-    return ids.map((id) => known.get(id) ?? average);
+    const lines: number[] = [];
+    for (let at = 0; at < ids.length; at += across) {
+      let tallest = 0;
+      for (let i = at; i < at + across && i < ids.length; i += 1) tallest = Math.max(tallest, known.get(ids[i]) ?? average);
+      lines.push(tallest);
+    }
+    return lines;
     // `version` makes a new function when measurements changed.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [ids, version]);
+  }, [ids, version, across]);
 
-  // A state that changed some card but not the column's cards leaves the heights and the range
-  // as they were: a long column is not measured out again on every change.
+  // A state that changed some card but not the list's cards leaves the heights and the range
+  // as they were: a long list is not measured out again on every change.
   const keepAt = keepId ? ids.indexOf(keepId) : -1;
   const keep = useMemo(() => (keepId ? [keepAt] : []), [keepAt, keepId]);
-  const heights = useMemo(() => (windowed ? heightsOf() : []), [windowed, heightsOf]);
+  const lines = useMemo(() => (windowed ? linesOf() : []), [windowed, linesOf]);
   const range = useMemo(
-    () => (windowed ? tileRange(heights, view.scrollTop, view.height || 2000, keep) : { start: 0, end: ids.length, before: 0, after: 0 }),
-    [windowed, heights, view.scrollTop, view.height, keep, ids.length],
+    () => (windowed ? rangeOf(ids.length, lines, view, keep, gap) : { start: 0, end: ids.length, before: 0, after: 0 }),
+    [windowed, lines, view, keep, gap, ids.length],
   );
-  const live = useRef({ range, heights, keep });
-  live.current = { range, heights, keep };
+  const live = useRef({ range, lines, keep, view });
+  live.current = { range, lines, keep, view };
 
   // Scrolling and size changes move the range; the page is drawn again only when it changes.
   useEffect(() => {
     const element = list.current;
-    if (!element || !windowed) return;
-    const follow = () => {
-      const next = { scrollTop: element.scrollTop, height: element.clientHeight };
-      const { range: shown, heights: current, keep: kept } = live.current;
-      const wanted = tileRange(current, next.scrollTop, next.height, kept);
-      if (wanted.start !== shown.start || wanted.end !== shown.end || next.height !== view.height) setView(next);
+    const region = scroller.current;
+    if (!element || !region || !windowed) return;
+    // Where the list lies in its region is read as sizes change (after the page's layout), not
+    // on each scroll: a read there would lay the page out again in the middle of the frame.
+    let laidOut = viewOf(element, region, grid, scale);
+    const follow = (measure: boolean) => {
+      if (measure) laidOut = viewOf(element, region, grid, scale);
+      const next = { ...laidOut, scrollTop: region.scrollTop };
+      const { range: shown, lines: current, keep: kept, view: was } = live.current;
+      if (next.across !== was.across || next.height !== was.height || next.scale !== was.scale || next.offset !== was.offset) return setView(next);
+      const wanted = rangeOf(ids.length, current, next, kept, gap);
+      if (wanted.start !== shown.start || wanted.end !== shown.end) setView(next);
     };
-    follow();
-    element.addEventListener('scroll', follow, { passive: true });
-    const observer = new ResizeObserver(follow);
-    observer.observe(element);
+    follow(false);
+    const onScroll = () => follow(false);
+    region.addEventListener('scroll', onScroll, { passive: true });
+    const observer = new ResizeObserver(() => follow(true));
+    observer.observe(region);
+    // The list itself, and what holds it (the table of a list's rows, as the rows above change).
+    for (const box of [element, element.parentElement]) if (box && box !== region) observer.observe(box);
     return () => {
-      element.removeEventListener('scroll', follow);
+      region.removeEventListener('scroll', onScroll);
       observer.disconnect();
     };
-  }, [list, windowed, view.height]);
+  }, [list, scroller, windowed, grid, gap, scale, ids.length]);
 
   // The drawn tiles are measured; new heights redraw the spacers once a frame.
   const observer = useRef<ResizeObserver | null>(null);
@@ -172,20 +241,34 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
   };
 
   // A card the keyboard or the rail moves to is scrolled into the range before it is focused
-  // (once for each move, so that later changes of the column do not scroll back to it).
-  const shownFor = useRef<string | null>(null);
+  // (once for each move, so that later changes of the list do not scroll back to it).
+  const shownFor = useRef<string | null>(layout.keptScroll ? showId : null);
   useLayoutEffect(() => {
     const element = list.current;
+    const region = scroller.current;
     if (showId === shownFor.current) return;
     shownFor.current = showId;
-    if (!element || !windowed || !showId) return;
+    if (!element || !region || !windowed || !showId) return;
     const index = ids.indexOf(showId);
-    const { range: shown, heights: current } = live.current;
+    const { range: shown, lines: current, view: now } = live.current;
     if (index < 0 || (index >= shown.start && index < shown.end)) return;
-    element.scrollTop = scrollToShow(current, index, element.clientHeight);
-    setView({ scrollTop: element.scrollTop, height: element.clientHeight });
-  }, [list, ids, windowed, showId]);
+    region.scrollTop = now.offset + scale * scrollToShow(current, Math.floor(index / now.across), region.clientHeight / scale, gap);
+    setView(viewOf(element, region, grid, scale));
+  }, [list, scroller, ids, windowed, showId, gap, grid, scale]);
 
   const slotProps = (id: string): TileSlotAttributes => (windowed ? slotAttributes(id) : UNMEASURED);
   return { windowed, range, slotProps };
+}
+
+/**
+ * The first element of `selector` in the scrolling `region` that reaches into its visible part:
+ * where the focus rests in a windowed list, rather than on the first tile drawn above it (or the
+ * first drawn, when none reaches in).
+ */
+export function firstInSight(region: HTMLElement | null | undefined, selector: string): HTMLElement | null {
+  if (!region) return null;
+  const all = region.querySelectorAll<HTMLElement>(selector);
+  const top = region.getBoundingClientRect().top;
+  for (const element of all) if (element.getBoundingClientRect().bottom > top) return element;
+  return all[0] ?? null;
 }

@@ -1,0 +1,82 @@
+// How much of a long project each view of the workspace puts in the page: a view that lists cards
+// draws those near its visible part, as many for thousands of cards as for a hundred.
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { ShellSelection } from '../native/types';
+import { BOARD_DISPLAY_MODES, type BoardSession } from '../native/uiSession';
+import { withoutLayout, withoutSizes } from '../test/noLayout';
+import { areaProps, backend, longProject } from '../test/workspaceArea';
+import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
+import { TooltipProvider } from '../kit/Tooltip';
+import { ALL_CARDS } from './selection';
+import { WORKSPACE_VIEWS, WorkspaceArea, type WorkspaceView } from './WorkspaceArea';
+
+afterEach(cleanup);
+beforeAll(() => {
+  withoutLayout();
+  withoutSizes();
+  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
+});
+
+interface Room {
+  name: string;
+  selection: ShellSelection;
+  session?: Partial<BoardSession>;
+  /** The elements that stand each for one card of the list. */
+  tiles: string;
+}
+
+const board: ShellSelection = { kind: 'board', id: 'story' };
+
+// Every view the area shows, with the rooms in which it lists the project's cards; a view that
+// lists none says why.
+const ROOMS: Record<WorkspaceView, Room[] | string> = {
+  filter: [{ name: 'all cards', selection: { kind: 'filter', id: ALL_CARDS }, tiles: '[data-workspace-view="filter"] [data-card-id]' }],
+  continuous: 'the continuous document loads and draws its cards in batches of its own',
+  card: 'a card tab draws the one card',
+  home: 'home lists the few cards opened last',
+  chat: 'the chat draws no list of cards',
+  timeline: [{ name: 'timeline', selection: { kind: 'board', id: 'dates' }, tiles: '[data-workspace-view="timeline"] [data-timeline-card-id]' }],
+  board: BOARD_DISPLAY_MODES.map((mode) => ({
+    name: `board as ${mode}`,
+    selection: board,
+    session: { boardDisplayMode: mode },
+    tiles: mode === 'list' ? 'table[aria-label="Story list"] tr[data-card-id]' : '[data-workspace-view="board"] [data-cell-id]:not([data-cell-id^="new:"])',
+  })),
+  none: 'nothing is shown',
+};
+
+/** The tiles the room draws of a project of `size` cards. */
+async function drawnOf(room: Room, size: number): Promise<number> {
+  const view = render(
+    <ShortcutBindingsProvider backend={backend}>
+      <TooltipProvider>
+        <WorkspaceArea {...areaProps(longProject(size, 'Prologue'), room)} />
+      </TooltipProvider>
+    </ShortcutBindingsProvider>,
+  );
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+  const drawn = view.container.querySelectorAll(room.tiles).length;
+  view.unmount();
+  return drawn;
+}
+
+const SHORT = 40;
+const LONG = 4000;
+/** The most tiles a view draws of a long list: what stands in a tall window and the overscan on both sides. */
+const BOUND = 200;
+
+describe('the workspace views of a project of thousands of cards', () => {
+  it('name every view the area shows', () => {
+    expect(Object.keys(ROOMS).sort()).toEqual([...WORKSPACE_VIEWS].sort());
+  });
+
+  const rooms = WORKSPACE_VIEWS.flatMap((kind) => (typeof ROOMS[kind] === 'string' ? [] : (ROOMS[kind] as Room[])));
+  it.each(rooms.map((room) => [room.name, room] as const))('draw a bounded number of tiles in the %s', async (_, room) => {
+    // A short project draws every card (and so shows that the selector finds them).
+    expect(await drawnOf(room, SHORT), `${room.name} at ${SHORT} cards`).toBeGreaterThanOrEqual(SHORT);
+    const long = await drawnOf(room, LONG);
+    expect(long, `${room.name} at ${LONG} cards`).toBeGreaterThan(0);
+    expect(long, `${room.name} at ${LONG} cards`).toBeLessThanOrEqual(BOUND);
+  }, 120_000);
+});
