@@ -413,4 +413,54 @@ export function register(test, { binary, artifacts }) {
       await shot('scroll-kept-filter');
     });
   });
+
+  test('keyboard only: the arrows move along the settings sections and choices, and the continuous document takes the focus and gives it back', async () => {
+    await withProject(binary, 'Arrows', async ({ page, board }) => {
+      const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour.</p>');
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
+      const chosen = (role) => page.evaluate((role) => document.querySelector(`[role="dialog"] [role="${role}"][aria-${role === 'radio' ? 'checked' : 'selected'}="true"]`)?.textContent.trim(), role);
+
+      // The continuous document, opened with Enter on its toolbar button, takes the focus into its
+      // card; Ctrl+W closes it and the board's tile has the focus again.
+      await page.focus(`[data-cell-id="${alpha}"]`);
+      await tabTo(page, 'Continuous document');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the opened continuous document');
+      await shot('continuous-opened');
+      await chord(page, ['Control'], 'KeyW');
+      await expectFocus(page, alpha, 'after the continuous document was closed');
+
+      // The settings' sections are one Tab stop, the section shown; the arrows show the next one.
+      await chord(page, ['Control'], 'Comma');
+      await page.waitForSelector('[role="dialog"][aria-label="Application Settings"]', { timeout: 15000 });
+      await expectFocus(page, 'Search settings', 'as the settings open');
+      const first = await chosen('tab');
+      await page.keyboard.press('Tab');
+      await expectFocus(page, first, 'on the section shown');
+      await page.keyboard.press('ArrowDown');
+      const second = await focused(page);
+      assert.notEqual(second, first, 'ArrowDown moves to the next section');
+      assert.equal(await chosen('tab'), second, 'and shows it');
+      await page.keyboard.press('End');
+      await page.keyboard.press('Home');
+      await expectFocus(page, first, 'after End and Home');
+      assert.equal(await chosen('tab'), first);
+
+      // A choice of the section is one Tab stop too: the arrows choose the next value.
+      const value = await chosen('radio');
+      await tabTo(page, value);
+      await page.keyboard.press('ArrowRight');
+      const next = await focused(page);
+      assert.notEqual(next, value, 'ArrowRight moves to the next choice');
+      assert.equal(await chosen('radio'), next, 'and chooses it');
+      await shot('settings-choice-arrowed');
+      await page.keyboard.press('Tab');
+      const after = await page.evaluate(() => document.activeElement?.closest('[role="radiogroup"]') === null || document.activeElement?.getAttribute('aria-checked') === null);
+      assert.ok(after, 'Tab leaves the group from its chosen value');
+      await page.keyboard.press('Escape');
+      await expectFocus(page, alpha, 'after the settings closed');
+    });
+  });
 }
