@@ -5,7 +5,7 @@ import type { Backend } from '../native/backend';
 import { useAiProviders } from '../ai/useAiProviders';
 import { Button } from '../kit/Button';
 import { whileBusy } from '../kit/busyControl';
-import { useFocusRestingPlace } from '../kit/focusReturn';
+import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { recentProjectDisplayName } from './homeRules';
 import { GoalProgressBar, WordCountSummary } from '../aids/WordCountViews';
 import { projectWordFigures, type WordCountState, wordsToday } from '../aids/wordCounts';
@@ -43,6 +43,9 @@ function Welcome({ recents, onNewProject, onOpenProject, onOpenRecent }: { recen
   // Where the focus rests on the welcome page: the first recent project, else "New Project".
   const page = useRef<HTMLElement>(null);
   useFocusRestingPlace(useCallback(() => page.current?.querySelector<HTMLElement>('a[href="#open-recent"]') ?? firstControl(page.current), []));
+  // A recent project found missing as it is opened is drawn again without its link: the focus
+  // the link held goes to the resting place.
+  useEffect(() => returnFocusWhenSettled(), [recents]);
   return (
     <div className="flex h-full items-center justify-center overflow-y-auto p-8">
       <section ref={page} aria-label="Welcome" className="w-[min(520px,100%)]">

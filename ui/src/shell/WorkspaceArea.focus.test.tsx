@@ -36,6 +36,11 @@ const ROOMS: { room: string; shown: WorkspaceAreaProps[]; focus: () => HTMLEleme
     focus: () => screen.getByRole('link', { name: /Lantern/ }),
   },
   {
+    room: 'the welcome page whose recent project opened was found missing',
+    shown: [welcome(), welcome({ recents: [{ ...recents[0], missing: true }, recents[1]] })],
+    focus: () => screen.getByRole('link', { name: /Harbor/ }),
+  },
+  {
     room: 'a project opened from the welcome page, on its home page',
     shown: [welcome(), areaProps(project, { selection: { kind: 'home' } })],
     focus: () => screen.getByRole('region', { name: 'Home' }).querySelector('button, textarea')!,
