@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, appPage, contextMenuFocused, framesDrawn, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, waitFor } from './harness.mjs';
 
 /** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
 const focused = (page) =>
@@ -21,6 +21,30 @@ async function expectFocus(page, want, step) {
   await waitFor(async () => (await focused(page)) === want, `${want} focused ${step}`, 15000).catch(async (error) => {
     throw new Error(`${error.message}; ${await focused(page)} holds the focus`);
   });
+}
+
+/**
+ * Leaves the focus on nothing with the next Tab going to the page's first Tab stop, as a window
+ * that starts with the focus nowhere: the engine moves on from the element that had the focus
+ * last, so the page itself takes it for a moment.
+ */
+const toPageStart = (page) =>
+  page.evaluate(() => {
+    document.body.tabIndex = -1;
+    document.body.focus();
+    document.body.removeAttribute('tabindex');
+    document.body.blur();
+  });
+
+/**
+ * Waits for the window's start to be over: the focus on the board's tile `cell`, which holds the
+ * highlight, and the frames in which the board focuses its highlight drawn.
+ */
+async function windowStarted(page, cell) {
+  await expectFocus(page, cell, 'as the window starts');
+  await waitFor(() => page.evaluate((cell) => document.querySelector(`[data-cell-id="${cell}"]`)?.getAttribute('aria-current') === 'true', cell), 'the highlight on the focused tile', 15000);
+  await framesDrawn(page);
+  await framesDrawn(page);
 }
 
 /** Whether the focused element shows its ring: it matches :focus-visible and draws an outline or a shadow. */
@@ -110,8 +134,10 @@ export function register(test, { binary, artifacts }) {
       await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
       const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
 
-      // From the window's start the first Tab stop leads past the chrome to the board.
-      await page.evaluate(() => document.activeElement?.blur());
+      // The window starts with the focus on the board's tile; from the page's start (the focus on
+      // nothing) the first Tab stop leads past the chrome to the board.
+      await windowStarted(page, alpha);
+      await toPageStart(page);
       await page.keyboard.press('Tab');
       await expectFocus(page, 'Skip to board', 'by the first Tab');
       assert.ok(await ringShown(page), 'the skip link shows it has the focus');
@@ -216,7 +242,8 @@ export function register(test, { binary, artifacts }) {
       await page.reload();
       await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
       const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
-      await page.evaluate(() => document.activeElement?.blur());
+      await windowStarted(page, alpha);
+      await toPageStart(page);
       await page.keyboard.press('Tab');
       await page.keyboard.press('Enter');
       await expectFocus(page, alpha, 'after the skip link');
@@ -424,8 +451,13 @@ export function register(test, { binary, artifacts }) {
 
       // The continuous document, opened with Enter on its toolbar button, takes the focus into its
       // card; Ctrl+W closes it and the board's tile has the focus again.
-      await page.focus(`[data-cell-id="${alpha}"]`);
-      await tabTo(page, 'Continuous document');
+      await windowStarted(page, alpha);
+      await toPageStart(page);
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Skip to board', 'by the first Tab');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, alpha, 'after the skip link');
+      await tabTo(page, 'Continuous document', true);
       await page.keyboard.press('Enter');
       await expectFocus(page, 'Card body', 'in the opened continuous document');
       await shot('continuous-opened');
@@ -443,10 +475,12 @@ export function register(test, { binary, artifacts }) {
       const second = await focused(page);
       assert.notEqual(second, first, 'ArrowDown moves to the next section');
       assert.equal(await chosen('tab'), second, 'and shows it');
+      const sections = await page.$$eval('[role="dialog"] [role="tab"]', (tabs) => tabs.map((tab) => tab.textContent.trim()));
       await page.keyboard.press('End');
+      await expectFocus(page, sections.at(-1), 'after End');
       await page.keyboard.press('Home');
-      await expectFocus(page, first, 'after End and Home');
-      assert.equal(await chosen('tab'), first);
+      await expectFocus(page, sections[0], 'after Home');
+      assert.equal(await chosen('tab'), sections[0], 'Home shows the first section');
 
       // A choice of the section is one Tab stop too: the arrows choose the next value.
       const value = await chosen('radio');
