@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, contextMenuFocused, framesDrawn, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, appPage, boardStarted, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, toPageStart, waitFor } from './harness.mjs';
 
 /** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
 const focused = (page) =>
@@ -21,30 +21,6 @@ async function expectFocus(page, want, step) {
   await waitFor(async () => (await focused(page)) === want, `${want} focused ${step}`, 15000).catch(async (error) => {
     throw new Error(`${error.message}; ${await focused(page)} holds the focus`);
   });
-}
-
-/**
- * Leaves the focus on nothing with the next Tab going to the page's first Tab stop, as a window
- * that starts with the focus nowhere: the engine moves on from the element that had the focus
- * last, so the page itself takes it for a moment.
- */
-const toPageStart = (page) =>
-  page.evaluate(() => {
-    document.body.tabIndex = -1;
-    document.body.focus();
-    document.body.removeAttribute('tabindex');
-    document.body.blur();
-  });
-
-/**
- * Waits for the window's start to be over: the focus on the board's tile `cell`, which holds the
- * highlight, and the frames in which the board focuses its highlight drawn.
- */
-async function windowStarted(page, cell) {
-  await expectFocus(page, cell, 'as the window starts');
-  await waitFor(() => page.evaluate((cell) => document.querySelector(`[data-cell-id="${cell}"]`)?.getAttribute('aria-current') === 'true', cell), 'the highlight on the focused tile', 15000);
-  await framesDrawn(page);
-  await framesDrawn(page);
 }
 
 /** Whether the focused element shows its ring: it matches :focus-visible and draws an outline or a shadow. */
@@ -136,7 +112,7 @@ export function register(test, { binary, artifacts }) {
 
       // The window starts with the focus on the board's tile; from the page's start (the focus on
       // nothing) the first Tab stop leads past the chrome to the board.
-      await windowStarted(page, alpha);
+      await boardStarted(page, alpha);
       await toPageStart(page);
       await page.keyboard.press('Tab');
       await expectFocus(page, 'Skip to board', 'by the first Tab');
@@ -242,7 +218,7 @@ export function register(test, { binary, artifacts }) {
       await page.reload();
       await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
       const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
-      await windowStarted(page, alpha);
+      await boardStarted(page, alpha);
       await toPageStart(page);
       await page.keyboard.press('Tab');
       await page.keyboard.press('Enter');
@@ -451,7 +427,7 @@ export function register(test, { binary, artifacts }) {
 
       // The continuous document, opened with Enter on its toolbar button, takes the focus into its
       // card; Ctrl+W closes it and the board's tile has the focus again.
-      await windowStarted(page, alpha);
+      await boardStarted(page, alpha);
       await toPageStart(page);
       await page.keyboard.press('Tab');
       await expectFocus(page, 'Skip to board', 'by the first Tab');
