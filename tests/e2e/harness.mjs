@@ -323,6 +323,33 @@ export async function openProjectOnFirstBoard(page, parent, name = 'Saga') {
 export const framesDrawn = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 /**
+ * Waits for a project window's start to be over: the focus on the board's tile `cell`, which holds
+ * the highlight, and the frames in which the board focuses its highlight drawn.
+ */
+export async function boardStarted(page, cell) {
+  const started = (cell) => {
+    const tile = document.querySelector(`[data-cell-id="${CSS.escape(cell)}"]`);
+    return !!tile && document.activeElement === tile && tile.getAttribute('aria-current') === 'true';
+  };
+  await waitFor(() => page.evaluate(started, cell), `the window started with the focus on ${cell}`, 15000);
+  await framesDrawn(page);
+  await framesDrawn(page);
+}
+
+/**
+ * Leaves the focus on nothing with the next Tab going to the page's first Tab stop, as in a window
+ * that starts with the focus nowhere: the engine moves on from the element that had the focus
+ * last, so the page itself takes it for a moment.
+ */
+export const toPageStart = (page) =>
+  page.evaluate(() => {
+    document.body.tabIndex = -1;
+    document.body.focus();
+    document.body.removeAttribute('tabindex');
+    document.body.blur();
+  });
+
+/**
  * Waits for a context menu opened from the keyboard to hold the focus: keys pressed before it
  * does go to what opened it, as an author's would in the moment before the menu's first row lights.
  */

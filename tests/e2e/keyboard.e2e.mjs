@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, appPage, boardStarted, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, toPageStart, waitFor } from './harness.mjs';
 
 /** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
 const focused = (page) =>
@@ -110,8 +110,10 @@ export function register(test, { binary, artifacts }) {
       await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
       const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
 
-      // From the window's start the first Tab stop leads past the chrome to the board.
-      await page.evaluate(() => document.activeElement?.blur());
+      // The window starts with the focus on the board's tile; from the page's start (the focus on
+      // nothing) the first Tab stop leads past the chrome to the board.
+      await boardStarted(page, alpha);
+      await toPageStart(page);
       await page.keyboard.press('Tab');
       await expectFocus(page, 'Skip to board', 'by the first Tab');
       assert.ok(await ringShown(page), 'the skip link shows it has the focus');
@@ -216,7 +218,8 @@ export function register(test, { binary, artifacts }) {
       await page.reload();
       await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
       const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
-      await page.evaluate(() => document.activeElement?.blur());
+      await boardStarted(page, alpha);
+      await toPageStart(page);
       await page.keyboard.press('Tab');
       await page.keyboard.press('Enter');
       await expectFocus(page, alpha, 'after the skip link');
@@ -411,6 +414,63 @@ export function register(test, { binary, artifacts }) {
       await waitFor(() => page.evaluate((card) => document.activeElement?.getAttribute('data-card-id') === card, filtered.card), 'the tile opened focused after Ctrl+W', 15000);
       assert.deepEqual(await offsets(), { left: 0, top: filtered.down }, "the filter's view scrolled as it was");
       await shot('scroll-kept-filter');
+    });
+  });
+
+  test('keyboard only: the arrows move along the settings sections and choices, and the continuous document takes the focus and gives it back', async () => {
+    await withProject(binary, 'Arrows', async ({ page, board }) => {
+      const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour.</p>');
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
+      const chosen = (role) => page.evaluate((role) => document.querySelector(`[role="dialog"] [role="${role}"][aria-${role === 'radio' ? 'checked' : 'selected'}="true"]`)?.textContent.trim(), role);
+
+      // The continuous document, opened with Enter on its toolbar button, takes the focus into its
+      // card; Ctrl+W closes it and the board's tile has the focus again.
+      await boardStarted(page, alpha);
+      await toPageStart(page);
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Skip to board', 'by the first Tab');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, alpha, 'after the skip link');
+      await tabTo(page, 'Continuous document', true);
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the opened continuous document');
+      await shot('continuous-opened');
+      await chord(page, ['Control'], 'KeyW');
+      await expectFocus(page, alpha, 'after the continuous document was closed');
+
+      // The settings' sections are one Tab stop, the section shown; the arrows show the next one.
+      await chord(page, ['Control'], 'Comma');
+      await page.waitForSelector('[role="dialog"][aria-label="Application Settings"]', { timeout: 15000 });
+      await expectFocus(page, 'Search settings', 'as the settings open');
+      const first = await chosen('tab');
+      await page.keyboard.press('Tab');
+      await expectFocus(page, first, 'on the section shown');
+      await page.keyboard.press('ArrowDown');
+      const second = await focused(page);
+      assert.notEqual(second, first, 'ArrowDown moves to the next section');
+      assert.equal(await chosen('tab'), second, 'and shows it');
+      const sections = await page.$$eval('[role="dialog"] [role="tab"]', (tabs) => tabs.map((tab) => tab.textContent.trim()));
+      await page.keyboard.press('End');
+      await expectFocus(page, sections.at(-1), 'after End');
+      await page.keyboard.press('Home');
+      await expectFocus(page, sections[0], 'after Home');
+      assert.equal(await chosen('tab'), sections[0], 'Home shows the first section');
+
+      // A choice of the section is one Tab stop too: the arrows choose the next value.
+      const value = await chosen('radio');
+      await tabTo(page, value);
+      await page.keyboard.press('ArrowRight');
+      const next = await focused(page);
+      assert.notEqual(next, value, 'ArrowRight moves to the next choice');
+      assert.equal(await chosen('radio'), next, 'and chooses it');
+      await shot('settings-choice-arrowed');
+      await page.keyboard.press('Tab');
+      const after = await page.evaluate(() => document.activeElement?.closest('[role="radiogroup"]') === null || document.activeElement?.getAttribute('aria-checked') === null);
+      assert.ok(after, 'Tab leaves the group from its chosen value');
+      await page.keyboard.press('Escape');
+      await expectFocus(page, alpha, 'after the settings closed');
     });
   });
 }

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { inKeyringSession, providerConfig, startFakeProvider, textReply } from './fake-ai-provider.mjs';
-import { addCard, answerDialogs, answerFirstRunQuestions, appPage, dialogClosed, framesDrawn, launchNorvi, ok, openMenuItem, pressInMenu, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, answerDialogs, answerFirstRunQuestions, appPage, boardStarted, dialogClosed, framesDrawn, launchNorvi, ok, openMenuItem, pressInMenu, skipFirstRun, toPageStart, waitFor } from './harness.mjs';
 
 /** A fresh run with a new project shown on its first board, the first-run questions answered. */
 async function openProject(binary, name, prepare = async () => {}, { ai = false } = {}) {
@@ -203,7 +203,8 @@ export function register(test, { binary, artifacts }) {
     try {
       await page.waitForSelector(`[data-card-id="${first}"][role="button"]`, { timeout: 30000 });
       // Tab reaches the board's first card from the top of the window.
-      await page.evaluate(() => document.activeElement?.blur());
+      await boardStarted(page, first);
+      await toPageStart(page);
       let tabs = 0;
       while ((await focused(page)) !== first && tabs < 40) {
         await page.keyboard.press('Tab');

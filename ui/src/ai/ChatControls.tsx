@@ -5,6 +5,7 @@ import { ChevronDown, Loader2, MessageSquarePlus, Pencil, Send, Sparkles, Square
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import { focusIsLost, mayTakeFocus, useFocusBackAfterSwap } from '../kit/focusReturn';
+import { focusRovingStop, roving } from '../kit/roving';
 import { type ConversationSummary, conversationTypeLabel } from '../native/conversation';
 import { registryPhaseOf, useJobRegistriesVersion } from './jobs/jobRegistries';
 import { type AiProviderEntry, type ChatSelection, providerLabel } from './useChat';
@@ -75,6 +76,13 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
   useEffect(() => setConfirmDelete(false), [current?.id]);
 
   const ordered = current ? [...list.filter((c) => c.id === current.id), ...list.filter((c) => c.id !== current.id)] : list;
+  const options = roving('listbox', ordered.findIndex((c) => c.id === current?.id));
+  const listbox = useRef<HTMLUListElement>(null);
+  const pickerButton = () => box.current?.querySelector<HTMLElement>('button[aria-label="Conversations"]');
+  // The list opens with the focus on the current conversation; the arrows move it, Enter chooses.
+  useEffect(() => {
+    if (open) focusRovingStop(listbox.current);
+  }, [open]);
   if (renaming !== null && current) {
     return (
       <form
@@ -136,7 +144,7 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
         e.preventDefault();
         e.stopPropagation();
         setOpen(false);
-        box.current?.querySelector<HTMLElement>('[aria-label="Conversations"]')?.focus();
+        pickerButton()?.focus();
       }}
     >
       <button
@@ -174,16 +182,19 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
         </>
       )}
       {open && (
-        <ul role="listbox" aria-label="Conversations" className="absolute left-0 right-0 top-8 z-50 max-h-72 overflow-y-auto rounded-md border border-line bg-raised p-1 shadow-xl">
+        <ul ref={listbox} {...options.group} aria-label="Conversations" className="absolute left-0 right-0 top-8 z-50 max-h-72 overflow-y-auto rounded-md border border-line bg-raised p-1 shadow-xl">
           {ordered.length === 0 && <li className="px-2 py-1.5 text-[12px] text-ink-faint">No conversations yet.</li>}
-          {ordered.map((c) => {
+          {ordered.map((c, at) => {
             const label = conversationTypeLabel(c.type);
             return (
-              <li key={c.id} role="option" aria-selected={c.id === current?.id}>
+              <li key={c.id} role="none">
                 <button
                   type="button"
+                  {...options.item(at)}
                   onClick={() => {
+                    // The list goes with the option chosen: the focus goes back to its button.
                     setOpen(false);
+                    pickerButton()?.focus();
                     if (c.id !== current?.id) onSelect(c.id);
                   }}
                   className={`flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-[12px] hover:bg-hover ${c.id === current?.id ? 'bg-accent/10 text-ink' : 'text-ink'}`}

@@ -284,6 +284,25 @@ describe('Replace in Project', () => {
     expect(calls.replaceInProject).toHaveBeenCalledWith(expect.objectContaining({ scopeAll: false, target: { card: 'c1', field: 'title', occurrence: 0 } }));
   });
 
+  it('keeps the focus on Replace as the last match goes, unavailable until a match is listed again', async () => {
+    let left = [match('c1', 'body', 0)];
+    const findInProject = vi.fn((request: unknown, page?: number, pageSize?: number) => pagedFind(left)(request, page, pageSize));
+    const replaceInProject = vi.fn(async () => ((left = []), { workspace: {}, replaced: 1 }));
+    const { dialog, type, press } = open('replace', { findInProject, replaceInProject });
+    type('Find', 'cat');
+    press('Find');
+    await within(dialog).findByText('1 match');
+    const replace = within(dialog).getByRole('button', { name: 'Replace' }) as HTMLButtonElement;
+    replace.focus();
+    press('Replace');
+    await within(dialog).findByText('Replaced 1 occurrence.');
+    await waitFor(() => expect(replace.getAttribute('aria-disabled')).toBe('true'));
+    expect(replace.disabled).toBe(false);
+    expect(document.activeElement).toBe(replace);
+    press('Replace');
+    expect(replaceInProject).toHaveBeenCalledTimes(1);
+  });
+
   it('replaces the first match of a list that started anew from a later page', async () => {
     let changed = false;
     const findInProject = vi.fn(async (request: unknown, page: number, pageSize: number) =>

@@ -276,7 +276,8 @@ export function ProjectFindDialog(props: ProjectFindDialogProps) {
         </Button>
         {mode === 'replace' && (
           <>
-            <Button type="button" variant="outline" size="md" disabled={!form.query || !listing || listedCount(listing) === 0} onClick={() => void replace(false)} {...whileBusy(busy)}>
+            {/* With no match left (the last one just replaced) it keeps the focus, unavailable. */}
+            <Button type="button" variant="outline" size="md" disabled={!form.query || !listing} onClick={() => void replace(false)} {...whileBusy(busy || (!!listing && listedCount(listing) === 0))}>
               Replace
             </Button>
             <Button type="button" variant="outline" size="md" disabled={!form.query} onClick={() => void replace(true)} {...whileBusy(busy)}>

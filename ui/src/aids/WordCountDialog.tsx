@@ -8,6 +8,7 @@ import type { AppPreferences } from '../native/preferences';
 import type { Project } from '../native/types';
 import { Button } from '../kit/Button';
 import { mergeClassNames } from '../kit/classNames';
+import { roving } from '../kit/roving';
 import { SideTab } from '../kit/SideTab';
 import { Check, Group, toggled } from '../kit/SectionedSettingsDialog';
 import { useInitialFocus } from '../kit/Dialog';
@@ -84,6 +85,7 @@ export function WordCountDialog(props: WordCountDialogProps) {
   };
 
   const shown = SECTIONS.find((s) => s.id === section)!;
+  const tabs = roving('tablist', SECTIONS.indexOf(shown), { orientation: 'vertical' });
   return (
     <div className="fixed inset-0 z-30 flex items-center justify-center bg-black/50 p-6">
       <div
@@ -99,9 +101,9 @@ export function WordCountDialog(props: WordCountDialogProps) {
             <h2 className="text-base font-semibold text-ink">Word Count</h2>
             <p className="text-[12px] text-ink-muted">Project progress</p>
           </div>
-          <div role="tablist" aria-orientation="vertical" className="flex flex-col gap-0.5">
-            {SECTIONS.map((s) => (
-              <SideTab key={s.id} selected={s.id === section} onSelect={() => setSection(s.id)} className="flex items-start gap-2">
+          <div {...tabs.group} className="flex flex-col gap-0.5">
+            {SECTIONS.map((s, at) => (
+              <SideTab key={s.id} item={tabs.item(at)} onSelect={() => setSection(s.id)} className="flex items-start gap-2">
                 <s.icon aria-hidden className="mt-0.5 size-4 shrink-0" />
                 <span className="flex flex-col">
                   <span className="text-sm font-medium">{s.label}</span>

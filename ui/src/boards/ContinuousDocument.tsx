@@ -320,7 +320,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const save = useRef<(() => Promise<void>) | null>(null);
   const session = useRef<EditorSession | null>(null);
   // Where the caret goes in the next edited card: a position, or the point the author pressed.
-  const caretRequest = useRef<{ cardId: string; position: BodyPosition } | null>(props.anchorCardId ? { cardId: props.anchorCardId, position: 'start' } : null);
+  // The document opens with the caret at the start of the card it opens on (its anchor, else its
+  // first card), so that the focus goes into it as it opens.
+  const opensOn = props.anchorCardId ?? ids[0] ?? null;
+  const caretRequest = useRef<{ cardId: string; position: BodyPosition } | null>(opensOn ? { cardId: opensOn, position: 'start' } : null);
   const pressed = useRef<{ cardId: string; point: { x: number; y: number } } | null>(null);
   const live = useRef({ entries, props, cardsById });
   live.current = { entries, props, cardsById };

@@ -24,13 +24,13 @@ describe('the card history panel', () => {
       <HistoryPanel backend={backend as never} scope={{ kind: 'card', id: 'c1' }} onError={() => {}} onClose={() => {}} />,
     );
     const panel = screen.getByRole('complementary', { name: 'Card History' });
-    const list = within(panel).getByRole('list', { name: 'Timeline' });
-    await waitFor(() => expect(within(list).getAllByRole('button')).toHaveLength(2));
-    expect(within(list).getAllByRole('button').map((b) => b.textContent?.split(/\d/)[0])).toEqual(['Snapshot · Draft', 'Edit card · Harbour']);
+    const list = within(panel).getByRole('listbox', { name: 'Timeline' });
+    await waitFor(() => expect(within(list).getAllByRole('option')).toHaveLength(2));
+    expect(within(list).getAllByRole('option').map((b) => b.textContent?.split(/\d/)[0])).toEqual(['Snapshot · Draft', 'Edit card · Harbour']);
     const restore = within(panel).getByRole('button', { name: 'Restore' }) as HTMLButtonElement;
-    fireEvent.click(within(list).getAllByRole('button')[0]);
+    fireEvent.click(within(list).getAllByRole('option')[0]);
     expect(restore.disabled).toBe(true);
-    fireEvent.click(within(list).getAllByRole('button')[1]);
+    fireEvent.click(within(list).getAllByRole('option')[1]);
     expect(restore.disabled).toBe(false);
     fireEvent.click(restore);
     await waitFor(() => expect(changed).toHaveBeenCalledWith(state));

@@ -19,8 +19,8 @@ describe('the project history window', () => {
     const backend = { listHistoryTimeline: vi.fn(async () => entries) };
     const project = { name: 'Novel', boards: [], cards: [] } as unknown as Project;
     render(<ProjectHistoryView backend={backend as never} project={project} boardContext={null} onClose={() => {}} onError={() => {}} />);
-    const list = await screen.findByRole('list', { name: 'Timeline' });
-    const second = (await within(list).findAllByRole('button'))[1];
+    const list = await screen.findByRole('listbox', { name: 'Timeline' });
+    const second = (await within(list).findAllByRole('option'))[1];
     // The window first gives the focus to its search field, once it is drawn.
     const search = screen.getByRole('searchbox', { name: 'Search history' });
     await vi.waitFor(() => expect(document.activeElement).toBe(search), settling);

@@ -7,6 +7,7 @@ import { Button } from '../kit/Button';
 import { ModalDialog, useFocusAfterPaint } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { returnFocusWhenSettled } from '../kit/focusReturn';
+import { roving } from '../kit/roving';
 import { messageOf } from '../native/errors';
 import type { Project } from '../native/types';
 import {
@@ -255,22 +256,24 @@ export function TimelineList({
   const shown = filterEntries(entries, filter);
   const oneCard = filter.kind === 'card' ? filter.id : null;
   const oneBoard = filter.kind === 'board' ? filter.id : null;
+  // The arrows move the focus along the entries; Enter, Space or a click opens one.
+  const list = roving('listbox', shown.findIndex((entry) => entry.id === selectedId));
   return (
-    <ul aria-label="Timeline" className="space-y-1.5">
+    <ul {...list.group} aria-label="Timeline" className="space-y-1.5">
       {shown.length === 0 && <li className="text-[13px] text-ink-muted">Nothing recorded yet.</li>}
-      {shown.map((entry) => {
+      {shown.map((entry, at) => {
         const cards = oneBoard ? [] : oneCard ? entry.cards.filter((c) => c.id === oneCard) : entry.cards;
         const boards = oneCard ? entry.boards : oneBoard ? entry.boards.filter((b) => b.id === oneBoard) : entry.boards;
         const time = entryTime(entry);
         return (
-          <li key={entry.id}>
+          <li key={entry.id} role="none">
             <button
               type="button"
+              {...list.item(at)}
               aria-label={`Recorded ${time}`}
-              aria-current={entry.id === selectedId ? 'true' : undefined}
               data-history-entry={entry.id}
               onClick={() => onSelect(entry.id)}
-              className="block w-full rounded-md border border-line bg-panel px-3 py-2 text-left hover:bg-hover aria-[current=true]:border-accent"
+              className="block w-full rounded-md border border-line bg-panel px-3 py-2 text-left hover:bg-hover aria-selected:border-accent"
             >
               <span className="flex items-baseline gap-3">
                 <span className="truncate text-[13px] font-medium">{displayLabel(entry, oneCard ? cards : entry.cards)}</span>

@@ -3,6 +3,7 @@ import { type ReactNode, useEffect, useRef, useState } from 'react';
 import { Button } from './Button';
 import { mergeClassNames } from './classNames';
 import { useModalDialog } from './modalFocus';
+import { roving } from './roving';
 import { SideTab } from './SideTab';
 
 export interface SettingsSection {
@@ -41,6 +42,7 @@ export function SectionedSettingsDialog(props: SectionedSettingsDialogProps) {
   const shown = filterSettingsSections(sections, search);
   const firstShown = shown[0]?.id;
   const keepsSection = shown.some((s) => s.id === section);
+  const tabs = roving('tablist', shown.findIndex((s) => s.id === section), { orientation: 'vertical' });
   const box = useRef<HTMLDivElement>(null);
   useModalDialog(box, role === 'dialog');
   useEffect(() => {
@@ -69,9 +71,9 @@ export function SectionedSettingsDialog(props: SectionedSettingsDialogProps) {
             className="h-8 rounded-md border border-line bg-surface px-2 text-sm text-ink placeholder:text-ink-faint"
           />
         </label>
-        <div role="tablist" aria-orientation="vertical" className="mt-2 flex flex-col gap-0.5">
-          {shown.map((s) => (
-            <SideTab key={s.id} selected={s.id === section} onSelect={() => onSectionChange(s.id)}>
+        <div {...tabs.group} className="mt-2 flex flex-col gap-0.5">
+          {shown.map((s, at) => (
+            <SideTab key={s.id} item={tabs.item(at)} onSelect={() => onSectionChange(s.id)}>
               {s.label}
             </SideTab>
           ))}

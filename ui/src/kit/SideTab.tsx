@@ -1,14 +1,15 @@
 import type { ReactNode } from 'react';
 import { mergeClassNames } from './classNames';
+import type { RovingItemProps } from './roving';
 
-/** One entry of a dialog's vertical list of sections. */
+/** One entry of a dialog's vertical list of sections: `item` is its tab list's `roving(…).item(index)`. */
 export function SideTab({
-  selected,
+  item,
   onSelect,
   className,
   children,
 }: {
-  selected: boolean;
+  item: RovingItemProps;
   onSelect: () => void;
   className?: string;
   children: ReactNode;
@@ -16,12 +17,11 @@ export function SideTab({
   return (
     <button
       type="button"
-      role="tab"
-      aria-selected={selected}
+      {...item}
       onClick={onSelect}
       className={mergeClassNames(
         'rounded-md px-2.5 py-1.5 text-left text-sm',
-        selected ? 'bg-accent/20 text-ink ring-1 ring-accent/50' : 'text-ink-muted hover:bg-hover',
+        item['aria-selected'] ? 'bg-accent/20 text-ink ring-1 ring-accent/50' : 'text-ink-muted hover:bg-hover',
         className,
       )}
     >

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/react';
-import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { useState } from 'react';
 import { whileBusy } from './busyControl';
+import { pageSources } from '../test/pageSources';
 
 // A control that waits for its room's work: one of each kind the rooms draw.
 function Room({ busy, onAct }: { busy: boolean; onAct: (what: string) => void }) {
@@ -73,12 +73,7 @@ describe('a control while its room is busy', () => {
 // controls go through `whileBusy` instead. Every source file is read, so that a room added is
 // held to it by its name.
 describe('the rooms that wait for their work', () => {
-  const root = join(__dirname, '..');
-  const sources = Object.fromEntries(
-    (readdirSync(root, { recursive: true }) as string[])
-      .filter((file) => file.endsWith('.tsx') && !file.endsWith('.test.tsx'))
-      .map((file) => [file, readFileSync(join(root, file), 'utf8')]),
-  );
+  const sources = pageSources();
   // A condition names the room's work when it names `busy`, or a state the room sets while it
   // works (`setSwitching(true)`, `const importing = busy === …`), or such a state given to it.
   const disabledByWork = (text: string) =>

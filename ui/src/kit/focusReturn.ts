@@ -18,6 +18,12 @@ const SETTLE_FRAMES = 2;
  */
 const MENU_WAIT_FRAMES = 60;
 
+/**
+ * Frames a focus lost with no place shown to take it is waited for: the view drawn in place of
+ * another (its code still arriving) names its resting place once drawn.
+ */
+const PLACE_WAIT_FRAMES = 120;
+
 /** The panels asked for that will take the focus once drawn (their code still on its way). */
 const pendingTakers = new Set<object>();
 
@@ -102,7 +108,8 @@ export function returnFocusWhenSettled(preferred: () => FocusPlace | null | (Foc
     // itself when it closes.
     const dialogOpen = !!document.querySelector(DIALOG);
     const places = [preferred()].flat().concat(restingPlaces.map((find) => find()));
-    focusFirst(places.filter((place) => !dialogOpen || !!elementOf(place)?.closest(DIALOG)));
+    if (!focusFirst(places.filter((place) => !dialogOpen || !!elementOf(place)?.closest(DIALOG))) && !dialogOpen && frames < PLACE_WAIT_FRAMES)
+      frame = requestAnimationFrame(attempt);
   };
   frame = requestAnimationFrame(attempt);
   return () => cancelAnimationFrame(frame);

@@ -1,9 +1,8 @@
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { ModalDialog } from './Dialog';
+import { pageSources } from '../test/pageSources';
 
 const focused = () => (document.activeElement as HTMLElement | null)?.textContent ?? null;
 const tab = (shift = false) => fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Tab', shiftKey: shift });
@@ -71,12 +70,7 @@ describe('the focus of a modal dialog', () => {
 // Every box drawn as a modal dialog takes the dialog's focus: a dialog added later without it
 // fails here by its file's name.
 describe('the modal dialogs of the page', () => {
-  const root = join(process.cwd(), 'src');
-  const sources = Object.fromEntries(
-    (readdirSync(root, { recursive: true }) as string[])
-      .filter((file) => file.endsWith('.tsx') && !file.endsWith('.test.tsx'))
-      .map((file) => [file, readFileSync(join(root, file), 'utf8')]),
-  );
+  const sources = pageSources();
 
   it.each(Object.entries(sources).filter(([, text]) => /aria-modal/.test(text)))('%s holds the focus through useModalDialog', (_, text) => {
     expect(text).toMatch(/useModalDialog\(/);

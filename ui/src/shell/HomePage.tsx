@@ -1,10 +1,11 @@
 // The welcome screen of a window without a project, and the project's own home page.
 import { CalendarDays, FolderOpen, LoaderCircle, Plus, Sparkles, Target } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Backend } from '../native/backend';
 import { useAiProviders } from '../ai/useAiProviders';
 import { Button } from '../kit/Button';
 import { whileBusy } from '../kit/busyControl';
+import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { recentProjectDisplayName } from './homeRules';
 import { GoalProgressBar, WordCountSummary } from '../aids/WordCountViews';
 import { projectWordFigures, type WordCountState, wordsToday } from '../aids/wordCounts';
@@ -32,9 +33,22 @@ export function WelcomeScreen({
       </div>
     );
   }
+  return <Welcome recents={recents} onNewProject={onNewProject} onOpenProject={onOpenProject} onOpenRecent={onOpenRecent} />;
+}
+
+/** The first of a view's controls, in reading order: its resting place for the focus. */
+const firstControl = (view: HTMLElement | null) => view?.querySelector<HTMLElement>('a[href], button:not([disabled]), textarea:not([disabled]), input:not([disabled]), select:not([disabled])') ?? null;
+
+function Welcome({ recents, onNewProject, onOpenProject, onOpenRecent }: { recents: RecentProject[]; onNewProject: () => void; onOpenProject: () => void; onOpenRecent: (path: string) => void }) {
+  // Where the focus rests on the welcome page: the first recent project, else "New Project".
+  const page = useRef<HTMLElement>(null);
+  useFocusRestingPlace(useCallback(() => page.current?.querySelector<HTMLElement>('a[href="#open-recent"]') ?? firstControl(page.current), []));
+  // A recent project found missing as it is opened is drawn again without its link: the focus
+  // the link held goes to the resting place.
+  useEffect(() => returnFocusWhenSettled(), [recents]);
   return (
     <div className="flex h-full items-center justify-center overflow-y-auto p-8">
-      <section aria-label="Welcome" className="w-[min(520px,100%)]">
+      <section ref={page} aria-label="Welcome" className="w-[min(520px,100%)]">
         <h1 className="text-3xl font-semibold tracking-tight text-ink">Welcome</h1>
         <p className="mt-2 text-sm text-ink-muted">A project is a folder on your disk. Each open project gets its own window.</p>
         <div className="mt-6 flex gap-2">
@@ -206,9 +220,12 @@ export function HomePage(props: HomePageProps) {
     .filter((card) => !!card);
   const recent = props.recentOpenedCardIds.map((id) => byId.get(id)).filter((card) => !!card);
   const settings = counts?.settings ?? {};
+  // Where the focus rests on the home page: its first control.
+  const page = useRef<HTMLElement>(null);
+  useFocusRestingPlace(useCallback(() => firstControl(page.current), []));
 
   return (
-    <section aria-label="Home" className="h-full overflow-y-auto">
+    <section ref={page} aria-label="Home" className="h-full overflow-y-auto">
       <div className="mx-auto flex max-w-4xl flex-col gap-4 p-6">
         <h1 className="text-2xl font-semibold tracking-tight text-ink">Home</h1>
         <section aria-label="Ask AI" className="rounded-xl border border-line bg-panel/80 p-4 text-sm">

@@ -4,6 +4,7 @@ import { useEffect, useRef } from 'react';
 import { Button } from '../kit/Button';
 import { DialogHeader, ModalDialog, useFocusAfterPaint } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
+import { roving, type RovingItemProps } from '../kit/roving';
 import { FolderField } from '../kit/FolderField';
 import type { TemplateSummary } from '../native/types';
 
@@ -72,23 +73,23 @@ export interface NewProjectDialogProps {
 }
 
 function StartChoice({
-  checked,
+  item,
   icon: Icon,
   name,
   description,
   onChoose,
 }: {
-  checked: boolean;
+  item: RovingItemProps;
   icon: LucideIcon;
   name: string;
   description: string;
   onChoose: () => void;
 }) {
+  const checked = item['aria-checked'];
   return (
     <button
       type="button"
-      role="radio"
-      aria-checked={checked}
+      {...item}
       onClick={onChoose}
       className={mergeClassNames(
         'flex min-h-[3.5rem] items-start gap-2.5 rounded-lg border px-3 py-2 text-left',
@@ -108,6 +109,8 @@ export function NewProjectDialog(props: NewProjectDialogProps) {
   const nameRef = useRef<HTMLInputElement>(null);
   useEffect(() => nameRef.current?.focus(), []);
   const canCreate = props.name.trim() !== '' && props.parent !== '';
+  const template = props.templates.findIndex((t) => t.id === props.template);
+  const starts = roving('radiogroup', props.template === null ? 0 : template < 0 ? -1 : template + 1);
   return (
     <ModalDialog
       label="New Project"
@@ -123,20 +126,20 @@ export function NewProjectDialog(props: NewProjectDialogProps) {
       <div className="flex flex-col gap-4 px-5 py-4">
         <fieldset>
           <legend className="mb-2 text-[12px] font-medium uppercase tracking-wide text-ink-muted">Start with</legend>
-          <div role="radiogroup" aria-label="Start with" className="grid grid-cols-2 gap-2">
+          <div {...starts.group} aria-label="Start with" className="grid grid-cols-2 gap-2">
             <StartChoice
-              checked={props.template === null}
+              item={starts.item(0)}
               icon={Square}
               name="Blank project"
               description="Start with an empty Story board."
               onChoose={() => props.onTemplate(null)}
             />
-            {props.templates.map((t) => {
+            {props.templates.map((t, at) => {
               const [icon, description] = templateLook(t.name);
               return (
                 <StartChoice
                   key={t.id}
-                  checked={props.template === t.id}
+                  item={starts.item(at + 1)}
                   icon={icon}
                   name={t.name}
                   description={description}

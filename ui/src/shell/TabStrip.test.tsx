@@ -2,24 +2,9 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { defaultBoardSession } from '../native/uiSession';
 import type { Card } from '../native/types';
-import { TabStrip, type TabStripProps, tabAlongStrip } from './TabStrip';
+import { TabStrip, type TabStripProps } from './TabStrip';
 
 afterEach(cleanup);
-
-describe('tabAlongStrip', () => {
-  it.each([
-    ['ArrowRight', 0, 1],
-    ['ArrowRight', 2, 0],
-    ['ArrowLeft', 1, 0],
-    ['ArrowLeft', 0, 2],
-    ['Home', 2, 0],
-    ['End', 0, 2],
-    ['ArrowDown', 1, null],
-    ['Enter', 1, null],
-  ])('%s from tab %i of three goes to %s', (key, at, to) => {
-    expect(tabAlongStrip(key as string, at as number, 3)).toBe(to);
-  });
-});
 
 // The strip of a board with two card tabs open, the board's own tab active; what it asked is recorded.
 function drawStrip() {

@@ -4,11 +4,12 @@
 // another card leaves it as it was, and its buttons call the workspace's latest handlers.
 import * as Menu from '@radix-ui/react-context-menu';
 import { Check, ChevronsDownUp, ChevronsUpDown, Columns3, CopyX, List, ListChecks, ListFilter, type LucideIcon, PanelRightOpen, PenLine, X, ScrollText, Settings2 } from 'lucide-react';
-import { type KeyboardEvent, memo, type ReactNode, useEffect, useMemo, useRef } from 'react';
+import { memo, type ReactNode, useEffect, useMemo, useRef } from 'react';
 import { ContextMenuCheckMark, ContextMenuCheckRow, ContextMenuDivider, ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { Button } from '../kit/Button';
 import { TooltipProvider, WithTooltip } from '../kit/Tooltip';
 import { mergeClassNames } from '../kit/classNames';
+import { roving, type RovingItemProps } from '../kit/roving';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 import { BOARD_DISPLAY_MODES, type BoardDisplayMode, type BoardSession } from '../native/uiSession';
 import { listenForAcceptedDrops, tabDragEnd, tabDragStart } from './tabDrag';
@@ -55,7 +56,7 @@ export interface TabStripProps {
 }
 
 function Tab({
-  active,
+  item,
   minWidth,
   label,
   icon,
@@ -66,7 +67,7 @@ function Tab({
   onTear,
   dropHandlers,
 }: {
-  active: boolean;
+  item: RovingItemProps;
   minWidth: string;
   label: string;
   icon?: ReactNode;
@@ -77,6 +78,7 @@ function Tab({
   onTear?: () => void;
   dropHandlers?: ReturnType<typeof boardDropHandlers>;
 }) {
+  const active = item['aria-selected'];
   return (
     <Menu.Root>
       <Menu.Trigger asChild>
@@ -85,9 +87,7 @@ function Tab({
           onDragStart={(e) => tabDragStart(e, e.currentTarget, payload)}
           onDragEnd={(e) => tabDragEnd(e, e.currentTarget.closest('[data-tab-strip]'), onTear ?? null)}
           {...dropHandlers}
-          role="tab"
-          aria-selected={active}
-          tabIndex={active ? 0 : -1}
+          {...item}
           onClick={onActivate}
           onKeyDown={(e) => {
             // The keys of the tab's own close button are the button's.
@@ -121,32 +121,6 @@ function Tab({
       <ContextMenuPanel className="text-sm">{menu}</ContextMenuPanel>
     </Menu.Root>
   );
-}
-
-/**
- * The tab a key moves the focus to along the strip, as a tab list does: the arrows to the tab
- * before or after (round the ends), Home and End to the first and the last; null for another key.
- */
-export function tabAlongStrip(key: string, at: number, count: number): number | null {
-  if (count === 0) return null;
-  if (key === 'ArrowRight') return (at + 1) % count;
-  if (key === 'ArrowLeft') return (at - 1 + count) % count;
-  if (key === 'Home') return 0;
-  if (key === 'End') return count - 1;
-  return null;
-}
-
-/** Moves the focus between the tabs of the strip with the keys of a tab list; Enter or Space on a tab activates it. */
-function moveAlongStrip(e: KeyboardEvent<HTMLDivElement>) {
-  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
-  const tabs = [...e.currentTarget.querySelectorAll<HTMLElement>('[role="tab"]')];
-  const at = tabs.indexOf(e.target as HTMLElement);
-  if (at < 0) return;
-  const next = tabAlongStrip(e.key, at, tabs.length);
-  if (next === null) return;
-  e.preventDefault();
-  tabs[next].focus();
-  tabs[next].scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
 }
 
 /** A toolbar button: its icon, with its label as accessible name and tooltip. */
@@ -252,6 +226,11 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
   const { boardSession: session, openCards } = props;
   const scroller = useRef<HTMLDivElement>(null);
   const windowLabel = props.filterView ? 'Open in New Window' : 'Open Board in New Window';
+  // The board's tab, then the continuous document's or the cards'. A tab is opened with Enter,
+  // Space or a click, not by moving to it.
+  const activeTab =
+    session.activeTab === 'board' ? 0 : session.continuousDocumentOpen ? (session.activeTab === 'continuous' ? 1 : -1) : openCards.findIndex((c) => c.id === session.activeTab) + 1 || -1;
+  const strip = roving('tablist', activeTab, { follows: false });
 
   useEffect(() => listenForAcceptedDrops(), []);
 
@@ -263,9 +242,9 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
   return (
     <div data-tab-strip className="flex h-10 shrink-0 items-end gap-2 border-b border-line px-2" data-main-tab-strip={props.isMainWindowStrip ? '' : undefined}>
       {/* A strip narrower than its tabs cuts them off rather than running them under the toolbar. */}
-      <div role="tablist" aria-label={`${props.workspaceName} tabs`} onKeyDown={moveAlongStrip} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
+      <div {...strip.group} aria-label={`${props.workspaceName} tabs`} className="flex min-w-0 flex-1 items-end gap-0.5 overflow-hidden">
         <Tab
-          active={session.activeTab === 'board'}
+          item={strip.item(0)}
           minWidth="min-w-[7rem]"
           label={props.workspaceName}
           icon={props.filterView ? <ListFilter aria-hidden className="size-3.5 shrink-0" /> : <Columns3 aria-hidden className="size-3.5 shrink-0" />}
@@ -287,7 +266,7 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
         <div ref={scroller} data-editor-tab-scroll className="flex min-w-0 items-end gap-0.5 overflow-x-auto">
           {session.continuousDocumentOpen ? (
             <Tab
-              active={session.activeTab === 'continuous'}
+              item={strip.item(1)}
               minWidth="min-w-[10rem]"
               label="Continuous document"
               onActivate={() => props.onActivateTab('continuous')}
@@ -301,10 +280,10 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
               }
             />
           ) : (
-            openCards.map((card) => (
+            openCards.map((card, at) => (
               <Tab
                 key={card.id}
-                active={session.activeTab === card.id}
+                item={strip.item(at + 1)}
                 minWidth="min-w-[8rem]"
                 label={card.title || 'Untitled'}
                 onActivate={() => props.onActivateTab(card.id)}

@@ -1,6 +1,6 @@
 // The content column of a project window: which view the selection shows, the tab strip above
 // it and the background behind it.
-import { type ReactNode, useCallback, useRef } from 'react';
+import { type ReactNode, useCallback, useEffect, useRef } from 'react';
 import type { ChatRequestKey, ChatRequests } from '../ai/jobs/chatRequests';
 import type { Backend } from '../native/backend';
 import { HomePage, WelcomeScreen } from './HomePage';
@@ -8,7 +8,7 @@ import { ChatScreen } from './views';
 import { CardEditor, ContinuousDocument, FilterView, KanbanBoard, TabStrip, TimelineView } from './deferred';
 import type { CardEditorHost } from '../editor/CardEditor';
 import { toggled } from '../kit/SectionedSettingsDialog';
-import { useFocusRestingPlace } from '../kit/focusReturn';
+import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
 import { runWorkspaceCommand } from '../native/commandRunner';
 import { asBoardRecord } from '../native/records';
@@ -95,6 +95,11 @@ export function workspaceViewOf(shown: {
 
 export function WorkspaceArea(props: WorkspaceAreaProps) {
   const { project, projectRoot, selection, boardSession: session } = props;
+  // A view drawn in place of another (the welcome page, a project opened, a board's tab or
+  // continuous document opened or closed) takes the focus to its resting place when the focus
+  // has been lost to the page meanwhile.
+  const viewShown = !project || !projectRoot ? `welcome:${props.restoringLastProject}` : `${selection?.kind}:${selection && 'id' in selection ? selection.id : ""}:${session.activeTab}`;
+  useEffect(() => returnFocusWhenSettled(), [viewShown]);
   if (!project || !projectRoot) {
     return (
       <main className="min-w-0 flex-1" style={{ backgroundImage: 'var(--destination-gradient)' }}>

@@ -1,5 +1,6 @@
 import type { LucideIcon } from 'lucide-react';
 import { mergeClassNames } from '../../kit/classNames';
+import { roving } from '../../kit/roving';
 
 export interface RadioOption<V extends string> {
   value: V;
@@ -20,16 +21,16 @@ export function OptionRadioGroup<V extends string>({
   options: readonly RadioOption<V>[];
   className?: string;
 }) {
+  const radios = roving('radiogroup', options.findIndex((o) => o.value === value));
   return (
-    <div role="radiogroup" aria-label={label} className={mergeClassNames('flex flex-wrap gap-2', className)}>
-      {options.map(({ value: option, label: text, icon: Icon }) => {
+    <div {...radios.group} aria-label={label} className={mergeClassNames('flex flex-wrap gap-2', className)}>
+      {options.map(({ value: option, label: text, icon: Icon }, at) => {
         const checked = option === value;
         return (
           <button
             key={option}
             type="button"
-            role="radio"
-            aria-checked={checked}
+            {...radios.item(at)}
             aria-label={text}
             onClick={() => onChange(option)}
             className={mergeClassNames(
