@@ -5,7 +5,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, ok, waitFor } from './harness.mjs';
+import { appPage, boardStarted, launchNorvi, ok, waitFor } from './harness.mjs';
 
 /** The placements of a board's file on disk, column name to card titles. */
 function boardOnDisk(root, boardName, titles) {
@@ -253,9 +253,10 @@ function registerKanban(test, { binary, artifacts }) {
           return !!tile && tile.top > box.top - 1 && tile.bottom < box.bottom + 1;
         }, list, id);
 
-      // The key grid walks down to a card that was not drawn (the first arrow highlights Scene 1):
-      // it is drawn, focused and in view.
-      for (let i = 0; i < 90; i += 1) await page.keyboard.press('ArrowDown');
+      // The key grid walks down to a card that was not drawn (the window starts with the focus on
+      // Scene 1): it is drawn, focused and in view.
+      await boardStarted(page, idOf['Scene 1']);
+      for (let i = 1; i < 90; i += 1) await page.keyboard.press('ArrowDown');
       await waitFor(async () => (await focusedCell(page)) === idOf['Scene 90'], 'Scene 90 focused');
       assert.ok(await inView(idOf['Scene 90']), 'Scene 90 lies in the visible part of its column');
 
