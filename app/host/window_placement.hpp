@@ -34,7 +34,7 @@ struct WindowPlace {
   int width = 0;
   int height = 0;
   // None: the window system places the window.
-  std::optional<WindowPoint> position;
+  std::optional<WindowPoint> position = std::nullopt;
   bool maximized = false;
   friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };

@@ -219,7 +219,9 @@ TEST_F(ProjectHistoryStoreTest, EnsureKeepsAHistoryItCannotRead) {
 std::map<std::string, std::string> files_below(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = testing::HistoryFolderTest::get(entry.path());
+    if (!entry.is_regular_file()) continue;
+    auto bytes = norvi::platform::testing::read_file(entry.path());
+    files[fs::relative(entry.path(), folder).string()] = bytes.ok() ? *bytes : "(unreadable)";
   }
   return files;
 }
