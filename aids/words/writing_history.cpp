@@ -14,11 +14,17 @@ using records::WritingSession;
 
 constexpr std::int64_t kSessionGapMs = 3'600'001;  // a change less than this after the last continues
 
+// Whether a change at `now` continues the session of the last write. A last write later than
+// now by more than the clock tolerance (written on a machine whose clock ran ahead, or one from
+// the future) starts a new session on today's date: continuing it would write this machine's
+// counts into a day that is not today.
 bool within_session_gap(const std::optional<std::string>& last, std::string_view now) {
   if (!last) return false;
   const auto then = parse_iso_timestamp_ms(*last);
   const auto at = parse_iso_timestamp_ms(now);
-  return then && at && *at - *then < kSessionGapMs;
+  if (!then || !at) return false;
+  const std::int64_t gap = *at - *then;
+  return gap >= -kSessionClockToleranceMs && gap < kSessionGapMs;
 }
 
 struct SessionPlace {

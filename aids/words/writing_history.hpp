@@ -15,14 +15,19 @@
 
 namespace norvi::aids {
 
+// A change continues the running session when it comes less than an hour after `lastWriteAt`,
+// and not more than this much before it: a `lastWriteAt` further in the future starts a new
+// session on today's date and leaves the stored days as they are.
+inline constexpr std::int64_t kSessionClockToleranceMs = 5 * 60 * 1000;
+
 // A change of `change` words bringing the project total to `total` at `now`, attributed to the
 // board when one is given. `lastWriteAt` moves to `now` even for a change of 0.
 records::WordCountState record_writing_activity(records::WordCountState state, std::int64_t change,
                                                 std::int64_t total, std::string_view now,
                                                 const std::optional<std::string>& board_id);
 
-// The words written today: those of the running session's day while it runs, else those of
-// the UTC day of `now`, else 0.
+// The words written today: those of the running session's day while it runs (by the rule of
+// the session gap above), else those of the UTC day of `now`, else 0.
 std::int64_t words_today(const records::WordCountState& state, std::string_view now);
 
 // The day's numbers replaced by an import's (a new day when there is none), flagged imported.

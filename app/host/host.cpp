@@ -18,6 +18,7 @@
 #include "ai/chat/chat_runs.hpp"
 #include "app/config/resource_folder.hpp"
 #include "app/host/qt_text.hpp"
+#include "app/host/window_placement.hpp"
 #include "core/model/window_labels.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/window_commands.hpp"
@@ -205,12 +206,6 @@ Status Host::open_window(const ipc::WindowDescription& window) {
   view->setWindowTitle(to_qt(window.title));
   if (window.min_width && window.min_height)
     view->setMinimumSize(logical(*window.min_width), logical(*window.min_height));
-  if (window.resizable) {
-    view->resize(logical(window.width), logical(window.height));
-  } else {
-    view->setFixedSize(logical(window.width), logical(window.height));
-  }
-  if (window.position) view->move(logical(window.position->x), logical(window.position->y));
   // With the shell's handling on, drops do not reach the page.
   view->setAcceptDrops(!window.shell_drag_drop);
 
@@ -227,21 +222,19 @@ Status Host::open_window(const ipc::WindowDescription& window) {
 }
 
 void Host::restore_placement(HostView& view, const ipc::WindowDescription& window) {
-  const std::optional<platform::WindowPlacement> placement =
-      window_state_ ? window_state_->placement(window.label) : std::nullopt;
-  if (!placement) {
-    view.show();
-    return;
+  std::vector<ScreenArea> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
   }
-  if (window.resizable) view.resize(placement->width, placement->height);
-  // The position only when it lies on one of the screens as they are now.
-  const QRect wanted(placement->x, placement->y, view.width(), view.height());
-  const auto screens = QGuiApplication::screens();
-  const bool on_screen = std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
-    return screen->availableGeometry().intersects(wanted);
-  });
-  if (on_screen) view.move(placement->x, placement->y);
-  if (placement->maximized && window.resizable) {
+  const WindowPlace place = place_window(window, window_state_.get(), screens);
+  if (window.resizable) {
+    view.resize(place.width, place.height);
+  } else {
+    view.setFixedSize(place.width, place.height);
+  }
+  if (place.position) view.move(place.position->x, place.position->y);
+  if (place.maximized && window.resizable) {
     view.showMaximized();
   } else {
     view.show();

@@ -142,6 +142,7 @@ class Host : public QObject, public ipc::EventEmitter, public ipc::AppHandle, pu
   template <class R>
   R on_main(std::function<R()> work, R fallback) const;
   void remember_placement(HostView& view);
+  // Sizes, places and shows a new window by the one placement rule (window_placement.hpp).
   void restore_placement(HostView& view, const ipc::WindowDescription& window);
 
   // Sends an event, on the main thread, to the page of the window `label` only, or to every

@@ -120,10 +120,12 @@ struct HistoryShell {
   friend bool operator==(const HistoryShell&, const HistoryShell&) = default;
 };
 
-// Whether undo and redo are possible.
+// Whether undo and redo are possible; and, for a history that a newer version of the program
+// wrote (which this one neither reads nor records into), the version of its format.
 struct HistoryAvailability {
   bool can_undo = false;
   bool can_redo = false;
+  std::optional<std::uint32_t> newer_format = std::nullopt;  // left out when none
   friend bool operator==(const HistoryAvailability&, const HistoryAvailability&) = default;
 };
 
@@ -256,6 +258,7 @@ struct RecordDecl<records::HistoryAvailability> {
   static constexpr auto fields = std::tuple{
       field("canUndo", &R::can_undo),
       field("canRedo", &R::can_redo),
+      field("newerFormat", &R::newer_format).defaulted(),
   };
 };
 

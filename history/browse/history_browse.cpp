@@ -303,6 +303,8 @@ HistoryResult<std::vector<HistorySearchHit>> search_history_texts(const fs::path
 
 HistoryStatus copy_history_into(const fs::path& root, std::string_view origin_id, std::string_view entry,
                                 const fs::path& target, sqlite::ConnectionCache* index_connections) {
+  // A history of a format this version does not know is not copied into one of its own.
+  if (auto format = check_history_format(root); !format) return format.error();
   auto point = resolve_history_point(root, entry, index_connections);
   if (!point) return point.error();
   auto operations = list_operations(root);

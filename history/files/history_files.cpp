@@ -447,7 +447,36 @@ std::optional<std::uint32_t> read_history_format(const fs::path& root) {
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> newer_history_format(const fs::path& root) {
+  std::optional<std::uint32_t> newest;
+  const auto take = [&](std::uint32_t version) {
+    if (version > records::kHistoryFormatVersion && (!newest || version > *newest)) newest = version;
+  };
+  // A newer version leaves the markers of the formats before its own, as this one leaves
+  // "format-v2.json": its own marker is a name of a later version.
+  for (const platform::FolderEntry& entry : platform::list_folder(history_dir(root)).entries) {
+    const std::string& name = entry.name;
+    constexpr std::string_view prefix = "format-v", suffix = ".json";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+    const std::string_view digits =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    take(static_cast<std::uint32_t>(std::stoul(std::string(digits))));
+  }
+  for (const std::string_view name : {kFormatV3FileName, kFormatV2FileName}) {
+    if (auto format = load_record<HistoryFormat>(history_dir(root) / name, records::history_format_from_json)) {
+      take(format->version);
+    }
+  }
+  return newest;
+}
+
 HistoryResult<std::optional<std::uint32_t>> check_history_format(const fs::path& root) {
+  if (const std::optional<std::uint32_t> newer = newer_history_format(root)) {
+    return HistoryError::Malformed(fmt::format("unsupported history format version {}", *newer));
+  }
   std::optional<HistoryError> first_failure;
   for (const std::string_view name : {kFormatV3FileName, kFormatV2FileName}) {
     const fs::path path = history_dir(root) / name;

@@ -6,7 +6,8 @@
 // snapshot carries.
 //
 // Layout below the project root:
-//   .norvi/history/format-v3.json    the format marker (format-v2.json read as a fallback)
+//   .norvi/history/format-v3.json    the format marker (format-v2.json read as a fallback; a
+//                                    format-v<n>.json of a later n marks a newer version's)
 //   .norvi/history/operations/       <origin>-<millis>-<id>.json      HistoryOperation
 //   .norvi/history/cursors/          <origin>-<20-digit seq>-<id>.json HistoryCursor
 //   .norvi/history/checkpoints/      <origin>-<millis>-<id>.json      checkpoint object
@@ -167,10 +168,16 @@ std::optional<HistorySnapshotTag> read_snapshot_tag_file(const std::filesystem::
 // The version of the format marker: "format-v3.json", else "format-v2.json", the first that
 // reads and parses; none when neither does.
 std::optional<std::uint32_t> read_history_format(const std::filesystem::path& root);
+// The version of the format when a newer version of the program wrote the history: the
+// highest of the marker files named "format-v<n>.json" with n above 3 and of the versions above
+// 3 that "format-v3.json" or "format-v2.json" hold; none otherwise. Such a history is neither
+// read nor written by this one.
+std::optional<std::uint32_t> newer_history_format(const std::filesystem::path& root);
 // The same, strict, for deciding what to do with an existing history folder: none when the
 // folder holds neither marker file; the version when it is 2 or 3; otherwise an error and never
 // a reason to delete anything: HistoryError::Read (marker unreadable) or HistoryError::Malformed
-// ("<path>: <reader's message>", or "unsupported history format version <n>").
+// ("<path>: <reader's message>", or "unsupported history format version <n>", also for a
+// history of a newer format, `newer_history_format`).
 HistoryResult<std::optional<std::uint32_t>> check_history_format(const std::filesystem::path& root);
 
 // --- listing -------------------------------------------------------------------------------

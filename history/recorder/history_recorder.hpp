@@ -6,6 +6,12 @@
 // whose answers are those of a recorder reading the folder afresh on every call.
 //
 // Calls for one project must not overlap: the workspace makes them under its history write lock.
+//
+// A history that a newer version of the program wrote (`newer_history_format`,
+// history/files/history_files.hpp) is left exactly as it is: the calls that prepare or record
+// do nothing and succeed, a recorded change answers no undo and no redo with the newer format
+// named (so that the author can be told), undo and redo find nothing to step to, and the calls
+// that would add to it at the author's request (a snapshot tag) fail.
 
 #include <filesystem>
 #include <map>

@@ -390,6 +390,7 @@ bool ProjectHistoryStore::remembers(const fs::path& root) {
 }
 
 HistoryStatus ProjectHistoryStore::ensure_history(const fs::path& root, const model::Project& project) {
+  if (newer_history_format(root)) return {};
   return ensure_history(root, project, nullptr);
 }
 
@@ -476,6 +477,7 @@ std::optional<CardObjectsRead> ProjectHistoryStore::take_read_before_loading(con
 
 HistoryStatus ProjectHistoryStore::ensure_loaded_history(const fs::path& root, const model::Project& project,
                                                          const CardFileStamps& stamps) {
+  if (newer_history_format(root)) return {};
   if (caching_ == HistoryCaching::none || stamps.size() != project.cards.size()) return ensure_history(root, project);
   // The record is a cache: one that cannot be read vouches for nothing, one that cannot be
   // written is left for the next opening. A cache that has noted nothing yet learns what the
@@ -643,6 +645,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_change(const fs::
                                                                       const model::Project& before,
                                                                       const model::Project& after,
                                                                       const model::ProjectChange* change) {
+  if (const auto newer = newer_history_format(root)) return HistoryAvailability{false, false, newer};
   // Both states stand on the side files as they are now.
   auto side_files = read_side_files(root);
   if (!side_files) return side_files.error();
@@ -653,6 +656,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_operation(const f
                                                                          std::string_view label,
                                                                          ProjectSnapshot before,
                                                                          ProjectSnapshot after) {
+  if (const auto newer = newer_history_format(root)) return HistoryAvailability{false, false, newer};
   return record_states(root, label, before.project, before.side_files, after.project, after.side_files);
 }
 
@@ -793,6 +797,7 @@ HistoryResult<HistoryAvailability> ProjectHistoryStore::record_states(const fs::
 HistoryResult<HistoryAvailability> ProjectHistoryStore::history_status(const fs::path& root) {
   std::error_code ec;
   if (!fs::is_directory(history_dir(root), ec)) return HistoryAvailability{};
+  if (const std::optional<std::uint32_t> newer = newer_history_format(root)) return HistoryAvailability{false, false, newer};
   auto cursor = read_current_cursor(origin_id_, root);
   if (!cursor) return cursor.error();
   return HistoryAvailability{cursor->operation_id.has_value(), !cursor->redo_operation_ids.empty()};
@@ -824,6 +829,7 @@ HistoryStatus ProjectHistoryStore::checkpoint(const fs::path& root, const model:
 }
 
 HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const model::Project& project) {
+  if (newer_history_format(root)) return {};
   auto standing = take_standing(root, project);
   if (!standing) return standing.error();
   return store_checkpoint(root, origin_id_, standing->cursor.operation_id, standing->blob);
@@ -831,15 +837,18 @@ HistoryStatus ProjectHistoryStore::write_checkpoint(const fs::path& root, const 
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::undo(const fs::path& root,
                                                                        const model::Project& current) {
+  if (newer_history_format(root)) return std::optional<model::Project>();
   return step_across(origin_id_, root, current, Step::undo, cache_for(root), index_connections_.get());
 }
 
 HistoryResult<std::optional<model::Project>> ProjectHistoryStore::redo(const fs::path& root,
                                                                        const model::Project& current) {
+  if (newer_history_format(root)) return std::optional<model::Project>();
   return step_across(origin_id_, root, current, Step::redo, cache_for(root), index_connections_.get());
 }
 
 HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const model::Project& project) {
+  if (newer_history_format(root)) return {};
   auto standing = take_standing(root, project);
   if (!standing) return standing.error();
   const HistoryCursor& cursor = standing->cursor;
@@ -859,6 +868,7 @@ HistoryStatus ProjectHistoryStore::align_cursor(const fs::path& root, const mode
 }
 
 HistoryStatus ProjectHistoryStore::record_external_changes(const fs::path& root, const model::Project& project) {
+  if (newer_history_format(root)) return {};
   auto standing = take_standing(root, project);
   if (!standing) return standing.error();
   const HistoryCursor& cursor = standing->cursor;
@@ -986,6 +996,7 @@ HistoryResult<HistoryEntry> ProjectHistoryStore::create_snapshot_tag(const fs::p
                                                                      const model::Project& project) {
   auto tag_name = snapshot_tag_name(name);
   if (!tag_name) return tag_name.error();
+  if (auto format = check_history_format(root); !format) return format.error();
   if (auto ensured = ensure_history(root, project); !ensured) return ensured.error();
   return tag_history_state(
       root, origin_id_, *tag_name, [&] { return snapshot_project(root, project); }, index_connections_.get());

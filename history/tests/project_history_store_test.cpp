@@ -197,7 +197,7 @@ TEST_F(ProjectHistoryStoreTest, EnsureKeepsAHistoryItCannotRead) {
     std::string outcome;
   };
   const std::vector<Case> cases = {
-      {"{\"version\": 4}", "project history is malformed: unsupported history format version 4"},
+      {"{\"version\": 1}", "project history is malformed: unsupported history format version 1"},
       {"{\"vers", "project history is malformed: "},
   };
   for (const auto& c : cases) {
@@ -213,6 +213,76 @@ TEST_F(ProjectHistoryStoreTest, EnsureKeepsAHistoryItCannotRead) {
     EXPECT_FALSE(store_.record_change(root(), "Move card", sample_project(), sample_project()).ok());
     EXPECT_THAT(names_in(history_cursors_dir(root())), IsEmpty());
   }
+}
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> files_below(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    auto bytes = norvi::platform::testing::read_file(entry.path());
+    files[fs::relative(entry.path(), folder).string()] = bytes.ok() ? *bytes : "(unreadable)";
+  }
+  return files;
+}
+
+// A history that a newer version wrote, whichever way it marks its format, is left exactly as it
+// is by every call: those that record do nothing and succeed, a tag asked for fails; its status
+// names the format.
+TEST_F(ProjectHistoryStoreTest, AHistoryOfANewerFormatIsLeftAsItIs) {
+  struct Layout {
+    const char* what;
+    std::map<std::string, std::string> markers;
+    std::uint32_t version;
+  } layouts[] = {
+      {"format-v3.json holding 4", {{"format-v3.json", "{\"version\": 4}"}}, 4},
+      {"only format-v4.json", {{"format-v4.json", "{\"version\": 4}"}}, 4},
+      {"format-v4.json beside the format-v3.json it kept", {{"format-v3.json", "{\"version\": 3}"}, {"format-v4.json", "{}"}}, 4},
+      {"a marker of version 12", {{"format-v2.json", "{\"version\": 2}"}, {"format-v12.json", "{\"version\": 12}"}}, 12},
+  };
+  const model::Project project = sample_project();
+  const auto text = [](const auto& outcome) { return outcome_text(outcome); };
+  const std::pair<const char*, std::function<std::string(const fs::path&)>> calls[] = {
+      {"ensure_history", [&](const fs::path& at) { return text(store_.ensure_history(at, project)); }},
+      {"ensure_loaded_history", [&](const fs::path& at) { return text(store_.ensure_loaded_history(at, project, {})); }},
+      {"record_external_changes", [&](const fs::path& at) { return text(store_.record_external_changes(at, project)); }},
+      {"record_change", [&](const fs::path& at) { return text(store_.record_change(at, "Move card", project, project)); }},
+      {"undo", [&](const fs::path& at) {
+         auto undone = store_.undo(at, project);
+         return undone.ok() && *undone ? std::string("stepped") : text(undone);
+       }},
+      {"redo", [&](const fs::path& at) {
+         auto redone = store_.redo(at, project);
+         return redone.ok() && *redone ? std::string("stepped") : text(redone);
+       }},
+      {"write_checkpoint", [&](const fs::path& at) { return text(store_.write_checkpoint(at, project)); }},
+      {"align_cursor", [&](const fs::path& at) { return text(store_.align_cursor(at, project)); }},
+      {"create_snapshot_tag", [&](const fs::path& at) { return text(store_.create_snapshot_tag(at, "Draft", project)); }},
+  };
+  int n = 0;
+  for (const Layout& layout : layouts) {
+    const fs::path at = base() / ("newer-" + std::to_string(++n));
+    for (const auto& [name, bytes] : layout.markers) put(history_dir(at) / name, bytes);
+    put(history_operations_dir(at) / "theirs.json", "{\"newer\": true}");
+    put(history_dir(at) / "operations-v4-extra.json", "{}");
+    const auto before = files_below(at);
+    EXPECT_EQ(newer_history_format(at), layout.version) << layout.what;
+    const std::string refused =
+        fmt::format("project history is malformed: unsupported history format version {}", layout.version);
+    for (const auto& [call, run] : calls) {
+      EXPECT_EQ(run(at), std::string_view(call) == "create_snapshot_tag" ? refused : "ok") << layout.what << ": " << call;
+      EXPECT_EQ(files_below(at), before) << layout.what << ": " << call;
+    }
+    const HistoryAvailability newer{false, false, layout.version};
+    EXPECT_EQ(*store_.record_change(at, "Move card", project, project), newer) << layout.what;
+    EXPECT_EQ(*store_.history_status(at), newer) << layout.what;
+    EXPECT_EQ(outcome_text(check_history_format(at)), refused) << layout.what;
+  }
+  // Version 3 and the format-v2.json it keeps are this version's own.
+  put(history_dir(root()) / "format-v2.json", "{\"version\": 2}");
+  ensure(project);
+  EXPECT_EQ(newer_history_format(root()), std::nullopt);
+  EXPECT_EQ(status(), (HistoryAvailability{false, false}));
 }
 
 TEST_F(ProjectHistoryStoreTest, EnsureUpgradesFormatTwoAndAdoptsAFolderWithoutMarker) {

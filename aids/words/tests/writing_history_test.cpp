@@ -93,6 +93,50 @@ TEST(WritingHistory, ChangesOfZeroNegativeAndWithoutARunningSession) {
   EXPECT_EQ(state.days[0].sessions.size(), 2u);
 }
 
+// A project received from a machine whose last write lies ahead of this clock: the day of that
+// write, and a change here `ahead` milliseconds before it.
+TEST(WritingHistory, ALastWriteInTheFutureContinuesOnlyWithinTheClockTolerance) {
+  const std::string last = "2027-03-16T01:00:00+09:00";  // read as 2027-03-16T01:00:00
+  const std::int64_t last_ms = *parse_iso_timestamp_ms(last);
+  const WritingDay theirs{"2027-03-15", 0, 50'000, 50'000, false,
+                          {WritingSession{"2027-03-15T23:30:00+09:00", last, 50'000, std::nullopt}}};
+  struct Case {
+    const char* what;
+    std::int64_t ahead;
+    bool continues;
+  } cases[] = {
+      {"at the same time", 0, true},
+      {"within the tolerance", kSessionClockToleranceMs, true},
+      {"a millisecond beyond it", kSessionClockToleranceMs + 1, false},
+      {"months ahead", 76LL * 86'400'000, false},
+  };
+  for (const Case& c : cases) {
+    WordCountState state;
+    state.days = {theirs};
+    state.last_write_at = last;
+    state.day_baseline_words = 0;
+    const std::string now = format_iso_timestamp_ms(last_ms - c.ahead);
+    EXPECT_EQ(words_today(state, now), c.continues ? 50'000 : 0) << c.what;
+    const WordCountState after = record_writing_activity(state, 7, 50'007, now, std::nullopt);
+    EXPECT_EQ(after.last_write_at, now) << c.what;
+    if (c.continues) {
+      ASSERT_EQ(after.days.size(), 1u) << c.what;
+      EXPECT_EQ(after.days[0].net_words, 50'007) << c.what;
+      continue;
+    }
+    // A new session on today's date; the received day is left as it was.
+    ASSERT_EQ(after.days.size(), 2u) << c.what;
+    const bool today_first = after.days[0].date != theirs.date;
+    const WritingDay& today = after.days[today_first ? 0 : 1];
+    EXPECT_EQ(today.date, now.substr(0, 10)) << c.what;
+    EXPECT_EQ(today.net_words, 7) << c.what;
+    EXPECT_EQ(today.sessions, (std::vector{WritingSession{now, now, 7, std::nullopt}})) << c.what;
+    EXPECT_EQ(after.days[today_first ? 1 : 0], theirs) << c.what;
+    EXPECT_EQ(after.day_baseline_words, 50'000) << c.what;
+    EXPECT_EQ(words_today(after, now), 7) << c.what;
+  }
+}
+
 TEST(WritingHistory, ImportDaysAndMerging) {
   WordCountState state;
   state = record_writing_activity(state, 20, 220, "2026-01-12T09:00:00.000Z", std::nullopt);

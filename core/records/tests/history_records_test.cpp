@@ -377,6 +377,9 @@ TEST(HistoryAvailabilityForms, CompactAndValue) {
   EXPECT_EQ(*v.find("canRedo"), json::Value(false));
   EXPECT_EQ(json::to_compact_text(v), R"({"canRedo":false,"canUndo":true})");
   EXPECT_EQ(*json::from_value<HistoryAvailability>(v), a);
+  const HistoryAvailability newer{false, false, 4u};
+  EXPECT_EQ(write_history_availability_compact(newer), R"({"canUndo":false,"canRedo":false,"newerFormat":4})");
+  EXPECT_EQ(*json::from_value<HistoryAvailability>(history_availability_to_value(newer)), newer);
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ describe("today's words on the home page", () => {
     ['within the hour: the day of the session that ended last', '2026-03-01T01:10:00.000Z', 70],
     ['after the hour: the calendar day', '2026-03-01T01:10:00.001Z', 5],
     ['a day without writing', '2026-03-02T09:00:00.000Z', 0],
+    ['the last write five minutes ahead: its session still runs', '2026-03-01T00:05:00.000Z', 70],
+    ['the last write further ahead: the calendar day', '2026-03-01T00:04:59.999Z', 5],
   ])('%s', (_, now, expected) => {
     expect(wordsToday(state, Date.parse(now))).toBe(expected);
   });

@@ -28,6 +28,8 @@ export const DAILY_GOAL_PRESETS = [250, 500, 1000, 1667] as const;
 export const MANUSCRIPT_GOAL_PRESETS = [50000, 80000, 100000] as const;
 export const CHART_DAYS = 14;
 const SESSION_GAP_MS = 3_600_000;
+/** How far ahead of the clock a last write may lie and still continue its session (as the native side counts it). */
+const SESSION_CLOCK_TOLERANCE_MS = 5 * 60 * 1000;
 
 /** The words of a text: the pieces between runs of white space. */
 export const words = (text: string): number => text.split(/\s+/).filter((w) => w !== '').length;
@@ -130,13 +132,14 @@ export function breakdownTree(project: Project, settings: WordCountSettings): Br
 const sum = (nodes: BreakdownNode[]) => nodes.reduce((total, n) => total + n.words, 0);
 
 /**
- * Today's words by the browser clock: while the last write is at most an hour old, the day
- * holding the session that ended then; otherwise the day dated today (UTC); else 0.
+ * Today's words by the browser clock: while the last write is at most an hour old (and not more
+ * than the clock tolerance ahead of now), the day holding the session that ended then; otherwise
+ * the day dated today (UTC); else 0.
  */
 export function wordsToday(state: WordCountState, now = Date.now()): number {
   const days = state.days ?? [];
   const last = state.lastWriteAt ? Date.parse(state.lastWriteAt) : NaN;
-  if (Number.isFinite(last) && now - last <= SESSION_GAP_MS) {
+  if (Number.isFinite(last) && now - last <= SESSION_GAP_MS && last - now <= SESSION_CLOCK_TOLERANCE_MS) {
     const holding = days.find((day) => (day.sessions ?? []).some((s) => s.endedAt === state.lastWriteAt));
     if (holding) return holding.netWords;
   }

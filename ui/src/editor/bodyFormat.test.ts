@@ -46,6 +46,10 @@ describe('prose bodies', () => {
     ['caption', '![Map](attachments/map.png)\n\n<caption label="figure">The island</caption>'],
     ['sized image', '<img src="attachments/map.png" width="320" alt="Map">'],
     ['image with a title', '![Map](attachments/map.png "The map")'],
+    // Addresses the page does not load: kept as written, the picture not shown.
+    ['picture of a file on another machine', 'See ![pic](file:///Users/anna/Pictures/map.png).'],
+    ['sized picture of a file on another machine', '<img src="file:///C:/Users/Anna/map.png" width="320" alt="Map">'],
+    ['picture of a scheme of its own', '![x](javascript:void)'],
     ['table', '| Name | Age |\n| --- | --- |\n| Ann | 30 |\n| Bo \\| Cy | 4 |'],
     ['table cell with a break', '| A |\n| --- |\n| one<br>two |'],
     ['task list', '- [x] Done\n- [ ] To do'],
@@ -57,6 +61,12 @@ describe('prose bodies', () => {
   ];
   it.each(bodies)('%s read into the editor and written back are unchanged', (_name, body) => {
     expect(proseRoundTrip(body)).toBe(body);
+  });
+
+  it('shows no picture whose address it does not load', () => {
+    const html = throughEditor(readCardBody('![pic](file:///Users/anna/Pictures/map.png)', true, null));
+    expect(html).toContain('data-reference="file:///Users/anna/Pictures/map.png"');
+    expect(html).not.toMatch(/src=/);
   });
 
   it('writes the editor forms of the constructs in their stored text', () => {

@@ -22,6 +22,11 @@ const ALLOWED_URI = /^(?:(?:https?|mailto|wiki|norvi|norvi-app):|[^a-z]|[a-z+.-]
 /** Whether a link address is one a body keeps (the sanitiser drops any other). */
 export const isAllowedLinkAddress = (address: string) => address.trim() !== '' && ALLOWED_URI.test(address.trim());
 
+/** The attribute of a picture that holds an address the page does not load, as written. */
+export const KEPT_REFERENCE = 'data-reference';
+/** The address a picture's Markdown is written with: its source, else its kept reference. */
+const imageAddress = (img: Element) => img.getAttribute('src') || img.getAttribute(KEPT_REFERENCE) || '';
+
 // What a body may not bring into a page, wherever it is shown: style sheets and document
 // settings (they would restyle the whole window), embedded frames and objects, media and forms
 // with their controls.
@@ -243,6 +248,26 @@ function readBlocks(text: string, breaks: boolean): string {
   return out;
 }
 
+/**
+ * A picture whose address the page does not load (a file of another machine, a scheme of
+ * its own) keeps the address as written in `data-reference`, without a source: the picture is
+ * not shown, and the body is written back with the reference as it was.
+ */
+function keepUnloadedImageReferences(body: HTMLElement): void {
+  body.querySelectorAll('img[src]').forEach((img) => {
+    const src = img.getAttribute('src') ?? '';
+    if (src.trim() === '' || isAllowedLinkAddress(src)) return;
+    img.setAttribute(KEPT_REFERENCE, src);
+    img.removeAttribute('src');
+  });
+}
+
+/** What the body reader prepares before the sanitiser runs. */
+function prepareProse(body: HTMLElement): void {
+  markTaskItems(body);
+  keepUnloadedImageReferences(body);
+}
+
 /** Marked's task lists in the editor's form: each item's checkbox becomes the item's state. */
 function markTaskItems(body: HTMLElement): void {
   body.querySelectorAll('li').forEach((li) => {
@@ -278,7 +303,7 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
     (_all, indent: string, heading: string) => `${indent}<h1 class="title">${escapeText(heading)}</h1>`,
   );
   text = wikiLinksToAnchors(text, false);
-  return finishReadHtml(parseSanitized(readBlocks(text, lineBreaksAsBreaks), markTaskItems), projectRoot);
+  return finishReadHtml(parseSanitized(readBlocks(text, lineBreaksAsBreaks), prepareProse), projectRoot);
 }
 
 // A few lines with the constructs bodies hold most (a heading, paragraphs with a line break,
@@ -424,7 +449,7 @@ function createProseWriter(): TurndownService {
         filter: (node) => node.nodeName === 'IMG' && imageWidth((node as HTMLElement).getAttribute('width')) !== null,
         replacement: (_content, node) => {
           const img = node as HTMLElement;
-          const src = img.getAttribute('src');
+          const src = imageAddress(img);
           if (!src) return '';
           const width = imageWidth(img.getAttribute('width'));
           return block(`<img src="${escapeAttribute(src)}" width="${width}" alt="${escapeAttribute(img.getAttribute('alt') ?? '')}">`);
@@ -456,7 +481,7 @@ function createProseWriter(): TurndownService {
     filter: 'img',
     replacement: (_content, node) => {
       const img = node as HTMLElement;
-      const src = img.getAttribute('src') ?? '';
+      const src = imageAddress(img);
       if (!src) return '';
       const title = img.getAttribute('title');
       const path = /\s/.test(src) ? `<${src}>` : src;

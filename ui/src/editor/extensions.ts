@@ -136,9 +136,11 @@ export const CardImage = Image.extend({
         renderHTML: (attributes) => (attributes.width ? { width: attributes.width } : {}),
       },
       'data-attachment': { default: null },
+      // An address the page does not load, kept as written (bodyFormat's KEPT_REFERENCE).
+      'data-reference': { default: null },
     };
   },
-  parseHTML: () => [{ tag: 'img[src]' }],
+  parseHTML: () => [{ tag: 'img[src]' }, { tag: 'img[data-reference]' }],
 });
 
 export const HeadingClass = Extension.create({

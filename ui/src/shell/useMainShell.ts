@@ -29,6 +29,7 @@ import { useMemoryPass, useEditorCapabilities, useProjectWindowList, useUsageEve
 import { useProjectOpening } from './useProjectOpening';
 import { takeOpeningReadAtStart } from './openingAtStart';
 import { useLinkOpening } from './useLinkOpening';
+import { useNewerHistory } from './NewerHistoryNotice';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf, rootOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
@@ -75,6 +76,7 @@ export function useMainShell(props: MainShellProps) {
   const { keys } = useShortcutBindings();
 
   const stored = useStoredSession({ backend, windowStore, project, projectRoot, mainStrip });
+  const newerHistory = useNewerHistory(workspace);
   const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded } = stored;
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
@@ -291,6 +293,7 @@ export function useMainShell(props: MainShellProps) {
     highlight,
     changeHighlight,
     links,
+    newerHistory,
     requestedCard,
     setRequestedCard,
     importDialog,

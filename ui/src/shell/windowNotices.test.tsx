@@ -29,6 +29,7 @@ function partsTelling(telling: boolean) {
       ),
     },
     stored: { tabsNotice: telling ? 'The tabs were not reopened.' : null, dismissTabsNotice: note('tabs not reopened') },
+    newerHistory: { notRecorded: telling, dismiss: note('history not recorded') },
     updates: { toast: telling ? { kind: 'error', message: 'The update failed.' } : null, dismissToast: note('update'), openReleaseNotes: () => {} } as unknown as UpdateController,
     error: telling ? 'The project could not be saved.' : null,
     setError: (message) => message === null && dismissed.push('error'),

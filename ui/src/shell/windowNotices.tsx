@@ -4,6 +4,7 @@
 import { Fragment, type ReactNode } from 'react';
 import { NoticeStack } from '../kit/NoticeBar';
 import { ErrorBanner, StaleLinkNotice } from './ErrorBanner';
+import { NewerHistoryNotice } from './NewerHistoryNotice';
 import { TabsNotReopenedNotice } from './TabsNotReopenedNotice';
 import { UpdateToast } from './updates/UpdateViews';
 import type { UpdateController } from './updates/useUpdateController';
@@ -14,6 +15,7 @@ export interface WindowNoticeParts {
   publish: { notice: ReactNode };
   ai: { notice: ReactNode };
   stored: { tabsNotice: string | null; dismissTabsNotice: () => void };
+  newerHistory: { notRecorded: boolean; dismiss: () => void };
   updates: UpdateController;
   error: string | null;
   setError: (message: string | null) => void;
@@ -27,6 +29,7 @@ export const PROJECT_WINDOW_NOTICES: readonly { name: string; draw: (parts: Wind
   },
   { name: 'published', draw: ({ publish }) => publish.notice },
   { name: 'AI work', draw: ({ ai }) => ai.notice },
+  { name: 'history not recorded', draw: ({ newerHistory }) => <NewerHistoryNotice shown={newerHistory.notRecorded} onDismiss={newerHistory.dismiss} /> },
   { name: 'tabs not reopened', draw: ({ stored }) => <TabsNotReopenedNotice notice={stored.tabsNotice} onDismiss={stored.dismissTabsNotice} /> },
   { name: 'update', draw: ({ updates }) => <UpdateToast controller={updates} offerNotes /> },
   { name: 'error', draw: ({ error, setError }) => error && <ErrorBanner message={error} onDismiss={() => setError(null)} /> },

@@ -1306,6 +1306,7 @@ export type FieldKind =
 export type HistoryAvailability = {
   canUndo: boolean;
   canRedo: boolean;
+  newerFormat?: number;
 };
 
 export type TemplateSummary = {
