@@ -1170,9 +1170,10 @@ TEST_P(CachedHydration, PassesOverCardFilesThatAreNoCards) {
       {"a card file without fences", "no fences"},
       {"front matter that is no card record", "---\ntitle: [1, 2]\n---\n"},
   };
-  for (const auto& [change, content] : cases) {
+  for (const auto& [change, text] : cases) {
     SCOPED_TRACE(change);
     EXPECT_EQ(hydrated().at("ghost"), "The keeper saw a light.");
+    const char* content = text;
     later([&] { put("cards/Broken.md", content); });
     model::Project copy = project_;
     ASSERT_TRUE(store_->hydrate_card_bodies(root_, copy));
