@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { appPage, launchNorvi, ok } from '../../tests/e2e/harness.mjs';
 import { makeBoard as makeShared } from './boards.mjs';
+import { scrollFrames } from './synthetic.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const kanbanCards = Number(process.argv[3] ?? 2000);
@@ -50,29 +51,6 @@ const nativeBodyReading = (page, ids) =>
     return performance.now() - started;
   }, ids);
 
-/** Frame times (ms) while the element scrolls down in steps for about two seconds. */
-function scrollFrames(page, selector) {
-  return page.evaluate(
-    (s) =>
-      new Promise((resolveFrames) => {
-        const element = document.querySelector(s) ?? document.scrollingElement;
-        const frames = [];
-        let last = performance.now();
-        const started = last;
-        const step = () => {
-          const now = performance.now();
-          frames.push(now - last);
-          last = now;
-          element.scrollTop += 40;
-          if (now - started < 2000) requestAnimationFrame(step);
-          else resolveFrames(frames.slice(1));
-        };
-        requestAnimationFrame(step);
-      }),
-    selector,
-  );
-}
-
 const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 /** The median of the draws' whole and drawing figures, each on its own. */
 const median = (draws) => ({ whole: middle(draws.map((d) => d.whole)), drawing: middle(draws.map((d) => d.drawing)) });
@@ -102,7 +80,7 @@ async function measureStatic(page, cards) {
       }),
     staticPage(cards),
   );
-  return { draw, frames: summary(await scrollFrames(page, '#list')) };
+  return { draw, frames: summary(await scrollFrames(page, '#list', 40)) };
 }
 
 /** A new board with `count` cards in its first column, all made by one command. */
@@ -138,7 +116,7 @@ try {
     },
     kanbanCards,
   );
-  results.kanban = { ...kanbanDraw, frames: summary(await scrollFrames(page, '[data-board-scroll] section[id^="column-"] > div')) };
+  results.kanban = { ...kanbanDraw, frames: summary(await scrollFrames(page, '[data-board-scroll] section[id^="column-"] > div', 40)) };
   results.kanbanStatic = await measureStatic(page, big.cards);
 
   // The continuous document of the other board.
@@ -160,7 +138,7 @@ try {
     );
   }
   const [firstDocumentDraw, ...laterDocumentDraws] = documentDraws;
-  results.document = { ...median(laterDocumentDraws), frames: summary(await scrollFrames(page, 'section[data-workspace-view="continuous"] > div')) };
+  results.document = { ...median(laterDocumentDraws), frames: summary(await scrollFrames(page, 'section[data-workspace-view="continuous"] > div', 40)) };
   const bodyReading = await nativeBodyReading(page, doc.cards.map((c) => c.id));
   const staticDraws = [];
   for (let draw = 0; draw < documentReloads; draw += 1) {

@@ -21,3 +21,30 @@ export async function readyPage(app) {
   await skipFirstRun(page);
   return page;
 }
+
+/**
+ * The frame times (ms) while the element (the page's scrolling element if none matches) scrolls down
+ * `step` pixels a frame for about two seconds; the first frame, which waits for the start, is left out.
+ */
+export function scrollFrames(page, selector, step) {
+  return page.evaluate(
+    (s, by) =>
+      new Promise((done) => {
+        const element = document.querySelector(s) ?? document.scrollingElement;
+        const frames = [];
+        let last = performance.now();
+        const started = last;
+        const next = () => {
+          const now = performance.now();
+          frames.push(now - last);
+          last = now;
+          element.scrollTop += by;
+          if (now - started < 2000) requestAnimationFrame(next);
+          else done(frames.slice(1));
+        };
+        requestAnimationFrame(next);
+      }),
+    selector,
+    step,
+  );
+}

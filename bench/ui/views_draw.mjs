@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { launchNorvi, ok } from '../../tests/e2e/harness.mjs';
 import { makeBoard } from './boards.mjs';
-import { readyPage } from './synthetic.mjs';
+import { readyPage, scrollFrames } from './synthetic.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const counts = (process.argv[3] ?? '5000,20000').split(',').map(Number);
@@ -59,29 +59,10 @@ async function firstDraw(page, room) {
 }
 
 /** The mean and 95th percentile frame times (ms) while the region scrolls down 400 pixels a frame for two seconds. */
-const scrollFrames = (page, selector) =>
-  page.evaluate(
-    (s) =>
-      new Promise((done) => {
-        const element = document.querySelector(s);
-        const frames = [];
-        let last = performance.now();
-        const started = last;
-        const step = () => {
-          const now = performance.now();
-          frames.push(now - last);
-          last = now;
-          element.scrollTop += 400;
-          if (now - started < 2000) requestAnimationFrame(step);
-          else {
-            const sorted = frames.slice(1).sort((a, b) => a - b);
-            done({ meanMs: +(sorted.reduce((a, b) => a + b, 0) / sorted.length).toFixed(1), p95Ms: +sorted[Math.floor(sorted.length * 0.95)].toFixed(1) });
-          }
-        };
-        requestAnimationFrame(step);
-      }),
-    selector,
-  );
+const scrollCost = async (page, selector) => {
+  const sorted = (await scrollFrames(page, selector, 400)).sort((a, b) => a - b);
+  return { meanMs: +(sorted.reduce((a, b) => a + b, 0) / sorted.length).toFixed(1), p95Ms: +sorted[Math.floor(sorted.length * 0.95)].toFixed(1) };
+};
 
 /** As many plain elements as the view has cards, drawn as one static piece of HTML over the page. */
 const plainFloor = (page, count) =>
@@ -117,7 +98,7 @@ try {
     await ok(page, 'open_project', { root: ids.root });
     for (const room of rooms(ids)) {
       const drawn = await firstDraw(page, room);
-      const frames = await scrollFrames(page, room.region);
+      const frames = await scrollCost(page, room.region);
       const floor = count === FLOOR_VIEW ? '' : `   floor: ${count} plain elements ${(await plainFloor(page, count)).toFixed(0)} ms`;
       console.log(`${String(count).padStart(6)} cards  ${room.name.padEnd(10)} first draw ${drawn.ms.toFixed(0).padStart(6)} ms  ${String(drawn.elements).padStart(6)} elements  scroll ${JSON.stringify(frames)}${floor}`);
     }

@@ -266,8 +266,9 @@ function placingCaretAfterTheKey(view: EditorView, step: () => void) {
   try {
     step();
   } finally {
-    delete (selection as Partial<Pick<Selection, 'collapse' | 'extend'>>).collapse;
-    delete (selection as Partial<Pick<Selection, 'collapse' | 'extend'>>).extend;
+    const own = selection as Partial<Pick<Selection, 'collapse' | 'extend'>>;
+    delete own.collapse;
+    delete own.extend;
   }
   if (moved) placeCaretSoon(view);
 }
@@ -294,7 +295,7 @@ function placeWaitingCarets() {
 }
 
 /** Puts the DOM selection where the editor's selection is, unless it already stands there. */
-export function placeCaretFromState(view: EditorView) {
+function placeCaretFromState(view: EditorView) {
   const selection = view.dom.ownerDocument.getSelection();
   if (!selection) return;
   const { anchor, head } = view.state.selection;

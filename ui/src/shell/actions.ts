@@ -258,7 +258,7 @@ const inCardEditor = (node: Node | null) => !!(node instanceof Element ? node : 
  * elsewhere on the page, such as an assistant's reply. The engine then does its own cut, copy,
  * paste or select all there.
  */
-export function selectionKeyElsewhere(readsSelection: boolean): boolean {
+function selectionKeyElsewhere(readsSelection: boolean): boolean {
   const focused = document.activeElement;
   if (focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement) return true;
   if (focused?.closest('[contenteditable]:not([contenteditable="false"])') && !inCardEditor(focused)) return true;
