@@ -2,7 +2,7 @@
 // card's kind, reports every edit to the body synchronisation, and hands link clicks and
 // split points to the card surface. It never follows a link itself.
 import { useEffect, useRef } from 'react';
-import { Editor, getHTMLFromFragment } from '@tiptap/core';
+import { Editor, getHTMLFromFragment, resolveFocusPosition } from '@tiptap/core';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { readCardBody, readScreenplayBody, WARMING_BODY, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
@@ -10,6 +10,7 @@ import { CORE_EXTENSIONS_LEFT_OUT, proseExtensions, screenplayExtensions } from 
 import { FindHighlight } from './findHighlight';
 import { type BodyMode, type BodySync, createBodySync } from './saving';
 import { type IncomingFile, incomingFiles } from './attachments';
+import { mayTakeFocus } from '../kit/focusReturn';
 
 export interface LinkClick {
   position: number;
@@ -190,7 +191,7 @@ export function BodyEditor(props: BodyEditorProps) {
       extensions: screenplay ? screenplayExtensions([FindHighlight]) : proseExtensions([FindHighlight]),
       enableCoreExtensions: CORE_EXTENSIONS_LEFT_OUT,
       content: bodyHtml(body, screenplay, display, projectRoot),
-      autofocus: live.current.autofocus === 'end' ? 'end' : live.current.autofocus ? 'start' : false,
+      autofocus: false,
       editorProps: {
         attributes: { 'aria-label': 'Card body', spellcheck: 'false' },
         handleDOMEvents: {
@@ -238,11 +239,14 @@ export function BodyEditor(props: BodyEditorProps) {
         sync.noteEdit(() => current.getHTML());
       },
     });
+    const opening = live.current.autofocus;
+    const stopOpening = opening ? focusOnOpening(editor, opening === 'end' ? 'end' : 'start') : () => {};
     loading.current = false;
     editorRef.current = editor;
     live.current.onEditor(editor);
     live.current.onRegisterBodyFlush(() => sync.flush(() => editor.getHTML()));
     return () => {
+      stopOpening();
       sync.dispose(() => editor.getHTML());
       live.current.onRegisterBodyFlush(null);
       live.current.onEditor(null);
@@ -273,6 +277,31 @@ export function BodyEditor(props: BodyEditorProps) {
   const pageClass = pageClassName(props.display, props.screenplay, props.industryTypography === true);
   const room = props.flow ? 'min-h-[6rem]' : 'min-h-[60vh] pb-[40vh]';
   return <div ref={mount} data-card-body={props.cardId} className={`${pageClass} ${room} outline-none`} />;
+}
+
+/**
+ * A body opened for writing: its caret goes to `position`, and the focus comes at the next frame,
+ * once the page is drawn, unless the focus went elsewhere meanwhile (the author went on to
+ * the title, another view took it): a focus arriving late must not pull the author back. Answers
+ * a function that drops the focus still to come.
+ */
+function focusOnOpening(editor: Editor, position: 'start' | 'end'): () => void {
+  const placeCaret = () => {
+    const selection = resolveFocusPosition(editor.state.doc, position);
+    if (selection) editor.view.dispatch(editor.state.tr.setSelection(selection));
+  };
+  placeCaret();
+  const held = document.activeElement;
+  const frame = requestAnimationFrame(() => {
+    if (editor.isDestroyed) return;
+    const page = editor.view.dom as HTMLElement;
+    if (!page.contains(document.activeElement) && !mayTakeFocus(page, held)) return;
+    // The text may have arrived since: the caret goes where it is asked for in it.
+    placeCaret();
+    editor.view.focus();
+    editor.commands.scrollIntoView();
+  });
+  return () => cancelAnimationFrame(frame);
 }
 
 /** The classes of a page of body text: its width, indent and screenplay look. */

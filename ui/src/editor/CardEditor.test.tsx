@@ -530,3 +530,22 @@ describe('a card only looked at', () => {
     expect(host.onError).not.toHaveBeenCalledWith(expect.any(String));
   });
 });
+
+describe('a card opened for writing', () => {
+  const nextFrames = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))));
+  const bodyEditor = () => (document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor }).editor;
+  // Where the focus is between the editor's being made and its next frame, and where it ends.
+  const CASES: [string, (() => void) | null, () => HTMLElement, number | null][] = [
+    ['with the focus nowhere: the body takes it, the caret at the start', null, () => bodyEditor().view.dom, 1],
+    ['with the author gone on to the title meanwhile: the title keeps it', () => screen.getByLabelText('Card title').focus(), () => screen.getByLabelText('Card title'), null],
+  ];
+  it.each(CASES)('%s', async (_name, meanwhile, holder, caret) => {
+    const text = 'The lamp. The harbour';
+    setup(text, { autofocus: true, card: { ...project.cards[0], body: text } });
+    await screen.findByText('The lamp. The harbour');
+    meanwhile?.();
+    await nextFrames();
+    expect(document.activeElement).toBe(holder());
+    if (caret !== null) expect(bodyEditor().state.selection.from).toBe(caret);
+  });
+});
