@@ -67,13 +67,18 @@ export const fieldClass =
 
 /**
  * The field a dialog focuses as it opens. A menu that opened the dialog may take the focus back
- * as it closes; the field takes it again on the next frame.
+ * as it closes; the field takes it again on the next frame, unless it has moved on inside the
+ * dialog.
  */
 export function useInitialFocus<T extends HTMLElement>() {
   const ref = useRef<T>(null);
   useEffect(() => {
     ref.current?.focus();
-    const frame = requestAnimationFrame(() => ref.current?.focus());
+    const frame = requestAnimationFrame(() => {
+      // The author may have moved on within the dialog meanwhile (a Tab pressed at once).
+      const dialog = ref.current?.closest('[role="dialog"]');
+      if (!dialog?.contains(document.activeElement) || document.activeElement === ref.current) ref.current?.focus();
+    });
     return () => cancelAnimationFrame(frame);
   }, []);
   return ref;

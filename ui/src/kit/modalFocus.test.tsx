@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
-import { ModalDialog } from './Dialog';
+import { ModalDialog, useInitialFocus } from './Dialog';
 import { pageSources } from '../test/pageSources';
 
 const focused = () => (document.activeElement as HTMLElement | null)?.textContent ?? null;
@@ -74,5 +74,32 @@ describe('the modal dialogs of the page', () => {
 
   it.each(Object.entries(sources).filter(([, text]) => /aria-modal/.test(text)))('%s holds the focus through useModalDialog', (_, text) => {
     expect(text).toMatch(/useModalDialog\(/);
+  });
+});
+
+describe("a dialog's first field", () => {
+  function Opened() {
+    const first = useInitialFocus<HTMLInputElement>();
+    return (
+      <>
+        <button>Menu</button>
+        <div role="dialog" aria-label="Rename">
+          <input ref={first} aria-label="Name" />
+          <input aria-label="Note" />
+        </div>
+      </>
+    );
+  }
+  const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+  // What takes the focus before the dialog's next frame, and who holds it after.
+  it.each([
+    ['nothing', null, 'Name'],
+    ['the menu that opened it, closing', 'Menu', 'Name'],
+    ['the author, on to the next field', 'Note', 'Note'],
+  ])('when %s takes the focus before its next frame', async (_name, meanwhile, holder) => {
+    render(<Opened />);
+    if (meanwhile) (screen.queryByRole('button', { name: meanwhile }) ?? screen.getByLabelText(meanwhile)).focus();
+    await nextFrame();
+    expect(document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent).toBe(holder);
   });
 });
