@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/text.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "import/folder_walk.hpp"
 #include "import/markdown_text.hpp"
@@ -62,7 +63,7 @@ std::string document_body(const XmlElement& item, const fs::path& root, std::vec
       return "";
     }
     Result<std::string> text = read_whole_file(candidate);
-    if (text && !base::is_valid_utf8(*text)) text = make_error("stream did not contain valid UTF-8");
+    if (text && !base::is_valid_utf8(*text)) text = make_error(base::not_utf8_message(*text));
     if (!text) {
       skipped.push_back(import_error(candidate, text.message()));
       return "";
@@ -98,7 +99,7 @@ Result<records::ImportPlan> import_binder_project(const fs::path& path) {
   if (!binder_file) return binder_file.error();
   Result<std::string> text = read_whole_file(*binder_file);
   if (!text) return text.error();
-  if (!base::is_valid_utf8(*text)) return make_error("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*text)) return make_error(base::not_utf8_message(*text));
   Result<XmlElement> tree = parse_xml_tree(*text);
   if (!tree) return tree.error();
   const XmlElement* binder = first_descendant_named(*tree, "binder");

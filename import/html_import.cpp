@@ -13,6 +13,7 @@
 
 #include "core/base/base64.hpp"
 #include "core/base/text.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/project_folder.hpp"
 #include "core/model/text_rules.hpp"
@@ -58,7 +59,7 @@ bool is_ordinary_page(const fs::path& path) {
 Result<std::string> read_text_file(const fs::path& path) {
   Result<std::string> bytes = read_whole_file(path);
   if (!bytes) return bytes.error();
-  if (!base::is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*bytes)) return make_error(base::not_utf8_message(*bytes));
   return bytes;
 }
 

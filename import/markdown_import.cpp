@@ -10,6 +10,7 @@
 
 #include "aids/links/wiki_links.hpp"
 #include "core/base/text.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "core/records/yaml.hpp"
@@ -100,7 +101,7 @@ std::string normalize_note_key(std::string_view text) {
 Result<records::ImportCard> obsidian_note_to_card(const fs::path& file) {
   Result<std::string> text = read_whole_file(file);
   if (!text) return text.error();
-  if (!base::is_valid_utf8(*text)) return make_error("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*text)) return make_error(base::not_utf8_message(*text));
   std::string title = import_title_from_path(file);
   std::string_view body = *text;
   if (body.starts_with("---\n")) {

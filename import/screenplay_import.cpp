@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/base/text.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/markdown_text.hpp"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 Result<std::string> read_utf8(const fs::path& path) {
   Result<std::string> text = read_whole_file(path);
   if (!text) return text;
-  if (!base::is_valid_utf8(*text)) return make_error("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*text)) return make_error(base::not_utf8_message(*text));
   return text;
 }
 

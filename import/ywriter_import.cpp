@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/text_rules.hpp"
 #include "import/markdown_text.hpp"
@@ -15,7 +16,7 @@ namespace norvi::import {
 Result<records::ImportPlan> import_ywriter_project(const std::filesystem::path& path) {
   Result<std::string> text = read_whole_file(path);
   if (!text) return text.error();
-  if (!base::is_valid_utf8(*text)) return make_error("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*text)) return make_error(base::not_utf8_message(*text));
   Result<XmlElement> tree = parse_xml_tree(*text);
   if (!tree) return tree.error();
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/base/base64.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "import/os_errors.hpp"
 
@@ -185,7 +186,7 @@ Result<std::string> ZipPackage::read_base64(const std::string& name) {
 Result<std::string> ZipPackage::read_text(const std::string& name) {
   Result<std::string> bytes = read_bytes(name);
   if (!bytes) return bytes;
-  if (!base::is_valid_utf8(*bytes)) return make_error("stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*bytes)) return make_error(base::not_utf8_message(*bytes));
   return bytes;
 }
 

@@ -41,7 +41,7 @@ class ZipPackage {
   // An entry's bytes, by its exact name; "specified file not found in archive" or the ZIP
   // reader's text.
   Result<std::string> read_bytes(const std::string& name);
-  // The same as UTF-8 text ("stream did not contain valid UTF-8").
+  // The same as UTF-8 text (base::not_utf8_message when it is not).
   Result<std::string> read_text(const std::string& name);
   // An entry's bytes as Base64 text (base::base64_encode's), encoded as they are inflated: a
   // large picture is never held as its bytes beside its text. What is charged to the import's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 
 #include "core/model/text_rules.hpp"
@@ -122,7 +123,7 @@ StoreResult<CardDocument> read_card_file(const fs::path& path) {
 
 StoreResult<CardDocument> card_file_document(const fs::path& path, std::string_view text) {
   std::optional<CardFileParts> parts = split_card_file(text);
-  if (!parts) return ProjectStoreError::invalid("a card file", path, std::string(kNotFenced));
+  if (!parts) return ProjectStoreError::invalid("a card file", path, with_foreign_text_trait(std::string(kNotFenced), text));
   Result<json::Value> frontmatter = yaml::parse_yaml_value(parts->frontmatter);
   if (!frontmatter) return ProjectStoreError::invalid("YAML frontmatter", path, frontmatter.message());
   return CardDocument{std::move(frontmatter).value(), std::move(parts->body)};

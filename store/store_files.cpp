@@ -17,6 +17,7 @@
 #include "core/base/at_once.hpp"
 #include "core/base/file_name_length.hpp"
 #include "core/base/text.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
@@ -26,8 +27,6 @@ namespace norvi::store {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
 fs::path resolved_or_absolute(const fs::path& path) {
   std::error_code ec;
@@ -49,6 +48,11 @@ fs::path filter_file_path(const fs::path& root, std::string_view stem) {
 }
 fs::path card_file_path(const fs::path& root, std::string_view stem) {
   return root / kCardsFolder / (std::string(stem) + ".md");
+}
+
+std::string with_foreign_text_trait(std::string detail, std::string_view text) {
+  if (std::optional<std::string> trait = base::foreign_text_trait(text)) detail.append("; ").append(*trait);
+  return detail;
 }
 
 ProjectStoreError io_error_at_path(const fs::path& path, std::string message) {
@@ -82,7 +86,7 @@ StoreStatus ensure_project_folders(const fs::path& root) {
 StoreResult<std::string> read_utf8_file(const fs::path& path, model::ProjectFileKind kind) {
   Result<std::string> bytes = platform::read_text_file(path, model::read_budget(kind));
   if (!bytes) return io_error_at_path(path, bytes.message());
-  if (!base::is_valid_utf8(*bytes)) return io_error_at_path(path, std::string(kNotUtf8));
+  if (!base::is_valid_utf8(*bytes)) return io_error_at_path(path, base::not_utf8_message(*bytes));
   return std::move(bytes).value();
 }
 
@@ -90,7 +94,7 @@ StoreResult<json::Value> read_json_document(const fs::path& path, model::Project
   StoreResult<std::string> text = read_utf8_file(path, kind);
   if (!text) return text.error();
   Result<json::Value> value = json::parse_json_value(*text);
-  if (!value) return ProjectStoreError::invalid("JSON", path, value.message());
+  if (!value) return ProjectStoreError::invalid("JSON", path, with_foreign_text_trait(value.message(), *text));
   return std::move(value).value();
 }
 

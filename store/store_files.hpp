@@ -54,11 +54,18 @@ StoreStatus ensure_project_folders(const std::filesystem::path& root);
 
 // The whole file as UTF-8 text; `Access` when it cannot be read, is no regular file ("is not a
 // regular file"), is larger than the bound of its kind (model/read_budgets.hpp) or is not UTF-8
-// ("stream did not contain valid UTF-8"). A byte-order mark before the text (the file saved by
-// another editor) is no part of it.
+// ("stream did not contain valid UTF-8", with what the bytes look like instead: base::
+// not_utf8_message). A byte-order mark before the text (the file saved by another editor) is no
+// part of it. Every card, board, filter, manifest and catalogue file is read through this.
 StoreResult<std::string> read_utf8_file(const std::filesystem::path& path, model::ProjectFileKind kind);
 
-// A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure.
+// The detail of a file's text that does not read as what it should be, followed by "; " and what
+// the text looks like instead when base::foreign_text_trait tells (UTF-16 without a byte-order
+// mark is valid UTF-8, and so is text with lone CR line ends: they fail only as they are parsed).
+std::string with_foreign_text_trait(std::string detail, std::string_view text);
+
+// A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure (its
+// detail with_foreign_text_trait's).
 StoreResult<json::Value> read_json_document(const std::filesystem::path& path, model::ProjectFileKind kind);
 
 // The top-level string "id" of a JSON file of that kind, or none; never fails.

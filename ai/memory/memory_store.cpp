@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/base/text.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/project_layout.hpp"
 #include "core/model/read_budgets.hpp"
@@ -72,7 +73,7 @@ Result<std::string> read_text_or_empty(const fs::path& path, model::ProjectFileK
   Result<std::string> text = platform::read_text_file(path, model::read_budget(kind));
   if (!text) return make_error(fmt::format("read {}: {}", path.string(), text.message()));
   if (!base::is_valid_utf8(*text)) {
-    return make_error(fmt::format("read {}: stream did not contain valid UTF-8", path.string()));
+    return make_error(fmt::format("read {}: {}", path.string(), base::not_utf8_message(*text)));
   }
   return text;
 }

@@ -130,7 +130,8 @@ TEST(BinderProject, ReadsOnlyTheDocumentFilesInsideTheProject) {
   EXPECT_EQ(plan.skipped[0].path, (project / "Files" / "Data" / "L" / "content.txt").string());
   EXPECT_EQ(plan.skipped[0].reason, "the file lies outside the project folder");
   EXPECT_EQ(plan.skipped[1].path, (project / "Files" / "Data" / "B" / "content.rtf").string());
-  EXPECT_EQ(plan.skipped[1].reason, "stream did not contain valid UTF-8");
+  EXPECT_EQ(plan.skipped[1].reason,
+            "stream did not contain valid UTF-8: it looks like text in a single-byte encoding such as Windows-1252 or Latin-1 (the byte 0xE9 on line 1 is not UTF-8); save it as UTF-8 text");
 }
 
 TEST(BinderProject, AProjectThatCannotBeReadNamesTheReason) {
@@ -144,7 +145,8 @@ TEST(BinderProject, AProjectThatCannotBeReadNamesTheReason) {
       {"<Project><Binder><Title>x</Title></Binder></Project>",
        "the Scrivener binder contains no top-level items"},
       {"<Project><Binder>", "XML ended before all elements were closed"},
-      {"<Binder>\xFF</Binder>", "stream did not contain valid UTF-8"},
+      {"<Binder>\xFF</Binder>",
+       "stream did not contain valid UTF-8: it looks like text in a single-byte encoding such as Windows-1252 or Latin-1 (the byte 0xFF on line 1 is not UTF-8); save it as UTF-8 text"},
   };
   int n = 0;
   for (const Case& c : cases) {

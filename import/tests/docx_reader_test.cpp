@@ -282,7 +282,7 @@ TEST_F(DocxReader, BadFilesFailWithTheirMessagesAndNothingElse) {
       {empty_zip, "word/document.xml is unavailable: specified file not found in archive"},
       {broken, "ill-formed document: expected `</w:r>`, but `</w:p>` was found"},
       {no_body, "word/document.xml has no body"},
-      {latin, "word/document.xml is unavailable: stream did not contain valid UTF-8"},
+      {latin, "word/document.xml is unavailable: stream did not contain valid UTF-8: it looks like text in a single-byte encoding such as Windows-1252 or Latin-1 (the byte 0xE9 on line 1 is not UTF-8); save it as UTF-8 text"},
       {locked, "word/document.xml is unavailable: No password provided"},
   };
   for (const auto& c : cases) {

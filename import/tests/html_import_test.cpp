@@ -314,7 +314,9 @@ TEST(HtmlImport, AFolderOfPagesMakesOneCardAPageIndexFirst) {
   EXPECT_EQ(plan->boards[0].columns[0].cards[2].body, "three");
   ASSERT_EQ(plan->skipped.size(), 1u);
   EXPECT_EQ(plan->skipped[0].path, (root / "bad.html").string());
-  EXPECT_EQ(plan->skipped[0].reason, "stream did not contain valid UTF-8");
+  EXPECT_EQ(plan->skipped[0].reason,
+            "stream did not contain valid UTF-8: it is UTF-16 text (little-endian, with a byte-order mark); save it as "
+            "UTF-8 text");
   ASSERT_EQ(plan->assets.size(), 1u);
 }
 

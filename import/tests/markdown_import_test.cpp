@@ -84,7 +84,7 @@ TEST(MarkdownNotes, AVaultFollowsItsManuscriptIndexThenItsKeys) {
   std::vector<std::string> titles;
   for (const records::ImportCard& card : plan->boards[0].columns[0].cards) titles.push_back(card.title + "=" + card.body);
   EXPECT_EQ(titles, (std::vector<std::string>{"Scene 2=two", "Scene 1=one", "old=old", "a=a", "b=b", "x.md=second x"}));
-  EXPECT_EQ(skipped(*plan, vault), (std::vector<std::string>{"bad.md: stream did not contain valid UTF-8",
+  EXPECT_EQ(skipped(*plan, vault), (std::vector<std::string>{"bad.md: stream did not contain valid UTF-8: it looks like text in a single-byte encoding such as Windows-1252 or Latin-1 (the byte 0xFF on line 1 is not UTF-8); save it as UTF-8 text",
                                                              "image.png: unsupported attachment"}));
   const fs::path file = folder.path() / "single.md";
   write(file, "x");

@@ -143,7 +143,9 @@ TEST(CardFile, ReadingFailuresNameTheFile) {
   const fs::path latin1 = temp.path() / "latin1.md";
   put_file(latin1, "---\nid: caf\xE9\n---\n");
   EXPECT_EQ(read_card_file(latin1).message(),
-            "cannot access " + latin1.string() + ": stream did not contain valid UTF-8");
+            "cannot access " + latin1.string() +
+                ": stream did not contain valid UTF-8: it looks like text in a single-byte encoding such as "
+                "Windows-1252 or Latin-1 (the byte 0xE9 on line 2 is not UTF-8); save it as UTF-8 text");
 
   for (const fs::path& path : {unfenced, bad_yaml, latin1, temp.path() / "missing.md"}) {
     EXPECT_EQ(read_card_file_id(path), std::nullopt) << path;

@@ -240,6 +240,43 @@ TEST_F(LoadProject, BadFilesFailWithTheirPathAndNothingIsWritten) {
   }
 }
 
+// A file another editor saved in another encoding, or with the line ends of another system, fails
+// the opening as any unreadable file does, named, with what its bytes look like in the message; it
+// is neither converted nor rewritten.
+TEST_F(LoadProject, FilesInAnotherEncodingAreNamedWithWhatTheyLookLike) {
+  const auto utf16 = [](std::string_view text, bool big_endian, std::string_view mark) {
+    std::string out(mark);
+    for (char c : text) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string card = "---\nid: a\ntitle: Caf\xE9\n---\n\nThe harbour.\n";
+  const std::string board = R"({"id": "b", "name": "Plot", "columns": []})";
+  const std::vector<std::pair<std::string, std::string>> encodings = {
+      {utf16(card, false, "\xFF\xFE"), "it is UTF-16 text (little-endian, with a byte-order mark)"},
+      {utf16(card, true, "\xFE\xFF"), "it is UTF-16 text (big-endian, with a byte-order mark)"},
+      {utf16(card, false, ""), "it looks like UTF-16 text (little-endian)"},
+      {card, "it looks like text in a single-byte encoding such as Windows-1252 or Latin-1 (the byte 0xE9 on line 3"},
+      {"---\rid: a\rtitle: A\r---\r\rThe harbour.\r",
+       "its lines end in a carriage return alone, as older Mac programs wrote them"},
+  };
+  const std::vector<std::pair<std::string, std::string>> boards = {
+      {utf16(board, false, "\xFF\xFE"), "it is UTF-16 text (little-endian, with a byte-order mark)"},
+      {utf16(board, true, ""), "it looks like UTF-16 text (big-endian)"},
+  };
+  const auto check = [&](const char* file, const std::string& bytes, const std::string& trait) {
+    testing::TempFolder fresh;
+    root_ = fresh.path() / "p";
+    put(".norvi/project.json", testing::kManifestV6);
+    put(file, bytes);
+    const std::string message = load_failure();
+    EXPECT_THAT(message, HasSubstr(at(file).string())) << file;
+    EXPECT_THAT(message, HasSubstr(trait)) << file;
+    EXPECT_EQ(file_text(at(file)), bytes) << file;
+  };
+  for (const auto& [bytes, trait] : encodings) check("cards/Harbour.md", bytes, trait);
+  for (const auto& [bytes, trait] : boards) check("boards/plot.json", bytes, trait);
+}
+
 TEST_F(LoadProject, FilesAndFoldersInTheWrongPlaceAreRefused) {
   put("cards", "a file where the cards folder should be");
   EXPECT_THAT(load_failure(), HasSubstr("cannot access " + at("cards").string() + ": "));
