@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { appPage, launchNorvi, ok } from '../../tests/e2e/harness.mjs';
+import { latencyLine, latencyStats, recordKeyLatencies, typeInto } from './synthetic.mjs';
 
 const binary = resolve(process.argv[2] ?? 'build/norvi');
 const keys = Number(process.argv[3] ?? 200);
@@ -28,37 +29,7 @@ function longBody() {
   return `${paragraphs.join('\n\n')} finalword`;
 }
 
-// Latency of each key: from the keydown's time stamp to the first animation frame after it.
-const recordLatencies = () => {
-  window.__latencies = [];
-  document.addEventListener(
-    'keydown',
-    (event) => {
-      const pressed = event.timeStamp;
-      requestAnimationFrame(() => window.__latencies.push(performance.now() - pressed));
-    },
-    true,
-  );
-};
-
-async function typeInto(page, selector) {
-  await page.evaluate(() => (window.__latencies = []));
-  await page.click(selector);
-  await page.keyboard.press('End');
-  for (let i = 0; i < keys; i++) {
-    await page.keyboard.press(i % 6 === 5 ? 'Space' : 'KeyA');
-    await new Promise((r) => setTimeout(r, 30));
-  }
-  await new Promise((r) => setTimeout(r, 200));
-  return page.evaluate(() => window.__latencies.slice());
-}
-
-const stats = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { median: at(0.5), p95: at(0.95), mean: values.reduce((a, b) => a + b, 0) / values.length };
-};
-const show = (label, s) => console.log(`${label}: median ${s.median.toFixed(1)} ms, p95 ${s.p95.toFixed(1)} ms, mean ${s.mean.toFixed(1)} ms`);
+const show = (label, s) => console.log(`${label}: ${latencyLine(s)}`);
 
 const app = await launchNorvi(binary);
 const parent = mkdtempSync(join(tmpdir(), 'norvi-bench-editor-'));
@@ -96,8 +67,8 @@ try {
   );
   console.log(`opening a card of ${WORDS} words in the editor: ${opened.toFixed(0)} ms`);
 
-  await page.evaluate(recordLatencies);
-  const editor = stats(await typeInto(page, '[data-card-editor] .ProseMirror p:last-child'));
+  await recordKeyLatencies(page);
+  const editor = latencyStats(await typeInto(page, '[data-card-editor] .ProseMirror p:last-child', keys));
 
   // The same text in a plain contenteditable element laid over the page.
   await page.evaluate((text) => {
@@ -114,7 +85,7 @@ try {
     document.body.appendChild(plain);
     plain.lastElementChild.scrollIntoView();
   }, body);
-  const plain = stats(await typeInto(page, '#plain-editable p:last-child'));
+  const plain = latencyStats(await typeInto(page, '#plain-editable p:last-child', keys));
 
   show('card editor, key press to next frame', editor);
   show('plain contenteditable, key press to next frame', plain);

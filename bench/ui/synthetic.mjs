@@ -48,3 +48,43 @@ export function scrollFrames(page, selector, step) {
     step,
   );
 }
+
+/** Notes, from now on in the page, each key's latency: from its keydown's time stamp to the first frame after it. */
+export const recordKeyLatencies = (page) =>
+  page.evaluate(() => {
+    window.__latencies = [];
+    document.addEventListener(
+      'keydown',
+      (event) => {
+        const pressed = event.timeStamp;
+        requestAnimationFrame(() => window.__latencies.push(performance.now() - pressed));
+      },
+      true,
+    );
+  });
+
+/**
+ * Clicks `selector`, goes to the end of its line and types `keys` keys (a space after every five
+ * letters), 30 ms apart as a fast typist; answers the keys' latencies (recordKeyLatencies first).
+ */
+export async function typeInto(page, selector, keys) {
+  await page.evaluate(() => (window.__latencies = []));
+  await page.click(selector);
+  await page.keyboard.press('End');
+  for (let i = 0; i < keys; i++) {
+    await page.keyboard.press(i % 6 === 5 ? 'Space' : 'KeyA');
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  await new Promise((r) => setTimeout(r, 200));
+  return page.evaluate(() => window.__latencies.slice());
+}
+
+/** The median, 95th percentile and mean of some latencies (ms). */
+export const latencyStats = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { median: at(0.5), p95: at(0.95), mean: values.reduce((a, b) => a + b, 0) / values.length };
+};
+
+/** A line of latency figures. */
+export const latencyLine = (s) => `median ${s.median.toFixed(1)} ms, p95 ${s.p95.toFixed(1)} ms, mean ${s.mean.toFixed(1)} ms`;

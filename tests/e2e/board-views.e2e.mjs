@@ -634,12 +634,14 @@ function registerMore(test, { binary, artifacts }) {
         () => document.querySelector('[role="progressbar"][aria-label="Loading cards"]') && document.querySelector('[data-continuous-scroll] [data-card-editor] .ProseMirror'),
         { timeout: 30000, polling: 'raf' },
       );
-      const underCover = await page.evaluate(() => {
+      // Of the 600 cards only those around the anchor are drawn; gaps stand for the others.
+      const underCover = await page.evaluate((id) => {
         const body = document.querySelector('[data-continuous-scroll] [data-card-editor] .ProseMirror');
         body.focus();
-        return { sections: document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length, focused: document.activeElement === body };
-      });
-      assert.deepEqual(underCover, { sections: 600, focused: false });
+        const sections = document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length;
+        return { anchorDrawn: !!document.querySelector(`[data-continuous-scroll] section[data-card-id="${id}"]`), fewerDrawn: sections < 600, focused: document.activeElement === body };
+      }, anchor);
+      assert.deepEqual(underCover, { anchorDrawn: true, fewerDrawn: true, focused: false });
       await page.keyboard.type('q.z;');
       for (let n = 0; n < 3; n += 1) await page.keyboard.press('Tab');
       await page.keyboard.type('q.z;');

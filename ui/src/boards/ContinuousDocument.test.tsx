@@ -6,6 +6,8 @@ import type { EditorSession } from '../editor/CardEditor';
 import { withoutLayout, withoutSizes } from '../test/noLayout';
 import { SCROLL_SETTLE_MS, SWITCH_HOLD_MS } from './currentCardSchedule';
 import { emptyBoardSettings, type BoardRecord, type ProjectRecord } from '../native/records';
+import type { Editor } from '@tiptap/core';
+import { WINDOW_THRESHOLD } from './tileWindow';
 
 configure({ asyncUtilTimeout: 10000 });
 afterEach(cleanup);
@@ -209,4 +211,94 @@ describe('the continuous document under its loading cover', () => {
     await waitFor(() => expect(cover()).toBeNull());
     expect(document.querySelectorAll('[data-continuous-scroll] section[data-card-id]').length).toBe(9);
   });
+});
+
+describe('the continuous document of a long board', () => {
+  const cardIds = (count: number) => Array.from({ length: count }, (_, i) => `c${i}`);
+  const projectOf = (count: number) =>
+    ({ ...project, cards: cardIds(count).map((id, i) => ({ id, title: `Chapter ${i + 1}`, body: '', bodyExcerpt: '', bodyWordCount: 0 })) }) as unknown as ProjectRecord;
+  /** A backend that answers every read at once. */
+  const readyBackend = () => {
+    const body = (id: string) => `The night of ${id}.`;
+    const known = { loadCardBodies: (cards: string[]) => Promise.resolve(Object.fromEntries(cards.map((id) => [id, body(id)]))), loadCardBody: (id: string) => Promise.resolve(body(id)) };
+    return new Proxy(known as Record<string, unknown>, { get: (held, name: string) => held[name] ?? (() => Promise.resolve([])) }) as unknown as Backend;
+  };
+  const scroller = () => document.querySelector<HTMLElement>('[data-continuous-scroll]')!;
+  const cardsShown = () => [...document.querySelectorAll<HTMLElement>('[data-continuous-scroll] section[data-card-id]')];
+
+  // A layout of the list: each card's section 100 px high, each gap the height it is given, one
+  // under the other, in a scroller 300 px high that scrolls.
+  const laidOutList = () => [...scroller().querySelectorAll<HTMLElement>(':scope > div > section, :scope > div > [data-far-cards] > section, :scope > div > [data-continuous-gap]')];
+  const heightOf = (element: HTMLElement) => (element.hasAttribute('data-continuous-gap') ? parseFloat(element.style.height) : 100);
+  const scrolled = new WeakMap<HTMLElement, number>();
+  const layout: [string, PropertyDescriptor][] = [
+    ['offsetTop', { get(this: HTMLElement) { const all = laidOutList(); const at = all.indexOf(this); return all.slice(0, Math.max(0, at)).reduce((sum, e) => sum + heightOf(e), 0); } }],
+    ['clientHeight', { get(this: HTMLElement) { return this.hasAttribute('data-continuous-scroll') ? 300 : 0; } }],
+    ['scrollHeight', { get(this: HTMLElement) { return this.hasAttribute('data-continuous-scroll') ? laidOutList().reduce((sum, e) => sum + heightOf(e), 0) : 0; } }],
+    ['scrollTop', { get(this: HTMLElement) { return scrolled.get(this) ?? 0; }, set(this: HTMLElement, value: number) { scrolled.set(this, value); } }],
+  ];
+  const withLayout = async (run: () => Promise<void>) => {
+    for (const [name, descriptor] of layout) Object.defineProperty(HTMLElement.prototype, name, { configurable: true, ...descriptor });
+    try {
+      await run();
+    } finally {
+      for (const [name] of layout) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[name];
+    }
+  };
+  /** The document of a board of `count` cards, opened on its first card with the caret in it. */
+  const opened = async (count: number) => {
+    show(readyBackend(), boardOf(cardIds(count)), projectOf(count));
+    await waitFor(() => expect(cover()).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(editorBody()));
+    return editorBody()!;
+  };
+
+  const boards = [
+    { cards: 40, everyCardDrawn: true },
+    { cards: 4000, everyCardDrawn: false },
+  ];
+
+  it.each(boards)('draws a bounded part of a board of $cards cards, the edited card among it', ({ cards, everyCardDrawn }) =>
+    withLayout(async () => {
+      await opened(cards);
+      const drawn = cardsShown().map((section) => section.dataset.cardId);
+      expect(drawn[0]).toBe('c0');
+      if (everyCardDrawn) expect(drawn).toEqual(cardIds(cards));
+      else expect(drawn.length).toBeLessThan(WINDOW_THRESHOLD);
+      // What is not drawn stands as gaps below, as high as the cards it stands for take at least.
+      const gaps = [...document.querySelectorAll<HTMLElement>('[data-continuous-gap]')].reduce((sum, gap) => sum + parseFloat(gap.style.height), 0);
+      expect(gaps).toBeGreaterThanOrEqual((cards - drawn.length) * 320);
+    }),
+  );
+
+  it.each(boards)('changes only the edited card as the author types, on a board of $cards cards', ({ cards }) =>
+    withLayout(async () => {
+      const body = await opened(cards);
+      const editor = (body as HTMLElement & { editor: Editor }).editor;
+      const edited = body.closest('section[data-card-id]')!;
+      const changed = new Set<Node>();
+      const watch = new MutationObserver((records) => records.forEach((record) => changed.add(record.target)));
+      watch.observe(scroller(), { subtree: true, childList: true, characterData: true, attributes: true });
+      for (const key of 'Rain.') await act(async () => void editor.view.dispatch(editor.state.tr.insertText(key)));
+      watch.disconnect();
+      expect(body.textContent).toContain('Rain.');
+      expect([...changed].filter((node) => !edited.contains(node))).toEqual([]);
+    }),
+  );
+
+  it.each(boards)('keeps the section with the caret drawn when the document is scrolled far from it, on a board of $cards cards', ({ cards }) =>
+    withLayout(async () => {
+      const body = await opened(cards);
+      const last = `c${cards - 1}`;
+      await act(async () => {
+        scroller().scrollTop = scroller().scrollHeight - 300;
+        fireEvent.scroll(scroller());
+      });
+      // The cards at the bottom are drawn; the caret stays where it was, in its card's editor.
+      await waitFor(() => expect(cardsShown().map((section) => section.dataset.cardId)).toContain(last));
+      expect(cardsShown()[0].dataset.cardId).toBe('c0');
+      expect(document.activeElement).toBe(body);
+      if (cards > WINDOW_THRESHOLD) expect(cardsShown().length).toBeLessThan(WINDOW_THRESHOLD);
+    }),
+  );
 });

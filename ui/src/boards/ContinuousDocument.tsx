@@ -7,6 +7,8 @@
 // the visible part (and keep their measured height once drawn), and each body's HTML is made once.
 // What is read and drawn when (the loading, the cover, the pages near the visible part, the edited
 // card) is the document's schedule (./documentSchedule); the component draws the view it answers.
+// A long board draws only the cards near the visible part, the edited card and the card holding
+// the focus; a gap of the heights of the cards between stands for them (see DrawnCards).
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../native/backend';
 import { runWorkspaceCommand } from '../native/commandRunner';
@@ -20,6 +22,7 @@ import { ColumnLine } from './ColumnLine';
 import { barWeight, documentEntries, estimatedPageHeight, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
+import { WINDOW_THRESHOLD } from './tileWindow';
 import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
@@ -67,6 +70,67 @@ const farBox = (page: number) => ({ contentVisibility: 'auto', containIntrinsicB
 
 // The least height a card takes: a title-only header over a page of its padding and least text.
 const LOWEST_CARD = TITLE_ONLY_HEADER + 48 + 96 + 1;
+// What a header with a column line takes beyond a title-only one, until it has been drawn.
+const COLUMN_LINE_ESTIMATE = 26;
+
+/**
+ * The heights of the cards' sections on a long board, for the gaps that stand for the cards not
+ * drawn: the height a card's section had when last drawn as a page for the same body, else what
+ * its header and its page box take (the page's measured height, else its estimate).
+ */
+class SectionHeights {
+  private readonly drawn = new PageHeights();
+  private readonly estimates = new Map<string, { body: string; height: number }>();
+
+  constructor(private readonly pages: PageHeights) {}
+
+  /** Measures the section of card `id` drawn as a page of `body`, until the returned function is called. */
+  watch(element: Element, id: string, body: string): () => void {
+    return this.drawn.watch(element, id, body);
+  }
+
+  heightOf(entry: DocumentEntry, body: string): number {
+    const id = entry.cardId;
+    const measured = this.drawn.heightOf(id, body);
+    if (measured !== undefined) return measured;
+    let page = this.pages.heightOf(id, body);
+    if (page === undefined) {
+      const known = this.estimates.get(id);
+      if (known && known.body === body) page = known.height;
+      else this.estimates.set(id, { body, height: (page = estimatedPageHeight(body)) });
+    }
+    return TITLE_ONLY_HEADER + (entry.startsColumn ? COLUMN_LINE_ESTIMATE : 0) + page + 1;
+  }
+
+  disconnect() {
+    this.drawn.disconnect();
+  }
+}
+
+/**
+ * Which cards of the reading order are in the page, in order (every card on a board of no more
+ * than the windowing threshold), with the running sum of the cards' heights: a gap between two
+ * drawn cards is an element of the heights of the cards it stands for.
+ */
+interface DrawnCards {
+  drawn: readonly number[];
+  /** The running sum of the section heights; empty when every card is drawn. */
+  offsets: Float64Array;
+  /** The gap elements, by the first card each stands for. */
+  gaps: Map<number, HTMLElement>;
+}
+
+/** The place of `at` in the sorted `drawn`, or where it would go. */
+function placeIn(drawn: readonly number[], at: number): number {
+  let low = 0;
+  let high = drawn.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (drawn[middle] < at) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
 
 interface PreviewProps {
   cardId: string;
@@ -103,6 +167,8 @@ interface DocumentCardProps {
   near: boolean;
   look: PreviewLook;
   heights: PageHeights;
+  /** Measures the section while it is drawn as a page (a long board's gaps take its height). */
+  sizes: SectionHeights | null;
   onRename: (section: string, name: string) => void;
   /** The card editor when this card is the edited one. */
   editor: ReactNode;
@@ -119,6 +185,7 @@ const DocumentCard = memo(function DocumentCard(props: DocumentCardProps) {
   const page = previewing ? pageBoxHeight(heights, entry.cardId, props.body) : 0;
   return (
     <section
+      ref={previewing && props.sizes ? (box) => (box ? props.sizes!.watch(box, entry.cardId, props.body) : undefined) : undefined}
       data-card-id={entry.cardId}
       aria-current={props.current || undefined}
       className={SECTION}
@@ -301,7 +368,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const ids = useMemo(() => entries.map((e) => e.cardId), [entries]);
   const idsKey = ids.join(',');
   const cardsById = useCardLookup(project.cards);
+  const placeOf = useMemo(() => new Map(ids.map((id, at) => [id, at])), [ids]);
   const [navigating, setNavigating] = useState(false);
+  // The card whose section holds the focus, kept in the page however far it is scrolled.
+  const [focusedId, setFocusedId] = useState<string | null>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const viewBox = useRef<HTMLDivElement>(null);
@@ -313,9 +383,32 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   });
   const sectionList = () =>
     (sections.current ??= list.current ? Array.from(list.current.querySelectorAll<HTMLElement>(':scope > section, :scope > [data-far-cards] > section')) : []);
-  const sectionAt = (at: number) => sectionList()[at] ?? null;
+  // The cards in the page and the gaps between them, as last committed.
+  const placed = useRef<DrawnCards>({ drawn: [], offsets: new Float64Array(0), gaps: new Map() });
+  const sectionAt = (at: number) => {
+    const { drawn } = placed.current;
+    const place = placeIn(drawn, at);
+    return drawn[place] === at ? (sectionList()[place] ?? null) : null;
+  };
+  /** The top of a card's section in the list: drawn, or its place in the gap standing for it. */
+  const topOf = (at: number) => {
+    const section = sectionAt(at);
+    if (section) return section.offsetTop;
+    const { drawn, offsets, gaps } = placed.current;
+    const place = placeIn(drawn, at);
+    const from = place > 0 ? drawn[place - 1] + 1 : 0;
+    const gap = gaps.get(from);
+    return gap && offsets.length > at ? gap.offsetTop + offsets[at] - offsets[from] : 0;
+  };
   const heights = useMemo(() => new PageHeights(), []);
-  useEffect(() => () => heights.disconnect(), [heights]);
+  const sizes = useMemo(() => new SectionHeights(heights), [heights]);
+  useEffect(
+    () => () => {
+      heights.disconnect();
+      sizes.disconnect();
+    },
+    [heights, sizes],
+  );
   const farCards = useMemo(() => new FarCards(), []);
   const save = useRef<(() => Promise<void>) | null>(null);
   const session = useRef<EditorSession | null>(null);
@@ -345,7 +438,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
             const element = scroller.current;
             if (!element) return null;
             const { scrollTop, scrollHeight, clientHeight } = element;
-            return { scrollTop, scrollHeight, clientHeight, count: sectionList().length, topOf: (at) => sectionAt(at)?.offsetTop ?? 0 };
+            return { scrollTop, scrollHeight, clientHeight, count: live.current.entries.length, topOf };
           },
           showViewport: (box) => {
             if (!viewBox.current) return;
@@ -353,8 +446,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
             viewBox.current.style.height = `${box.height * 100}%`;
           },
           scrollToCard: (at) => {
-            const section = sectionAt(at);
-            if (section && scroller.current) scroller.current.scrollTop = section.offsetTop;
+            if (scroller.current) scroller.current.scrollTop = topOf(at);
           },
           saver: () => save.current,
           writtenBody: () => session.current?.spellingSnapshot().body,
@@ -424,7 +516,8 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     let section = target instanceof Element ? target : null;
     const isCard = (element: Element) => element.parentElement === list.current || element.parentElement?.hasAttribute('data-far-cards');
     while (section && !isCard(section)) section = section.parentElement;
-    const at = section ? sectionList().indexOf(section as HTMLElement) : -1;
+    const place = section ? sectionList().indexOf(section as HTMLElement) : -1;
+    const at = place >= 0 ? (placed.current.drawn[place] ?? -1) : -1;
     if (at >= 0) onSwitch(at, point);
   };
   useEffect(() => {
@@ -579,39 +672,77 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       near={isNear}
       look={lookOf(card)}
       heights={heights}
+      sizes={windowed ? sizes : null}
       onRename={rename}
       editor={at === current && editorShown ? editorNode : null}
     />
   );
-  // The cards, drawn again only when a card, a body, the current card, the editor or the part
-  // near the visible part changes; a block of far cards is the same element as before.
+  // The cards in the page: every card of a short board; on a long one those near the visible
+  // part, the edited card and the card holding the focus, with a gap for the cards between.
+  const windowed = entries.length > WINDOW_THRESHOLD;
+  const focusedAt = focusedId === null ? -1 : (placeOf.get(focusedId) ?? -1);
+  const drawnCards = useMemo(() => {
+    if (!windowed) return entries.map((_, at) => at);
+    const kept = new Set([current, focusedAt]);
+    if (near) for (let at = near.from; at <= near.to; at += 1) kept.add(at);
+    return [...kept].filter((at) => at >= 0 && at < entries.length).sort((a, b) => a - b);
+  }, [windowed, entries, near, current, focusedAt]);
+  // The cards, drawn again only when a card, a body, the current card, the editor or the cards
+  // in the page change; a block of far cards is the same element as before.
   const cardList = useMemo(() => {
     if (!drawn) return null;
     const made: ReactNode[] = [];
+    const layout: DrawnCards = { drawn: drawnCards, offsets: new Float64Array(0), gaps: new Map() };
+    if (windowed) {
+      const offsets = new Float64Array(entries.length + 1);
+      entries.forEach((entry, at) => (offsets[at + 1] = offsets[at] + sizes.heightOf(entry, bodyOf(entry.cardId))));
+      layout.offsets = offsets;
+    }
+    const gap = (from: number, to: number) => {
+      if (to > from)
+        made.push(
+          <div
+            key={`gap:${from}`}
+            ref={(element) => void (element ? layout.gaps.set(from, element) : layout.gaps.delete(from))}
+            aria-hidden
+            data-continuous-gap
+            style={{ height: layout.offsets[to] - layout.offsets[from] }}
+          />,
+        );
+    };
     let far: { firstId: string; html: string } | null = null;
     const endFar = () => {
       if (far) made.push(farCards.block(far.firstId, far.html));
       far = null;
     };
-    entries.forEach((entry, at) => {
+    let next = 0;
+    for (const at of drawnCards) {
+      if (at !== next) endFar();
+      gap(next, at);
+      next = at + 1;
+      const entry = entries[at];
       if (at % FAR_BLOCK === 0) endFar();
       const card = cardsById.get(entry.cardId);
       const isNear = !!near && at >= near.from && at <= near.to;
       const body = bodyOf(entry.cardId);
-      if (card && at !== current && !isNear && !entry.startsColumn) {
+      if (!windowed && card && at !== current && !isNear && !entry.startsColumn) {
         const html = farCards.html(entry.cardId, cardTitle(card.title), body, heights);
         if (far) far.html += html;
         else far = { firstId: entry.cardId, html };
-        return;
+        continue;
       }
       endFar();
-      // Every card is one section of the list, also one the project does not hold.
+      // Every card drawn is one section of the list, also one the project does not hold.
       made.push(card ? documentCard(entry, card, at, isNear, body) : <section key={entry.cardId} />);
-    });
+    }
     endFar();
-    return made;
+    gap(next, entries.length);
+    return { made, layout };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [drawn, entries, cardsById, board, bodies, current, editorShown, looks, screenplayProject, near, rename, editorNode]);
+  }, [drawn, drawnCards, entries, cardsById, board, bodies, current, editorShown, looks, screenplayProject, near, rename, editorNode]);
+  useLayoutEffect(() => {
+    if (cardList) placed.current = cardList.layout;
+  }, [cardList]);
 
   if (entries.length === 0)
     return (
@@ -643,10 +774,14 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           ref={list}
           className="relative"
           style={laidOut ? undefined : HIDDEN}
-          onFocusCapture={(e) => !(e.target as Element).closest?.('[data-column-line]') && switchFrom(e.target)}
+          onFocusCapture={(e) => {
+            setFocusedId((e.target as Element).closest?.('section[data-card-id]')?.getAttribute('data-card-id') ?? null);
+            if (!(e.target as Element).closest?.('[data-column-line]')) switchFrom(e.target);
+          }}
+          onBlurCapture={(e) => !list.current?.contains(e.relatedTarget as Node | null) && setFocusedId(null)}
           onPointerDown={(e) => switchFrom(e.target, { x: e.clientX, y: e.clientY })}
         >
-          {cardList}
+          {cardList?.made}
         </div>
       </div>
       <nav

@@ -32,7 +32,14 @@ const board: ShellSelection = { kind: 'board', id: 'story' };
 // lists none says why.
 const ROOMS: Record<WorkspaceView, Room[] | string> = {
   filter: [{ name: 'all cards', selection: { kind: 'filter', id: ALL_CARDS }, tiles: '[data-workspace-view="filter"] [data-card-id]' }],
-  continuous: 'the continuous document loads and draws its cards in batches of its own',
+  continuous: [
+    {
+      name: 'continuous document',
+      selection: board,
+      session: { continuousDocumentOpen: true, activeTab: 'continuous', openCardIds: [] },
+      tiles: '[data-continuous-scroll] section[data-card-id]',
+    },
+  ],
   card: 'a card tab draws the one card',
   home: 'home lists the few cards opened last',
   chat: 'the chat draws no list of cards',
