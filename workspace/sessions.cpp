@@ -72,9 +72,13 @@ WorkspaceState Workspace::session_for_window(std::string_view window) {
   return open_state(*session);
 }
 
-WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in) {
+WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in,
+                                                                OpeningPath path) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     const fs::path root = normalize_project_root(root_in);
+    if (std::optional<std::string> missing = folder_missing_refusal(root, path)) {
+      return WorkspaceError::message(std::move(*missing));
+    }
     const platform::KeptFolder opening = taking_up(root);
     // The record files as they are before they are read: one changed meanwhile is read again
     // before the first step that writes.
