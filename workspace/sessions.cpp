@@ -248,10 +248,10 @@ void Workspace::close_project_session(std::string_view window) {
     recorder_->forget_project(removed.root);
     return true;
   }();
-  if (standing.use_count() == 1) {
-    session_writes_.wait_until_written();
-    standing.reset();
-  }
+  // Whoever else holds the standing (a command still running, the index worker) may let it go
+  // before the documents are written: the folder's last session waits for them itself.
+  if (last_of_folder) session_writes_.wait_until_written();
+  standing.reset();
   // Once the session's project and what was kept of the folder are gone too: on the disposing
   // thread, after them (they were handed over first), without holding the locks.
   if (last_of_folder) {
