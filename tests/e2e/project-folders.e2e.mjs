@@ -6,22 +6,9 @@ import { mkdtempSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, launchNorvi, openProjectOnFirstBoard, profileIn, updatePreferences } from './harness.mjs';
+import { invoke, openProjectOnFirstBoard, profileIn, startIn, stopRun, updatePreferences } from './harness.mjs';
 
 const NO_LONGER_THERE = 'is no longer there: it was moved, renamed or removed, or its drive is not connected.';
-
-async function start(binary, profile) {
-  const app = await launchNorvi(binary, { env: profile });
-  const page = await appPage(app.browser);
-  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  return { app, page };
-}
-
-async function stop(run) {
-  if (!run) return;
-  await run.app.browser.disconnect().catch(() => {});
-  await run.app.stop();
-}
 
 const errorText = (page) => page.$eval('[role="alert"][aria-label="Error"]', (n) => n.textContent.trim());
 const recentEntries = (page) =>
@@ -33,15 +20,15 @@ export function register(test, { binary, artifacts }) {
     const profile = profileIn(base, 'home');
     let run;
     try {
-      run = await start(binary, profile);
+      run = await startIn(binary, profile);
       await updatePreferences(run.page, { firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true, reopenLastProjectOnLaunch: true });
       const { root } = await openProjectOnFirstBoard(run.page, base, 'Saga');
-      await stop(run);
+      await stopRun(run);
       run = null;
 
       const away = join(base, 'Saga elsewhere');
       renameSync(root, away);
-      run = await start(binary, profile);
+      run = await startIn(binary, profile);
       await run.page.waitForSelector('[data-norvi-ready="welcome"]', { timeout: 60000 });
       await run.page.waitForSelector('[role="alert"][aria-label="Error"]', { timeout: 30000 });
       const told = await errorText(run.page);
@@ -64,7 +51,7 @@ export function register(test, { binary, artifacts }) {
       await run.page.waitForSelector('[data-norvi-ready="project"]', { timeout: 60000 });
       assert.equal(await run.page.$('[role="alert"][aria-label="Error"]'), null);
     } finally {
-      await stop(run);
+      await stopRun(run);
       rmSync(base, { recursive: true, force: true });
     }
   });
