@@ -46,11 +46,15 @@ const LengthIndex& length_index() {
 }
 
 // A handler that throws still answers its call, with the failure's text. A command of the
-// window's project does not run once the folder no longer holds it.
+// window's project does not run once the folder no longer holds it, and holds the folder's
+// standing while it runs: a window closed meanwhile leaves what the command still writes asking
+// the folder, so that none of it lands in a folder gone or another project put in its place.
 void run_guarded(const Command& command, Invoke&& invoke, const CommandContext& context) {
   Responder responder = invoke.responder;
+  std::shared_ptr<const workspace::FolderStanding> held;
   try {
     if ((command.traits & kBesideTheProject) == 0 && context.services.workspace) {
+      held = context.services.workspace->folder_standing(context.window_label);
       if (workspace::WorkspaceStatus standing = context.services.workspace->check_window_folder(context.window_label);
           !standing) {
         responder.reject(standing.message());

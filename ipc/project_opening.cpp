@@ -13,6 +13,7 @@
 #include "core/model/ids.hpp"
 #include "core/model/project_folder.hpp"
 #include "workspace/new_projects.hpp"
+#include "workspace/paths.hpp"
 #include "workspace/project_seed.hpp"
 #include "workspace/search_index.hpp"
 #include "core/model/text_rules.hpp"
@@ -109,6 +110,17 @@ Result<bool> focus_existing_project_window(const CommandContext& context, const 
     remember_last_project(context.services, *label);
     return true;
   }
+}
+
+workspace::OpeningPath opening_path_of(const CommandContext& context, const fs::path& root) {
+  if (!context.services.recents) return workspace::OpeningPath::chosen;
+  auto recents = context.services.recents->list();
+  if (!recents) return workspace::OpeningPath::chosen;
+  const auto known = [&](const std::string& path) { return workspace::same_path(fs::path(path), root); };
+  const bool last = recents->last_project_path && known(*recents->last_project_path);
+  const bool listed = std::any_of(recents->recent_projects.begin(), recents->recent_projects.end(),
+                                  [&](const records::RecentProject& entry) { return known(entry.path); });
+  return last || listed ? workspace::OpeningPath::known_project : workspace::OpeningPath::chosen;
 }
 
 void record_recent_project(const CommandContext& context, const WorkspaceState& state) {
@@ -215,7 +227,7 @@ Result<WorkspaceState> open_project(const CommandContext& context, std::string r
   if (*focused) return workspace.session_for_window(context.window_label);
 
   auto opened = open_in_target_window(context, workspace, [&](const std::string& label) {
-    return workspace.open_project_session(label, fs::path(root));
+    return workspace.open_project_session(label, fs::path(root), opening_path_of(context, fs::path(root)));
   });
   if (!opened) return opened.error();
   record_recent_project(context, opened->state);

@@ -9,6 +9,7 @@
 // they run on the task pool and answer their own argument errors.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "core/records/project_wire_project.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
+#include "workspace/folder_standing.hpp"
 
 namespace norvi::workspace {
 class Workspace;
@@ -57,6 +59,9 @@ void show_new_project(const CommandContext& context, const NewProjectWindow& tar
 // does, or the text of the failed request. Sessions of windows the host no longer has are
 // closed on the way.
 Result<bool> focus_existing_project_window(const CommandContext& context, const std::string& root);
+// Whether a project was opened from the path before (the recent projects or the last project
+// hold it): an empty folder there is then taken for the project's folder not being there.
+workspace::OpeningPath opening_path_of(const CommandContext& context, const std::filesystem::path& root);
 // Puts an open project first in the recent projects; failures are dropped.
 void record_recent_project(const CommandContext& context, const WorkspaceState& state);
 // Puts the project first in `tutorialProjectPaths` and remembers the trimmed parent folder.

@@ -9,6 +9,7 @@
 
 #include "core/base/result.hpp"
 #include "core/model/project_layout.hpp"
+#include "platform/kept_folders.hpp"
 #include "store/sqlite/sqlite.hpp"
 #include "store/store_files.hpp"  // FileIdentity
 
@@ -136,10 +137,17 @@ sqlite::ConnectionCache* kept_connections(StoreCaches* caches);
 // Runs `work` on the index: on the connection `connections` kept from its last use while the
 // file is still the one it opened (sqlite::ConnectionCache), else on one opened now. A
 // connection whose work succeeded is kept there for the next use; any other closes, as does
-// every connection without `connections`.
+// every connection without `connections`. A project folder kept (platform/kept_folders.hpp)
+// that is gone or holds another project now is refused in its check's words before either: a
+// kept connection would otherwise write on, into the file and the journal beside it.
 template <class Work>
 Outcome with_index(const fs::path& root, sqlite::ConnectionCache* connections, Work&& work) {
-  const fs::path open_path = search_index_path(absolute_root(root));
+  const fs::path absolute = absolute_root(root);
+  const fs::path open_path = search_index_path(absolute);
+  if (std::optional<std::string> refused = platform::kept_folder_refusal(absolute)) {
+    if (connections != nullptr) connections->forget(open_path);
+    return plain_failure(access_error(search_index_path(root), *refused));
+  }
   std::optional<SearchIndexConnection> index;
   std::optional<sqlite::Database> kept;
   if (connections != nullptr) kept = connections->take(open_path);

@@ -28,10 +28,22 @@ WorkspaceStatus from_status(const Status& status) {
   return {};
 }
 
-std::string folder_gone_text(const std::filesystem::path& root) {
+namespace {
+
+std::string no_longer_there(const std::filesystem::path& root) {
   return "The project folder " + root_display_text(root) +
-         " is no longer there: it was moved, renamed or removed, or its drive is not connected. Nothing was "
-         "saved there; this window keeps what it shows. Open the project again from where it is now.";
+         " is no longer there: it was moved, renamed or removed, or its drive is not connected.";
+}
+
+}  // namespace
+
+std::string folder_gone_text(const std::filesystem::path& root) {
+  return no_longer_there(root) +
+         " Nothing was saved there; this window keeps what it shows. Open the project again from where it is now.";
+}
+
+std::string folder_missing_text(const std::filesystem::path& root) {
+  return no_longer_there(root) + " Open the project from where it is now, or connect its drive and try again.";
 }
 
 std::string folder_replaced_text(const std::filesystem::path& root) {

@@ -87,6 +87,9 @@ WorkspaceStatus from_status(const Status& status);
 // renamed, removed, its drive gone), or now holds another project: nothing is written there.
 std::string folder_gone_text(const std::filesystem::path& root);
 std::string folder_replaced_text(const std::filesystem::path& root);
+// What an opening is told when no project folder is found where the project was (a recent
+// project moved, renamed or removed, its drive not connected).
+std::string folder_missing_text(const std::filesystem::path& root);
 // A change refused because the project's files kept changing from outside while it was made.
 inline constexpr std::string_view kChangedFromOutsideText =
     "The project's files were changed by another program or computer while this change was made, so it was "

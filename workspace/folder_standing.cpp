@@ -31,4 +31,15 @@ platform::KeptFolder taking_up(const std::filesystem::path& root) {
   return platform::KeptFolder(root, [] { return std::optional<std::string>(); });
 }
 
+std::optional<std::string> folder_missing_refusal(const std::filesystem::path& root, OpeningPath path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(root, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return folder_missing_text(root);
+  if (path == OpeningPath::known_project && std::filesystem::is_directory(status) &&
+      std::filesystem::is_empty(root, ec) && !ec) {
+    return folder_missing_text(root);
+  }
+  return std::nullopt;
+}
+
 }  // namespace norvi::workspace

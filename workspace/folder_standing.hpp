@@ -47,4 +47,14 @@ class FolderStanding {
 // made meanwhile, answers once this ends.
 platform::KeptFolder taking_up(const std::filesystem::path& root);
 
+// Where a path to open as a project comes from: one the author chose now, or one a project was
+// opened from before (the recent projects, the last project, a window restored).
+enum class OpeningPath { chosen, known_project };
+
+// Why no project can be opened at `root` because its folder is not there (folder_missing_text):
+// nothing is found at the path, or, at a path a project was opened from before, an empty folder
+// stands there (the mount point of a drive not connected). None otherwise: a folder that is there
+// but holds no project is told so by the load, and one that cannot be looked at by its error.
+std::optional<std::string> folder_missing_refusal(const std::filesystem::path& root, OpeningPath path);
+
 }  // namespace norvi::workspace

@@ -33,6 +33,8 @@ WorkspaceResult<SearchIndexStatus> search_index_status(Workspace& workspace, std
 // that no save can come between.
 WorkspaceStatus rebuild_search_index(Workspace& workspace, std::string_view window) {
   return guarded([&]() -> WorkspaceStatus {
+    // Held to the end: the window may close meanwhile, and its folder be removed or replaced.
+    const std::shared_ptr<const FolderStanding> standing = workspace.folder_standing(window);
     const store::ProjectStore& store = workspace.store();
     IndexStates& states = workspace.index_states();
     fs::path root;

@@ -72,9 +72,13 @@ WorkspaceState Workspace::session_for_window(std::string_view window) {
   return open_state(*session);
 }
 
-WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in) {
+WorkspaceResult<WorkspaceState> Workspace::open_project_session(std::string_view window, const fs::path& root_in,
+                                                                OpeningPath path) {
   return guarded([&]() -> WorkspaceResult<WorkspaceState> {
     const fs::path root = normalize_project_root(root_in);
+    if (std::optional<std::string> missing = folder_missing_refusal(root, path)) {
+      return WorkspaceError::message(std::move(*missing));
+    }
     const platform::KeptFolder opening = taking_up(root);
     // The record files as they are before they are read: one changed meanwhile is read again
     // before the first step that writes.
@@ -244,10 +248,10 @@ void Workspace::close_project_session(std::string_view window) {
     recorder_->forget_project(removed.root);
     return true;
   }();
-  if (standing.use_count() == 1) {
-    session_writes_.wait_until_written();
-    standing.reset();
-  }
+  // Whoever else holds the standing (a command still running, the index worker) may let it go
+  // before the documents are written: the folder's last session waits for them itself.
+  if (last_of_folder) session_writes_.wait_until_written();
+  standing.reset();
   // Once the session's project and what was kept of the folder are gone too: on the disposing
   // thread, after them (they were handed over first), without holding the locks.
   if (last_of_folder) {

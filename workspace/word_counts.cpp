@@ -42,16 +42,6 @@ WorkspaceResult<WordCountState> change_word_count_state(Workspace& workspace, st
   return changed;
 }
 
-// The total of the latest day (of equal dates the later in the list), else the baseline, else 0.
-std::int64_t latest_day_total(const WordCountState& state) {
-  const records::WritingDay* latest = nullptr;
-  for (const records::WritingDay& day : state.days) {
-    if (latest == nullptr || day.date >= latest->date) latest = &day;
-  }
-  if (latest != nullptr) return latest->end_words;
-  return state.day_baseline_words.value_or(0);
-}
-
 }  // namespace
 
 WorkspaceResult<WordCountState> get_word_count_state(Workspace& workspace, std::string_view window) {
@@ -111,6 +101,7 @@ WorkspaceResult<records::WordCountSnapshot> get_word_count_snapshot(Workspace& w
       return read.error();
     }
     const WordCountState state = read_word_count_state(root);
+    const std::string now = aids::now_iso_timestamp();
 
     std::int64_t total = 0;
     if (card) {
@@ -136,11 +127,11 @@ WorkspaceResult<records::WordCountSnapshot> get_word_count_snapshot(Workspace& w
         return counted.error();
       }
     } else {
-      total = latest_day_total(state);
+      total = aids::history_total(state, now);
     }
 
     records::WordCountSnapshot snapshot;
-    snapshot.words_today = aids::words_today(state, aids::now_iso_timestamp());
+    snapshot.words_today = aids::words_today(state, now);
     snapshot.total = total;
     snapshot.selection_words = context.selection_text ? aids::count_words(*context.selection_text) : 0;
     snapshot.daily_goal_words = state.settings.daily_goal_words;

@@ -179,6 +179,12 @@ WorkspaceStatus Workspace::check_window_folder(std::string_view window) {
   });
 }
 
+std::shared_ptr<const FolderStanding> Workspace::folder_standing(std::string_view window) {
+  Guard lock = workspace_lock_.lock();
+  const ProjectSession* session = find_session(window);
+  return session != nullptr ? session->standing : nullptr;
+}
+
 WorkspaceStatus Workspace::check_folder(const fs::path& root) {
   std::shared_ptr<const FolderStanding> standing;
   {

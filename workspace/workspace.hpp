@@ -111,7 +111,10 @@ class Workspace {
 
   // The window's state; the no-project state when it has no session. Never an error.
   WorkspaceState session_for_window(std::string_view window);
-  WorkspaceResult<WorkspaceState> open_project_session(std::string_view window, const std::filesystem::path& root);
+  // Opens the project at `root` in the window; a folder not there (folder_missing_refusal) fails
+  // in its words before anything is read.
+  WorkspaceResult<WorkspaceState> open_project_session(std::string_view window, const std::filesystem::path& root,
+                                                       OpeningPath path = OpeningPath::chosen);
   // The label of a window showing that folder: "main", else the first "project-" window, else
   // the first that is neither a board nor a card window, else the first. Never an error.
   std::optional<std::string> project_window_for(const std::filesystem::path& root);
@@ -215,6 +218,10 @@ class Workspace {
   // folder_replaced_text when not; nothing to say for a window without a project. Every command of
   // a project's window asks it before it runs.
   WorkspaceStatus check_window_folder(std::string_view window);
+  // The window's folder standing, or none without a project. A job that writes under the folder
+  // after it started (the index worker) holds it until it is done: the folder stays checked after
+  // the window closed, so nothing of it lands in a folder gone or another project put in its place.
+  std::shared_ptr<const FolderStanding> folder_standing(std::string_view window);
   // Saves the change between the two projects (`change` describing it, or null to have the
   // store compare them), logging the outcome to the diagnostics.
   WorkspaceStatus save_project_changes(const std::filesystem::path& root, const model::Project& before,

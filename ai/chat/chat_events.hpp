@@ -86,6 +86,9 @@ struct ChatRun {
 
   // The run's conversation writes, made as its events are numbered. Guarded by emit_mutex.
   RunWrites writes;
+  // The standing of the window's folder as the run started, held while the run lives: a window
+  // closed meanwhile leaves the run's writes asking the folder (workspace::FolderStanding).
+  std::shared_ptr<const workspace::FolderStanding> folder;
 
  private:
   void send_text_locked(ChatEvents& events, std::string text);

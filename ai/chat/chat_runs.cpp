@@ -62,6 +62,7 @@ Result<std::string> ChatRunRegistry::start(ChatJobServices services, ChatStart s
   // The run writes itself into its conversation in the window's project.
   auto run = std::make_shared<ChatRun>(start.conversation_id, run_id, start.window_label, kTextFrame,
                                        &services.tools->workspace());
+  run->folder = services.tools->workspace().folder_standing(start.window_label);
   std::vector<std::thread> joined;
   {
     std::unique_lock lock(mutex_);

@@ -105,17 +105,36 @@ WordCountState record_writing_activity(WordCountState state, std::int64_t change
   return state;
 }
 
-std::int64_t words_today(const WordCountState& state, std::string_view now) {
+TodaysDay todays_day(const WordCountState& state, std::string_view now) {
   if (within_session_gap(state.last_write_at, now)) {
     if (const WritingDay* day = day_with_session_ending_at(state.days, *state.last_write_at); day != nullptr) {
-      return day->net_words;
+      return {day->date, day};
     }
   }
-  const std::string today = day_key(now);
+  TodaysDay today{day_key(now)};
   for (const WritingDay& day : state.days) {
-    if (day.date == today) return day.net_words;
+    if (day.date == today.date) {
+      today.day = &day;
+      break;
+    }
   }
-  return 0;
+  return today;
+}
+
+std::int64_t words_today(const WordCountState& state, std::string_view now) {
+  const TodaysDay today = todays_day(state, now);
+  return today.day != nullptr ? today.day->net_words : 0;
+}
+
+std::int64_t history_total(const WordCountState& state, std::string_view now) {
+  const std::string today = todays_day(state, now).date;
+  const WritingDay* latest = nullptr;
+  for (const WritingDay& day : state.days) {
+    if (day.date > today) continue;
+    if (latest == nullptr || day.date >= latest->date) latest = &day;
+  }
+  if (latest != nullptr) return latest->end_words;
+  return state.day_baseline_words.value_or(0);
 }
 
 WordCountState mark_import_day(WordCountState state, std::string_view date, std::int64_t start_words,

@@ -26,9 +26,23 @@ records::WordCountState record_writing_activity(records::WordCountState state, s
                                                 std::int64_t total, std::string_view now,
                                                 const std::optional<std::string>& board_id);
 
-// The words written today: those of the running session's day while it runs (by the rule of
-// the session gap above), else those of the UTC day of `now`, else 0.
+// The day whose writing counts as today's at `now`: the running session's day while it runs (by
+// the rule of the session gap above), else the day dated the UTC date of `now`. Its date either
+// way, and the day itself when the history holds it. Today's words and the project's total both
+// ask it, so that a day dated after it (received from a machine whose clock runs ahead) is never
+// taken for today's.
+struct TodaysDay {
+  std::string date;
+  const records::WritingDay* day = nullptr;  // into the state asked
+};
+TodaysDay todays_day(const records::WordCountState& state, std::string_view now);
+
+// The words written today: the net words of today's day, else 0.
 std::int64_t words_today(const records::WordCountState& state, std::string_view now);
+
+// The project's total as the history holds it at `now`: the end words of the latest day not dated
+// after today's day (of equal dates the later in the list), else the day's baseline, else 0.
+std::int64_t history_total(const records::WordCountState& state, std::string_view now);
 
 // The day's numbers replaced by an import's (a new day when there is none), flagged imported.
 records::WordCountState mark_import_day(records::WordCountState state, std::string_view date,

@@ -16,6 +16,7 @@
 #include "ipc/tests/command_harness.hpp"
 #include "platform/testing/file_tree.hpp"
 #include "workspace/errors.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/ui_session.hpp"
 
 namespace norvi::ipc::testing {
@@ -170,7 +171,13 @@ TEST_F(GoneFolderTest, NoWriterWritesIntoAFolderGoneOrReplaced) {
        }},
       {".norvi/fields.json",
        [&] { run_handler("create_project_field", R"({"label":"Mood","kind":{"type":"flag"}})"); }},
-      {".norvi/search.sqlite", [&] { run_handler("search_cards", R"({"query":"First"})"); }},
+      {".norvi/search.sqlite",
+       [&] {
+         run_handler("search_cards", R"({"query":"First"})");
+         run_handler("dismiss_mention", R"({"dismissal":{"sourceCard":")" + card_ + R"(","trackableCard":")" +
+                                            card_ + R"(","term":"First","start":0,"end":5}})");
+         (void)workspace::rebuild_search_index(*workspace_, "main");
+       }},
       {".norvi/ui-session.json",
        [&] { run_handler("update_board_sessions", R"({"changes":{"b1":{"tabs":[]}}})"); }},
       {".norvi/word-count.json",
@@ -227,15 +234,71 @@ TEST_F(GoneFolderTest, AFolderThatComesBackWorksAgain) {
   EXPECT_THAT(made.text, HasSubstr("Back"));
 }
 
-// Opening a path where no project is any more (a recent project moved away) fails, naming the path,
-// and makes nothing there.
-TEST_F(GoneFolderTest, ReopeningAFolderThatIsGoneFailsAndMakesNothing) {
-  ASSERT_TRUE(call("close_project").ok);
-  fs::remove_all(root_);
-  const Answer opened = open(root_);
-  EXPECT_FALSE(opened.ok);
-  EXPECT_FALSE(fs::exists(root_));
-  EXPECT_THAT(opened.text, HasSubstr(root_.string()));
+// A job that began while the window was open (the index worker) holds the folder's standing: after
+// the window closed, what it writes still asks the folder, and lands nowhere gone or replaced.
+TEST_F(GoneFolderTest, AJobHoldingTheFolderWritesNothingThereAfterItsWindowClosed) {
+  for (const Fate& fate : fates()) {
+    SCOPED_TRACE(fate.name);
+    TearDown();
+    SetUp();
+    const std::shared_ptr<const workspace::FolderStanding> held = workspace_->folder_standing("main");
+    ASSERT_NE(held, nullptr);
+    const model::Project project = workspace_->session_for_window("main").open()->project();
+    ASSERT_TRUE(call("close_project").ok);
+    fate.happen(root_, other_);
+    const bool existed = fs::exists(root_);
+    const auto before = at_root();
+    EXPECT_FALSE(workspace_->store().rebuild_index(root_, project).ok());
+    EXPECT_EQ(fs::exists(root_), existed);
+    EXPECT_EQ(at_root(), before);
+  }
+}
+
+// Opening a project again where its folder is no longer found (a recent project, the last one)
+// tells so in the words of a folder gone and makes nothing there; a folder that is there but holds
+// no project, chosen anew, is told that it is none.
+TEST_F(GoneFolderTest, ReopeningAFolderThatIsGoneTellsItIsNoLongerThere) {
+  for (const Fate& fate : fates()) {
+    if (fate.replaced) continue;  // another project is there to open
+    SCOPED_TRACE(fate.name);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(call("close_project").ok);
+    fate.happen(root_, other_);
+    const bool existed = fs::exists(root_);
+    const auto before = at_root();
+    const Answer opened = open(root_);
+    EXPECT_FALSE(opened.ok);
+    EXPECT_EQ(opened.text, workspace::folder_missing_text(root_));
+    EXPECT_EQ(fs::exists(root_), existed);
+    EXPECT_EQ(at_root(), before);
+    EXPECT_FALSE(workspace_->session_for_window("main").is_open());
+  }
+  struct Chosen {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string told;
+  };
+  const fs::path chosen = base_ / "Chosen";
+  const std::vector<Chosen> cases{
+      {"nothing there", [](const fs::path&) {}, workspace::folder_missing_text(chosen)},
+      {"an empty folder", [](const fs::path& at) { fs::create_directory(at); },
+       chosen.string() + " is not a Norvi project (no .norvi/project.json)"},
+      {"a folder of other files",
+       [](const fs::path& at) {
+         fs::create_directory(at);
+         std::ofstream(at / "notes.txt") << "notes";
+       },
+       chosen.string() + " is not a Norvi project (no .norvi/project.json)"},
+  };
+  for (const Chosen& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(chosen);
+    c.make(chosen);
+    const Answer opened = open(chosen);
+    EXPECT_FALSE(opened.ok);
+    EXPECT_EQ(opened.text, c.told);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, launchNorvi, profileIn } from './harness.mjs';
+import { profileIn, startIn, stopRun } from './harness.mjs';
 
 const invoke = (page, command, args = {}) =>
   page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
@@ -21,25 +21,13 @@ const boardNamed = (s, name) => s.project.boards.find((b) => b.name === name);
 const columnNames = (board) => board.columns.map((c) => c.name);
 const stripNames = (board, strip) => strip.children.columnIds.map((id) => board.columns.find((c) => c.id === id).name);
 
-async function start(binary, profile) {
-  const app = await launchNorvi(binary, { env: profile });
-  const page = await appPage(app.browser);
-  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  return { app, page };
-}
-
-async function stop({ app }) {
-  await app.browser.disconnect().catch(() => {});
-  await app.stop();
-}
-
 export function register(test, { binary }) {
   test('a board is built, reordered, undone and, after a restart, redone through the bridge', async () => {
     const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-boards-'));
     // One profile for both runs, so that the second run finds the history where the first left it.
     const profile = profileIn(base, 'home');
     const root = join(base, 'Plotted');
-    let run = await start(binary, profile);
+    let run = await startIn(binary, profile);
     try {
       await state(run.page, 'create_project', { parent: base, name: 'Plotted', template: null });
 
@@ -76,8 +64,8 @@ export function register(test, { binary }) {
       assert.deepEqual(columnNames(boardNamed(s, 'Outline')), ['Act 1', 'Act 2', 'Act 3', 'Coda']);
       assert.equal(s.history.canRedo, true);
 
-      await stop(run);
-      run = await start(binary, profile);
+      await stopRun(run);
+      run = await startIn(binary, profile);
       s = await state(run.page, 'open_project', { root });
       assert.deepEqual(columnNames(boardNamed(s, 'Outline')), ['Act 1', 'Act 2', 'Act 3', 'Coda']);
       assert.equal(s.history.canRedo, true);
@@ -87,7 +75,7 @@ export function register(test, { binary }) {
       assert.deepEqual(stripNames(outline, outline.sections.children.items[0]), ['Act 1', 'Act 3', 'Act 2']);
       assert.equal(outline.sections.children.items[1].name, 'Ending');
     } finally {
-      await stop(run);
+      await stopRun(run);
       rmSync(base, { recursive: true, force: true });
     }
   });

@@ -250,6 +250,21 @@ export async function appPage(browser, query = '') {
   }, `a page of ${APP_ORIGIN}`);
 }
 
+/** Starts the program with the given home (profileIn) and answers it with its main page once the page's bridge is there. */
+export async function startIn(binary, profile) {
+  const app = await launchNorvi(binary, { env: profile });
+  const page = await appPage(app.browser);
+  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+  return { app, page };
+}
+
+/** Ends a program that startIn started; nothing without one. */
+export async function stopRun(run) {
+  if (!run) return;
+  await run.app.browser.disconnect().catch(() => {});
+  await run.app.stop();
+}
+
 /** Calls a native command from the page; answers {value} or {error}. */
 export const invoke = (page, command, args = {}) =>
   page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { appPage, elementWithText, launchNorvi, profileIn, waitFor, answerFirstRunQuestions } from './harness.mjs';
+import { answerFirstRunQuestions, appPage, elementWithText, profileIn, startIn, stopRun, waitFor } from './harness.mjs';
 
 const invoke = (page, command, args = {}) =>
   page.evaluate((c, a) => window.__norvi.invoke(c, a).then((value) => ({ value }), (error) => ({ error })), command, args);
@@ -61,17 +61,9 @@ function restoringCommands() {
 }
 
 async function start(binary, profile) {
-  const app = await launchNorvi(binary, { env: profile });
-  const page = await appPage(app.browser);
-  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  await answerFirstRunQuestions(page);
-  return { app, page };
-}
-
-async function stop(run) {
-  if (!run) return;
-  await run.app.browser.disconnect().catch(() => {});
-  await run.app.stop();
+  const run = await startIn(binary, profile);
+  await answerFirstRunQuestions(run.page);
+  return run;
 }
 
 // Opens the project in the main window and shows it.
@@ -103,7 +95,7 @@ async function withEditedProject(binary, body) {
     }
     await body({ ctx, run, base, root, card });
   } finally {
-    await stop(ctx.run);
+    await stopRun(ctx.run);
     rmSync(base, { recursive: true, force: true });
   }
 }
@@ -116,7 +108,7 @@ async function restartUnchanged(ctx, root, what) {
   const { history } = await state(ctx.run.page, 'workspace_state');
   const recorded = steps(root);
   const files = digest(root);
-  await stop(ctx.run);
+  await stopRun(ctx.run);
   ctx.run = null;
   ctx.run = await start(ctx.binary, ctx.profile);
   const again = await reopen(ctx.run, root);
@@ -146,7 +138,7 @@ export function register(test, { binary, artifacts }) {
       // A project from a template, closed as it was made.
       run = await start(binary, profile);
       await state(run.page, 'create_project', { parent: base, name: 'Saga', template: 'shipped:Novel' });
-      await stop(run);
+      await stopRun(run);
       const made = digest(root);
 
       // Reopened twice on the same profile and once on a new one: nothing recorded, and the
@@ -158,7 +150,7 @@ export function register(test, { binary, artifacts }) {
         await pressUndo(run.page);
         await new Promise((r) => setTimeout(r, 500));
         assert.equal(steps(root), 0, who);
-        await stop(run);
+        await stopRun(run);
         run = null;
         assert.deepEqual(digest(root), made, who);
       }
@@ -171,7 +163,7 @@ export function register(test, { binary, artifacts }) {
       await state(run.page, 'create_card', { board: board.id, column: board.columns[0].id, title: 'Harbour' });
       const withCard = cardFiles(root);
       const recorded = steps(root);
-      await stop(run);
+      await stopRun(run);
 
       run = await start(binary, profileIn(base, 'another'));
       const again = await reopen(run, root);
@@ -185,7 +177,7 @@ export function register(test, { binary, artifacts }) {
       assert.deepEqual(after.history, { canUndo: false, canRedo: true });
       assert.deepEqual(cardFiles(root), beforeCard);
     } finally {
-      await stop(run);
+      await stopRun(run);
       rmSync(base, { recursive: true, force: true });
     }
   });

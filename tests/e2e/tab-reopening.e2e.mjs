@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, launchNorvi, ok, openProjectOnFirstBoard, profileIn, waitFor, updatePreferences } from './harness.mjs';
+import { addCard, ok, openProjectOnFirstBoard, profileIn, startIn, stopRun, updatePreferences, waitFor } from './harness.mjs';
 
 const NOTICE = 'Norvi closed unexpectedly while reopening your tabs last time, so they were not reopened.';
 const MARKER = 'reopening-tabs';
@@ -36,19 +36,6 @@ function applicationPid(app) {
     } catch {}
   }
   return null;
-}
-
-async function start(binary, profile) {
-  const app = await launchNorvi(binary, { env: profile });
-  const page = await appPage(app.browser);
-  await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-  return { app, page };
-}
-
-async function stop(run) {
-  if (!run) return;
-  await run.app.browser.disconnect().catch(() => {});
-  await run.app.stop();
 }
 
 const tabNames = (page) => page.$$eval('[role="tab"]', (found) => found.map((t) => t.textContent.trim()));
@@ -82,7 +69,7 @@ export function register(test, { binary, artifacts }) {
     let run;
     try {
       // A project with a card open in a tab, left as a normal run leaves it.
-      run = await start(binary, profile);
+      run = await startIn(binary, profile);
       await updatePreferences(run.page, { firstRunTutorialPromptCompleted: true, firstRunTelemetryPromptCompleted: true, reopenLastProjectOnLaunch: true });
       const { root, board } = await openProjectOnFirstBoard(run.page, base);
       const card = await addCard(run.page, board.id, board.columns[0].id, 'Harbour', 'The boats came in at dusk.');
@@ -93,11 +80,11 @@ export function register(test, { binary, artifacts }) {
       assert.ok(data, 'the application keeps its preferences under the data home');
       const marker = join(data, MARKER);
       await waitFor(() => !existsSync(marker), 'the first run to finish reopening its tabs', 30000);
-      await stop(run);
+      await stopRun(run);
       run = null;
 
       // The next start reopens the project and its tab; killed while it does so.
-      run = await start(binary, profile);
+      run = await startIn(binary, profile);
       await showsProject(run.page);
       await waitFor(() => existsSync(marker), 'the marker of tabs being reopened', 30000);
       const pid = applicationPid(run.app);
@@ -105,11 +92,11 @@ export function register(test, { binary, artifacts }) {
       process.kill(pid, 'SIGKILL');
       await waitFor(() => run.app.exited() !== null, 'the killed application to be gone', 30000);
       assert.ok(existsSync(marker), 'the killed run left the marker');
-      await stop(run);
+      await stopRun(run);
       run = null;
 
       // The start after the crash: the project without its tab, and the notice.
-      run = await start(binary, profile);
+      run = await startIn(binary, profile);
       await showsProject(run.page);
       const notice = await run.page.waitForSelector('[data-tabs-not-reopened]', { timeout: 30000 });
       assert.equal(await notice.$eval('p', (n) => n.textContent.trim()), NOTICE);
@@ -122,16 +109,16 @@ export function register(test, { binary, artifacts }) {
 
       // The author opens the card again; a normal start after that reopens it, with no notice.
       await openInTab(run.page, root, card);
-      await stop(run);
+      await stopRun(run);
       run = null;
-      run = await start(binary, profile);
+      run = await startIn(binary, profile);
       await showsProject(run.page);
       await waitFor(async () => (await tabNames(run.page)).some((name) => name.includes('Harbour')), 'the tab to be reopened', 30000);
       assert.equal(await run.page.$('[data-tabs-not-reopened]'), null);
       await waitFor(() => !existsSync(marker), 'the reopening to finish', 30000);
       await run.page.screenshot({ path: join(artifacts, 'tabs-reopened.png') });
     } finally {
-      await stop(run);
+      await stopRun(run);
       rmSync(base, { recursive: true, force: true });
     }
   });

@@ -80,9 +80,15 @@ TEST_F(WorkspaceTest, OpeningStoresTheResolvedRoot) {
 
 TEST_F(WorkspaceTest, OpeningAFolderThatIsNoProjectFailsAndKeepsTheSession) {
   create("Novel");
+  const fs::path plain = projects() / "Plain";
+  fs::create_directory(plain);
+  EXPECT_EQ(outcome(workspace_->open_project_session("main", plain)),
+            plain.string() + " is not a Norvi project (no .norvi/project.json)");
+  // Of a path a project was opened from before, an empty folder is its folder not there.
+  EXPECT_EQ(outcome(workspace_->open_project_session("main", plain, OpeningPath::known_project)),
+            folder_missing_text(plain));
   const fs::path missing = projects() / "Missing";
-  EXPECT_EQ(outcome(workspace_->open_project_session("main", missing)),
-            missing.string() + " is not a Norvi project (no .norvi/project.json)");
+  EXPECT_EQ(outcome(workspace_->open_project_session("main", missing)), folder_missing_text(missing));
   EXPECT_EQ(project_of("main").name, "Novel");
 }
 

@@ -170,8 +170,10 @@ TEST_F(WritingAidsTest, TheSnapshotCountsTheCardTheBoardOrTheLatestDay) {
 
   records::WordCountState state;
   state.settings.daily_goal_words = 500;
+  // The day far ahead came from a machine whose clock runs ahead: it is not the latest day yet.
   state.days = {records::WritingDay{"2026-02-02", 0, 900, 900, false, {}},
-                records::WritingDay{"2026-01-01", 0, 1200, 1200, false, {}}};
+                records::WritingDay{"2026-01-01", 0, 1200, 1200, false, {}},
+                records::WritingDay{"2999-01-01", 900, 7000, 6100, false, {}}};
   ASSERT_EQ(outcome(write_word_count_state(root, state)), "ok");
 
   auto snapshot = [&](records::WordCountContext context) {

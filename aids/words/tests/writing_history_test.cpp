@@ -137,6 +137,44 @@ TEST(WritingHistory, ALastWriteInTheFutureContinuesOnlyWithinTheClockTolerance) 
   }
 }
 
+// Today's words and the history's total at one moment, among days received from elsewhere: a day
+// dated after today's (a machine whose clock runs ahead) is taken for neither.
+TEST(WritingHistory, DaysAfterTodaysCountForNeitherTodayNorTheTotal) {
+  const std::string now = "2026-06-10T12:00:00.000Z";
+  const WritingDay past{"2026-06-09", 100, 400, 300, false, {}};
+  const WritingDay today{"2026-06-10", 400, 450, 50, false, {}};
+  const WritingDay tomorrow{"2026-06-11", 450, 900, 450, false, {}};
+  const WritingDay far{"2031-01-01", 900, 5000, 4100, false,
+                       {WritingSession{"2031-01-01T08:00:00.000Z", "2031-01-01T09:00:00.000Z", 4100, std::nullopt}}};
+  // A session begun before midnight and still running holds its first day.
+  const WritingDay running{"2026-06-09", 100, 420, 320, false,
+                           {WritingSession{"2026-06-09T23:30:00.000Z", "2026-06-10T11:30:00.000Z", 320, std::nullopt}}};
+  struct Case {
+    const char* what;
+    std::vector<WritingDay> days;
+    std::optional<std::string> last_write_at;
+    std::int64_t words_today;
+    std::int64_t total;
+  };
+  const Case cases[] = {
+      {"a past day only", {past}, std::nullopt, 0, 400},
+      {"a past day and today", {past, today}, std::nullopt, 50, 450},
+      {"tomorrow after today", {past, today, tomorrow}, std::nullopt, 50, 450},
+      {"tomorrow listed first", {tomorrow, past}, std::nullopt, 0, 400},
+      {"a day far ahead, its last write with it", {past, far}, "2031-01-01T09:00:00.000Z", 0, 400},
+      {"days ahead only: the baseline", {tomorrow, far}, std::nullopt, 0, 77},
+      {"a session running since yesterday", {running, tomorrow}, "2026-06-10T11:30:00.000Z", 320, 420},
+  };
+  for (const Case& c : cases) {
+    WordCountState state;
+    state.days = c.days;
+    state.last_write_at = c.last_write_at;
+    state.day_baseline_words = 77;
+    EXPECT_EQ(words_today(state, now), c.words_today) << c.what;
+    EXPECT_EQ(history_total(state, now), c.total) << c.what;
+  }
+}
+
 TEST(WritingHistory, ImportDaysAndMerging) {
   WordCountState state;
   state = record_writing_activity(state, 20, 220, "2026-01-12T09:00:00.000Z", std::nullopt);

@@ -8,6 +8,7 @@ import {
   goalFromText,
   goalPercent,
   goalText,
+  latestDayNet,
   pagesFor,
   projectWordFigures,
   sessionSpan,
@@ -125,6 +126,25 @@ describe("today's words on the home page", () => {
     ['the last write further ahead: the calendar day', '2026-03-01T00:04:59.999Z', 5],
   ])('%s', (_, now, expected) => {
     expect(wordsToday(state, Date.parse(now))).toBe(expected);
+  });
+});
+
+describe("today's day among days received from elsewhere", () => {
+  const now = Date.parse('2026-06-10T12:00:00.000Z');
+  const past = day('2026-06-09', 300);
+  const today = day('2026-06-10', 50);
+  const tomorrow = day('2026-06-11', 450);
+  const far = day('2031-01-01', 4100, [session('2031-01-01T08:00:00.000Z', '2031-01-01T09:00:00.000Z', 4100)]);
+  it.each<[string, WordCountState, number, number]>([
+    ['a past day only', { settings: {}, days: [past] }, 0, 300],
+    ['a past day and today', { settings: {}, days: [past, today] }, 50, 50],
+    ['tomorrow after today', { settings: {}, days: [past, today, tomorrow] }, 50, 50],
+    ['tomorrow listed first', { settings: {}, days: [tomorrow, past] }, 0, 300],
+    ['a day far ahead, its last write with it', { settings: {}, days: [past, far], lastWriteAt: '2031-01-01T09:00:00.000Z' }, 0, 300],
+    ['days ahead only', { settings: {}, days: [tomorrow, far] }, 0, 0],
+  ])('%s', (_, state, words, latest) => {
+    expect(wordsToday(state, now)).toBe(words);
+    expect(latestDayNet(state, now)).toBe(latest);
   });
 });
 

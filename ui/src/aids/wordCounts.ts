@@ -132,25 +132,36 @@ export function breakdownTree(project: Project, settings: WordCountSettings): Br
 const sum = (nodes: BreakdownNode[]) => nodes.reduce((total, n) => total + n.words, 0);
 
 /**
- * Today's words by the browser clock: while the last write is at most an hour old (and not more
- * than the clock tolerance ahead of now), the day holding the session that ended then; otherwise
- * the day dated today (UTC); else 0.
+ * The day whose writing counts as today's by the browser clock: while the last write is at most an
+ * hour old (and not more than the clock tolerance ahead of now), the day holding the session that
+ * ended then; otherwise the day dated today (UTC). Its date either way, and the day when the
+ * history holds it. Today's words and the latest day's figure both ask it, so that a day dated
+ * after it (received from a machine whose clock runs ahead) is never taken for today's.
  */
-export function wordsToday(state: WordCountState, now = Date.now()): number {
+export function todaysDay(state: WordCountState, now = Date.now()): { date: string; day: WritingDay | null } {
   const days = state.days ?? [];
   const last = state.lastWriteAt ? Date.parse(state.lastWriteAt) : NaN;
   if (Number.isFinite(last) && now - last <= SESSION_GAP_MS && last - now <= SESSION_CLOCK_TOLERANCE_MS) {
     const holding = days.find((day) => (day.sessions ?? []).some((s) => s.endedAt === state.lastWriteAt));
-    if (holding) return holding.netWords;
+    if (holding) return { date: holding.date, day: holding };
   }
   const today = new Date(now).toISOString().slice(0, 10);
-  return days.find((day) => day.date === today)?.netWords ?? 0;
+  return { date: today, day: days.find((day) => day.date === today) ?? null };
 }
 
-/** The net words of the latest day of the history, 0 without days. */
-export function latestDayNet(state: WordCountState): number {
-  const days = state.days ?? [];
-  return days.length > 0 ? days[days.length - 1].netWords : 0;
+/** Today's words: the net words of today's day, else 0. */
+export function wordsToday(state: WordCountState, now = Date.now()): number {
+  return todaysDay(state, now).day?.netWords ?? 0;
+}
+
+/** The net words of the latest day not dated after today's (of equal dates the later in the list), 0 without one. */
+export function latestDayNet(state: WordCountState, now = Date.now()): number {
+  const today = todaysDay(state, now).date;
+  let latest: WritingDay | null = null;
+  for (const day of state.days ?? []) {
+    if (day.date <= today && (!latest || day.date >= latest.date)) latest = day;
+  }
+  return latest?.netWords ?? 0;
 }
 
 export interface TrackedDay {
