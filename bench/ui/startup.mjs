@@ -5,7 +5,9 @@
 // the same process, window and renderer start. Also the figure measured before: the process start
 // up to the home page's navigation plus the drawing of a static app file in the already running
 // renderer. Beside them, the home page's first contentful paint from the page's own time origin,
-// which leaves out the process and window start that a loaded machine moves most. And the size
+// which leaves out the process and window start that a loaded machine moves most, and the same for
+// the home page drawn (its navigation to the welcome page's mark seen), the share of the start
+// that the page's own work makes. And the size
 // of the UI bundle as embedded (Brotli, quality 11).
 // Given a second binary (a build before a change, say), the two start in alternate order in each
 // run (A then B, then B then A), and beside each binary's figures the bench gives the median of
@@ -40,7 +42,7 @@ async function home(binary) {
     );
     await page.goto('norvi-app://app/favicon.png', { waitUntil: 'load' });
     const warm = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
-    return { home: drawn - started, warm: navigated - started + warm, painted };
+    return { home: drawn - started, warm: navigated - started + warm, painted, page: drawn - navigated };
   } finally {
     await app.browser.disconnect().catch(() => {});
     await app.stop();
@@ -88,16 +90,18 @@ binaries.forEach((binary, b) => {
   const blankMs = figure(of, 'blank');
   const warmMs = figure(of, 'warm');
   const paintedMs = figure(of, 'painted');
+  const pageMs = figure(of, 'page');
   const ratios = of.map((r) => r.ratio);
   console.log(`process start to home page drawn: ${homeMs.text}`);
   console.log(`process start to a static app page drawn as the first page: ${blankMs.text}`);
   console.log(`ratio: ${(homeMs.median / blankMs.median).toFixed(2)} (of each run: median ${median(ratios).toFixed(2)}, range ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
   console.log(`the home page's navigation to its first contentful paint: ${paintedMs.text}`);
+  console.log(`the home page's navigation to the welcome page drawn: ${pageMs.text}`);
   console.log(`process start to the home page's navigation plus a static app page in the running renderer: ${warmMs.text} (ratio ${(homeMs.median / warmMs.median).toFixed(2)})`);
 });
 if (binaries.length > 1) {
   console.log(`the second less the first, within each run:`);
-  for (const [key, unit, digits] of [['home', ' ms', 0], ['ratio', '', 3], ['painted', ' ms', 0]]) {
+  for (const [key, unit, digits] of [['home', ' ms', 0], ['ratio', '', 3], ['painted', ' ms', 0], ['page', ' ms', 0]]) {
     const differences = results[1].map((r, i) => r[key] - results[0][i][key]);
     const lower = differences.filter((d) => d < 0).length;
     console.log(`  ${key}: median ${median(differences).toFixed(digits)}${unit}, the second lower in ${lower} of ${runs} runs`);
