@@ -2,14 +2,14 @@
 // on disk, a split at the caret and its undo, wiki links opening a card window that rebinds
 // to the linked card, back and forward, distraction-free mode, the Fields panel, the card image,
 // the card window's menus, footnotes and references, drafts kept when windows or the project
-// close right after typing, a card file another program wrote left as it is when the author only
-// looks at it and its body kept when only its title changes, and pictures of a prose and a
-// screenplay card.
+// close or the program quits right after typing (a title with the focus still in it too), a card
+// file another program wrote left as it is when the author only looks at it and its body kept
+// when only its title changes, and pictures of a prose and a screenplay card.
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, ok, launchNorvi, menuTrigger, openMenuItem, waitFor, clickClosingWindow, framesDrawn } from './harness.mjs';
+import { appPage, invoke, ok, launchNorvi, menuTrigger, openMenuItem, waitFor, clickClosingWindow, framesDrawn, profileIn } from './harness.mjs';
 
 /** The body of the card file that carries the id (after its front matter), or null. */
 function cardBodyOnDisk(root, id) {
@@ -55,6 +55,15 @@ async function showAsTab(page, board, card) {
   });
   await page.reload();
   await page.waitForSelector(`[data-card-editor="${card}"] .ProseMirror`, { timeout: 30000 });
+}
+
+/** Puts a new title in the card's title input with real keys; the focus stays in the input. */
+async function retitle(page, card, title) {
+  const input = `[data-card-editor="${card}"] input[aria-label="Card title"]`;
+  await page.waitForSelector(`[data-card-editor="${card}"] .ProseMirror p`, { timeout: 30000 });
+  await page.click(input, { clickCount: 3 });
+  await page.keyboard.type(title);
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Card title');
 }
 
 /** Clicks a card link and chooses Open in its menu. */
@@ -309,6 +318,59 @@ export function register(test, { binary, artifacts }) {
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a title typed with the focus still in it is kept as its card window closes and the program quits; the Close button keeps the body typed', async () => {
+    const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-title-'));
+    // One profile for both runs: the second finds the project as the first left it.
+    const profile = profileIn(base, 'home');
+    let app = await launchNorvi(binary, { env: profile });
+    try {
+      let page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, board, ids } = await projectWithCards(page, base, [
+        { title: 'Harbour', body: 'The boats' },
+        { title: 'Market', body: 'The stalls' },
+      ]);
+      const titleOf = async (card) => (await ok(page, 'workspace_state', {})).project.cards.find((c) => c.id === card).title;
+
+      // The card window closed by the program right after the title was typed, the focus still in it.
+      await ok(page, 'open_or_focus_card_window', { card: ids.Harbour, geometry: null, originBoard: null, originFilter: null });
+      const cardWindow = await appPage(app.browser, `?cardWindow=${ids.Harbour}`);
+      await retitle(cardWindow, ids.Harbour, 'Harbour at night');
+      await ok(page, 'close_card_window', { card: ids.Harbour });
+      await waitFor(async () => !(await app.browser.pages()).some((p) => p.url().includes('cardWindow=')), 'the card window to close', 15000);
+      assert.equal(await titleOf(ids.Harbour), 'Harbour at night');
+
+      // The program quit right after the title was typed in a tab, the focus still in it.
+      await showAsTab(page, board, ids.Market);
+      await retitle(page, ids.Market, 'Market day');
+      page.evaluate(() => window.__norvi.invoke('exit_app')).catch(() => {});
+      await waitFor(() => app.exited() !== null, 'norvi to exit', 15000);
+      assert.equal(app.exited().code, 0);
+      await app.stop();
+
+      app = await launchNorvi(binary, { env: profile });
+      page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      await ok(page, 'open_project', { root });
+      await showAsTab(page, board, ids.Market);
+      const market = `[data-card-editor="${ids.Market}"]`;
+      assert.equal(await page.$eval(`${market} input[aria-label="Card title"]`, (input) => input.value), 'Market day');
+      assert.equal(await titleOf(ids.Harbour), 'Harbour at night');
+
+      // The window's own Close button right after typing in the body: the window ends the program.
+      await page.click(`${market} .ProseMirror p`);
+      await page.keyboard.press('End');
+      await page.keyboard.type(' opened late.');
+      await clickClosingWindow(page, 'button[aria-label="Close"]');
+      await waitFor(() => app.exited() !== null, 'norvi to exit', 15000);
+      assert.match(cardBodyOnDisk(root, ids.Market), /The stalls opened late\./);
+      assert.match(cardFileOnDisk(root, ids.Market), /^title: Market day$/m);
+    } finally {
+      await app.stop();
+      rmSync(base, { recursive: true, force: true });
     }
   });
 

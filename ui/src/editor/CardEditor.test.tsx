@@ -8,6 +8,7 @@ import type { Project } from '../native/types';
 import type { Editor } from '@tiptap/core';
 import { withoutLayout } from '../test/noLayout';
 import { flushAllDrafts } from './draftFlushes';
+import { SAVE_PATHS, type SavePath } from './surfaceSaves';
 import { watchWorkspace } from '../test/workspace';
 
 configure({ asyncUtilTimeout: 10000 });
@@ -473,19 +474,34 @@ describe('a line a link named, opened in the card', () => {
   });
 });
 
+const withField = {
+  ...project,
+  fields: [{ key: 'pov', label: 'Point of view', kind: { type: 'text' } }],
+  cards: [{ ...project.cards[0], fields: { pov: 'Anna' } }, project.cards[1]],
+} as Project;
+// The page's tasks run out (the saves' promise chains), as they do between two of the author's actions.
+const settle = async () => {
+  for (let i = 0; i < 5; i++) await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+};
+/** What the editor hands its host: its session, its save and its draft flush. */
+type Held = { session: EditorSession | null; save: (() => Promise<void>) | null; flush: (() => Promise<void>) | null };
+/** The card with a field value, its host's hold of the editor's saves, and what was sent. */
+function setupHeld(body: string) {
+  const held: Held = { session: null, save: null, flush: null };
+  const shown = setup(body, {
+    project: withField,
+    card: withField.cards[0],
+    onRegisterEditorSession: (session) => (held.session = session),
+    onRegisterSave: (save) => (held.save = save),
+    onRegisterDraftFlush: (flush) => (held.flush = flush),
+  });
+  const sent = () => shown.calls.filter((call) => call.command !== 'load_card_body');
+  return { ...shown, held, sent };
+}
+
 describe('a card only looked at', () => {
   // A body as another program wrote it: the editor's Markdown of it is not the same text.
   const READ = 'Meet [[Anna Lee|Anna]] today.  \nA hard break.\n\n<!-- kept -->\n\n~~~\ncode\n~~~';
-  const withField = {
-    ...project,
-    fields: [{ key: 'pov', label: 'Point of view', kind: { type: 'text' } }],
-    cards: [{ ...project.cards[0], fields: { pov: 'Anna' } }, project.cards[1]],
-  } as Project;
-  // The page's tasks run out (the saves' promise chains), as they do between two of the author's actions.
-  const settle = async () => {
-    for (let i = 0; i < 5; i++) await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
-  };
-  type Held = { session: EditorSession | null; save: (() => Promise<void>) | null; flush: (() => Promise<void>) | null };
   const LOOKS: [string, (held: Held) => Promise<void> | void][] = [
     ['the title clicked into and left', () => {
       const title = screen.getByLabelText('Card title');
@@ -515,18 +531,72 @@ describe('a card only looked at', () => {
     ['closed', () => cleanup()],
   ];
   it.each(LOOKS)('sends nothing when %s', async (_name, look) => {
-    const held: Held = { session: null, save: null, flush: null };
-    const { calls, host } = setup(READ, {
-      project: withField,
-      card: withField.cards[0],
-      onRegisterEditorSession: (session) => (held.session = session),
-      onRegisterSave: (save) => (held.save = save),
-      onRegisterDraftFlush: (flush) => (held.flush = flush),
-    });
+    const { held, host, sent } = setupHeld(READ);
     await screen.findByText('Anna');
     await look(held);
     await settle();
-    expect(calls.filter((call) => call.command !== 'load_card_body')).toEqual([]);
+    expect(sent()).toEqual([]);
+    expect(host.onError).not.toHaveBeenCalledWith(expect.any(String));
+  });
+});
+
+describe('what the author typed, with the focus still where it was typed', () => {
+  // How each of the surface's saves is reached from the page.
+  const TRIGGERS: Record<SavePath, [string, (held: Held) => unknown][]> = {
+    draftFlush: [
+      ['its drafts flushed by the host (a project undo)', (held) => held.flush!()],
+      ['the window closing or the program quitting', () => flushAllDrafts()],
+    ],
+    saveNow: [['saved by the host (another card opened, the Save command)', (held) => held.save!()]],
+    removal: [['closed (its tab, its modal, the view changed)', () => cleanup()]],
+  };
+  // What a save sends when something was typed.
+  const SENDS: Record<SavePath, string[]> = {
+    draftFlush: ['persist_card_draft'],
+    saveNow: ['persist_card_draft', 'update_card'],
+    removal: ['persist_card_draft', 'update_card'],
+  };
+  // The card as loaded, and each part as typed, the focus left in the part's input.
+  const LOADED = { title: 'Opening', body: 'Meet', fields: { pov: 'Anna' } };
+  const TYPED = { title: 'Closing time', body: 'Meet the keeper', fields: { pov: 'Ben' } };
+  const TYPE: Record<keyof typeof TYPED, () => void> = {
+    title: () => {
+      const title = screen.getByLabelText('Card title');
+      fireEvent.focus(title);
+      fireEvent.change(title, { target: { value: TYPED.title } });
+    },
+    body: () => {
+      const body = document.querySelector('.ProseMirror') as HTMLElement & { editor?: Editor };
+      body.editor!.commands.insertContentAt(body.editor!.state.doc.content.size - 1, ' the keeper');
+    },
+    fields: () => {
+      const pov = within(screen.getByRole('complementary', { name: 'Fields' })).getByLabelText('Point of view');
+      fireEvent.focus(pov);
+      fireEvent.change(pov, { target: { value: TYPED.fields.pov } });
+    },
+  };
+  const PARTS = Object.keys(TYPE) as (keyof typeof TYPED)[];
+  // Nothing, each part alone, and the body typed before the title is clicked into and typed.
+  const EDITS: (keyof typeof TYPED)[][] = [[], ...PARTS.map((part) => [part]), ['body', 'title']];
+  const CASES = SAVE_PATHS.flatMap((path) =>
+    (TRIGGERS[path] ?? [[`${path} reached from the page`, () => undefined]]).flatMap(([trigger, run]) =>
+      EDITS.map((edited) => [trigger, edited.join(' and ') || 'nothing', path, run, edited] as const),
+    ),
+  );
+
+  it.each(CASES)('%s, with %s typed, sends it', async (_trigger, _what, path, run, edited) => {
+    expect(TRIGGERS[path], `the page reaches the save ${path}`).toBeDefined();
+    const { held, host, sent } = setupHeld(LOADED.body);
+    await screen.findByText('Meet');
+    fireEvent.click(screen.getByRole('button', { name: 'Fields' }));
+    act(() => {
+      for (const part of edited) TYPE[part]();
+      void run(held);
+    });
+    await settle();
+    const expected = Object.fromEntries(PARTS.map((part) => [part, edited.includes(part) ? TYPED[part] : LOADED[part]]));
+    await waitFor(() => expect(sent().map((call) => call.command)).toEqual(edited.length === 0 ? [] : SENDS[path]));
+    for (const call of sent()) expect(call.args).toEqual(['c1', expected.title, expected.body, expected.fields]);
     expect(host.onError).not.toHaveBeenCalledWith(expect.any(String));
   });
 });

@@ -134,8 +134,11 @@ export function createBodySync(options: BodySyncOptions): BodySync {
 
 export interface DraftSaverOptions {
   isDirty: () => boolean;
-  /** Sends a draft; answers false when it had nothing to send yet. */
-  persist: () => Promise<boolean>;
+  /**
+   * Sends a draft; answers false when it had nothing to send yet. `flushing` is true when the
+   * draft is asked for now (a flush) rather than due by the interval.
+   */
+  persist: (flushing: boolean) => Promise<boolean>;
   intervalMs?: number;
   now?: () => number;
   scheduleTimer?: ScheduleTimer;
@@ -163,9 +166,9 @@ export function createDraftSaver(options: DraftSaverOptions): DraftSaver {
     chain = next.catch(() => {});
     return next;
   };
-  const saveOnce = async (): Promise<boolean> => {
+  const saveOnce = async (flushing: boolean): Promise<boolean> => {
     if (disposed || !options.isDirty()) return false;
-    const sent = await options.persist();
+    const sent = await options.persist(flushing);
     lastSave = now();
     return sent;
   };
@@ -177,7 +180,7 @@ export function createDraftSaver(options: DraftSaverOptions): DraftSaver {
       timer = scheduleTimer(() => {
         timer = null;
         void append(async () => {
-          await saveOnce();
+          await saveOnce(false);
           if (!disposed && options.isDirty()) saver.schedule();
         }).catch(() => {
           // A failed draft waits for the next change before it is tried again.
@@ -191,7 +194,7 @@ export function createDraftSaver(options: DraftSaverOptions): DraftSaver {
       return append(async () => {
         while (!disposed && options.isDirty()) {
           // A persist that sent nothing (a conversion still on its way) leaves the rest to the timer.
-          if (!(await saveOnce())) break;
+          if (!(await saveOnce(true))) break;
         }
       });
     },

@@ -155,15 +155,20 @@ describe('saving while the author types', () => {
       ['update', 'Chapter Two'],
     ]);
 
-    // Saved while the title still has the focus, the title held back from the drafts is sent.
+    // Saved while the title still has the focus, the title held back from the timed drafts is
+    // sent by the save's own draft.
     const focused = surface(card());
     await focused.saves.loadBody();
     focused.saves.setTitleFocused(true);
     focused.saves.typeTitle('Chapter Three');
+    await vi.advanceTimersByTimeAsync(2000);
     const asked = focused.saves.saveNow();
     await vi.runAllTimersAsync();
     await asked;
-    expect(focused.calls.map((c) => [c.command, c.title])).toEqual([['update', 'Chapter Three']]);
+    expect(focused.calls.map((c) => [c.command, c.title])).toEqual([
+      ['draft', 'Chapter Three'],
+      ['update', 'Chapter Three'],
+    ]);
   });
 
   it('shows a failed draft, keeps the text, and sends it again with the next change', async () => {

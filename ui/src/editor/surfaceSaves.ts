@@ -44,6 +44,10 @@ export interface SurfaceSavesOptions {
 
 export const BLANK_TITLE_MESSAGE = 'Card title name is required';
 
+/** The ways a surface saves: drafts flushed, the card saved now, the surface going. */
+export const SAVE_PATHS = ['draftFlush', 'saveNow', 'removal'] as const;
+export type SavePath = (typeof SAVE_PATHS)[number];
+
 const isBlankBody = (text: string) => text.replace(/&nbsp;/g, '').replace(/\u00a0/g, '').trim() === '';
 
 export function createSurfaceSaves(options: SurfaceSavesOptions) {
@@ -84,8 +88,18 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   }
   take(options.card);
 
-  const isDirty = () =>
-    titleToSend() !== sent.title || current.body !== sent.body || bodyPending || fieldsJson(current.fields) !== sent.fieldsJson;
+  // The parts of the card the surface edits, each with whether it differs from what was last
+  // sent and whether it is still being typed into. Every save walks this one list: a timed draft
+  // leaves alone what is only being typed (the title is saved as its input is left), and every
+  // flush sends all of it, so that nothing typed stays behind when the card or its window goes.
+  const editedParts = {
+    title: { changed: () => titleToSend() !== sent.title, typing: () => titleFocused },
+    body: { changed: () => bodyPending || current.body !== sent.body, typing: () => false },
+    fields: { changed: () => fieldsJson(current.fields) !== sent.fieldsJson, typing: () => false },
+  } satisfies Record<keyof typeof current, { changed: () => boolean; typing: () => boolean }>;
+  const changedParts = () => Object.values(editedParts).filter((part) => part.changed());
+
+  const isDirty = () => changedParts().length > 0;
 
   const reportAvailability = (availability: HistoryAvailability) => {
     if (lastAvailability && lastAvailability.canUndo === availability.canUndo && lastAvailability.canRedo === availability.canRedo) return;
@@ -97,18 +111,19 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     if (current.title.trim() === '') options.onError(BLANK_TITLE_MESSAGE);
   };
 
-  async function persist(): Promise<boolean> {
+  async function persist(flushing: boolean): Promise<boolean> {
     if (!raw && bodyPending) return false;
     const id = cardId;
     const title = titleToSend();
     const body = current.body;
     const fields = current.fields;
     const json = fieldsJson(fields);
-    if (title === sent.title && body === sent.body && json === sent.fieldsJson) {
+    const changed = changedParts();
+    if (changed.length === 0) {
       reportBlankTitle();
       return false;
     }
-    if (body === sent.body && json === sent.fieldsJson && titleFocused) return false;
+    if (!flushing && changed.every((part) => part.typing())) return false;
     options.onError(null);
     try {
       const availability = await backend.persistCardDraft(id, title, body, fields);
@@ -196,7 +211,8 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   }
 
   // The final update of a save that lets go of the card (or is asked for): sent after a draft,
-  // or for what a draft held back (a title still being typed); nothing when nothing changed.
+  // or for what no draft could take yet (a conversion the editor never delivered); nothing when
+  // nothing changed.
   async function finish() {
     if (isDirty()) draftSent = true;
     if (!draftSent) reportBlankTitle();
@@ -252,7 +268,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
         if (titleTimer !== null) cancel(titleTimer);
       }
     },
-  } satisfies Record<string, () => Promise<void>>;
+  } satisfies Record<SavePath, () => Promise<void>>;
 
   return {
     get cardId() {

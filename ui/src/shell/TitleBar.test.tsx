@@ -1,6 +1,6 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
 import type { ActionContext } from './actionContext';
 import { AppTitleBar } from './TitleBar';
@@ -10,6 +10,9 @@ import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import { setWindow } from './windowStore';
 import { mergeClassNames } from '../kit/classNames';
 import { menuTriggerClass } from './MenuBar';
+import { registerDraftFlush } from '../editor/draftFlushes';
+import { resetBridgeForTests } from '../native/bridge';
+import { installFakeHost } from '../test/fakeHost';
 
 describe('the title bar', () => {
   it("draws a menu's name, closed and open, with the classes the merger makes of them", () => {
@@ -137,5 +140,35 @@ describe('the title bar while typing', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Project' }));
     fireEvent.click(screen.getByRole('menuitem', { name: /^New Card/ }));
     expect(stores.window.get().dialogs.newCard).toBe('switch');
+  });
+});
+
+describe("the window's Close button", () => {
+  afterEach(() => {
+    cleanup();
+    delete window.__norviHost;
+    resetBridgeForTests();
+  });
+
+  it("closes the window once its card editors' drafts are sent", async () => {
+    const log: string[] = [];
+    installFakeHost({}, { 'plugin:window|close': () => void log.push('close') });
+    let sent: () => void = () => {};
+    const stop = registerDraftFlush(() => {
+      log.push('draft flush');
+      return new Promise<void>((resolve) => (sent = () => (log.push('drafts sent'), resolve())));
+    });
+    const context = contextFor({ kind: 'project', project: {}, state: { boardOpen: true, projectWindows: [] } });
+    render(
+      <ShortcutBindingsProvider backend={{ getShortcutOverrides: async () => ({}) }}>
+        <AppTitleBar title="T" appInfo={null} backend={{} as never} context={context} onSelectSearchResult={() => {}} />
+      </ShortcutBindingsProvider>,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(log).toEqual(['draft flush']);
+    sent();
+    await waitFor(() => expect(log).toEqual(['draft flush', 'drafts sent', 'close']));
+    stop();
   });
 });

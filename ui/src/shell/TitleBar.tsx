@@ -5,6 +5,7 @@
 import { Minus, Square, X } from 'lucide-react';
 import { type MouseEvent as ReactMouseEvent, type ReactNode, useRef, useState } from 'react';
 import { shellOp } from '../native/bridge';
+import { flushAllDrafts } from '../editor/draftFlushes';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { type AppMenu, buildAppMenus, menuInputs, sameMenuInputs } from './menuModel';
@@ -16,6 +17,9 @@ import { AiPanelButton } from './deferred';
 import type { AppInfo } from '../native/types';
 
 const windowOp = (name: string) => () => void shellOp(`plugin:window|${name}`).catch(() => {});
+// The window closes from its own button only after its card editors have sent what they hold: the
+// host flushes a window closed from outside it, not one the page closes.
+const closeAfterDrafts = () => void flushAllDrafts().finally(windowOp('close'));
 
 const interactive = 'button, input, textarea, a, [role="menubar"], .titlebar-no-drag, .titlebar-controls';
 
@@ -42,7 +46,7 @@ function WindowControls({ onClose }: { onClose?: () => void }) {
       <button type="button" aria-label="Maximize" className="flex w-11 items-center justify-center text-ink-muted hover:bg-hover" onClick={windowOp('toggle_maximize')}>
         <Square className="size-3.5" />
       </button>
-      <button type="button" aria-label="Close" className="flex w-11 items-center justify-center text-ink-muted hover:bg-red-700 hover:text-white" onClick={onClose ?? windowOp('close')}>
+      <button type="button" aria-label="Close" className="flex w-11 items-center justify-center text-ink-muted hover:bg-red-700 hover:text-white" onClick={onClose ?? closeAfterDrafts}>
         <X className="size-4" />
       </button>
     </div>
