@@ -24,11 +24,12 @@ export async function readyPage(app) {
 
 /**
  * The frame times (ms) while the element (the page's scrolling element if none matches) scrolls down
- * `step` pixels a frame for about two seconds; the first frame, which waits for the start, is left out.
+ * (or, with `axis` "across", sideways) `step` pixels a frame for about two seconds; the first frame,
+ * which waits for the start, is left out.
  */
-export function scrollFrames(page, selector, step) {
+export function scrollFrames(page, selector, step, axis = 'down') {
   return page.evaluate(
-    (s, by) =>
+    (s, by, along) =>
       new Promise((done) => {
         const element = document.querySelector(s) ?? document.scrollingElement;
         const frames = [];
@@ -38,7 +39,7 @@ export function scrollFrames(page, selector, step) {
           const now = performance.now();
           frames.push(now - last);
           last = now;
-          element.scrollTop += by;
+          element[along] += by;
           if (now - started < 2000) requestAnimationFrame(next);
           else done(frames.slice(1));
         };
@@ -46,6 +47,7 @@ export function scrollFrames(page, selector, step) {
       }),
     selector,
     step,
+    axis === 'across' ? 'scrollLeft' : 'scrollTop',
   );
 }
 

@@ -13,7 +13,7 @@ import type { CardRecord, FieldValue, ProjectRecord } from '../native/records';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
-import { firstInSight, useTileWindow } from './tileWindow';
+import { drawnTiles, firstInSight, useTileWindow } from './tileWindow';
 
 /** The gap between two tiles of the grid (gap-3), in pixels. */
 const GRID_GAP = 12;
@@ -84,28 +84,33 @@ export function FilterView({
         <p className="p-8 text-center text-sm text-ink-muted">No matching cards.</p>
       ) : (
         <div ref={grid} className="grid gap-3" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(min(100%, max(240px, 20%)), 1fr))' }}>
-          {tiles.range.before > 0 && <div aria-hidden style={{ gridColumn: '1 / -1', height: tiles.range.before }} />}
-          {cards.slice(tiles.range.start, tiles.range.end).map((card) => (
-            <div key={card.id} className="grid" {...tiles.slotProps(card.id)}>
-              <CardMenu
-                actions={{
-                  openInPopup: () => open(card.id, opening.openCardInWindow),
-                  openInTab: () => open(card.id, opening.openCardAsTab),
-                  deleteCard: () => setDeleting(card.id),
-                }}
-              >
-                <CardTile
-                  card={card}
-                  lines={filterTileLines(project, card)}
-                  image={(card.cardImage ?? '').trim() ? cardImageUrl(projectRoot, card.cardImage!.trim()) : null}
-                  imageClass="max-h-20"
-                  onOpen={() => open(card.id, opening.openCard)}
-                  onDelete={() => setDeleting(card.id)}
-                />
-              </CardMenu>
-            </div>
-          ))}
-          {tiles.range.after > 0 && <div aria-hidden style={{ gridColumn: '1 / -1', height: tiles.range.after }} />}
+          {drawnTiles(
+            tiles.range,
+            (index) => {
+              const card = cards[index];
+              return (
+                <div key={card.id} className="grid" {...tiles.slotProps(card.id)}>
+                  <CardMenu
+                    actions={{
+                      openInPopup: () => open(card.id, opening.openCardInWindow),
+                      openInTab: () => open(card.id, opening.openCardAsTab),
+                      deleteCard: () => setDeleting(card.id),
+                    }}
+                  >
+                    <CardTile
+                      card={card}
+                      lines={filterTileLines(project, card)}
+                      image={(card.cardImage ?? '').trim() ? cardImageUrl(projectRoot, card.cardImage!.trim()) : null}
+                      imageClass="max-h-20"
+                      onOpen={() => open(card.id, opening.openCard)}
+                      onDelete={() => setDeleting(card.id)}
+                    />
+                  </CardMenu>
+                </div>
+              );
+            },
+            (height, key) => <div key={key} aria-hidden style={{ gridColumn: '1 / -1', height }} />,
+          )}
         </div>
       )}
       {deleting && (

@@ -13,7 +13,7 @@ import { useBoardController, type BoardController, type KanbanBoardProps } from 
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
 import { cardMoveKeyOf, cellInPlaceOf, isGridKey, keyGridOf, keyMoveTarget, moveInGrid, newCardCell, tabStopOf } from './keyGrid';
 import { ListView } from './ListView';
-import { alignedMiddles, useTileWindow, type TileSlotAttributes } from './tileWindow';
+import { alignedMiddles, drawnTiles, useTileWindow, type TileSlotAttributes } from './tileWindow';
 import { readingOrder } from './readingOrder';
 import { SectionRail } from './SectionRail';
 import { hasRealSectionTree, mayTakeChild, sectionDisplayName, topLevelSections } from './sections';
@@ -169,7 +169,6 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
   const tiles = useTileWindow(listRef, ids, ctx.draggingCard, highlighted);
   const settings = board.settings;
   const acceptsDrag = (e: DragEvent) => e.dataTransfer.types.includes(CARD_TYPE) || e.dataTransfer.types.includes('text/plain');
-  const shown = ids.slice(tiles.range.start, tiles.range.end).map((id) => cardsById.get(id)!);
   return (
     <section
       id={`column-${column.id}`}
@@ -203,28 +202,30 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
           every tile being laid out again without the room (and a change of one tile costing a
           layout of all), and they keep their width when the column begins to scroll. */}
       <div ref={listRef} className="flex min-h-12 flex-col gap-2 overflow-y-auto pb-1 pl-2 pr-0.5 pt-1 [scrollbar-gutter:stable]">
-        {tiles.range.before > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.before }} />}
-        {shown.map((card, at) => {
-          const i = tiles.range.start + at;
-          return (
-            <TileSlot
-              key={card.id}
-              card={card}
-              column={column.id}
-              faceFields={settings.cardFaceFields}
-              emphasized={settings.emphasizedFields}
-              fields={props.project.fields}
-              image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
-              highlighted={controller.highlight === card.id}
-              dragging={ctx.draggingCard === card.id}
-              tabIndex={ctx.tabStop === card.id ? 0 : -1}
-              dropBar={dropAt === i}
-              slot={tiles.slotProps(card.id)}
-              actions={ctx.tileActions}
-            />
-          );
-        })}
-        {tiles.range.after > 0 && <div aria-hidden className="shrink-0" style={{ height: tiles.range.after }} />}
+        {drawnTiles(
+          tiles.range,
+          (i) => {
+            const card = cardsById.get(ids[i])!;
+            return (
+              <TileSlot
+                key={card.id}
+                card={card}
+                column={column.id}
+                faceFields={settings.cardFaceFields}
+                emphasized={settings.emphasizedFields}
+                fields={props.project.fields}
+                image={((path) => (path ? cardImageUrl(props.projectRoot, path) : null))(shownImage(card, board))}
+                highlighted={controller.highlight === card.id}
+                dragging={ctx.draggingCard === card.id}
+                tabIndex={ctx.tabStop === card.id ? 0 : -1}
+                dropBar={dropAt === i}
+                slot={tiles.slotProps(card.id)}
+                actions={ctx.tileActions}
+              />
+            );
+          },
+          (height, key) => <div key={key} aria-hidden className="shrink-0" style={{ height }} />,
+        )}
         {dropAt !== null && dropAt >= ids.length && <DropBar last />}
       </div>
       <div className="px-2 pb-2 pt-1">

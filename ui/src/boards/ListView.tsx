@@ -13,7 +13,7 @@ import { bodyText, displayTitle, shownImage } from './tileText';
 import { valueText } from '../editor/fieldValues';
 import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
-import { firstInSight, useTileWindow } from './tileWindow';
+import { drawnTiles, firstInSight, useTileWindow } from './tileWindow';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import type { BoardRecord, Column, CardRecord, FieldSchema, FieldValue, SectionNode } from '../native/records';
 
@@ -101,12 +101,11 @@ function ListColumnRows(
   const shownIds = collapsed ? NO_IDS : ids;
   const highlighted = controller.highlight && shownIds.includes(controller.highlight) ? controller.highlight : null;
   const window = useTileWindow(rows, shownIds, props.dragging, highlighted, { scroller: props.scroller, gap: 0, keptScroll: true });
-  const spacer = (height: number) =>
-    height > 0 && (
-      <tr aria-hidden style={{ height }}>
-        <td colSpan={fields.length + 1} className="p-0" />
-      </tr>
-    );
+  const spacer = (height: number, key: string) => (
+    <tr key={key} aria-hidden style={{ height }}>
+      <td colSpan={fields.length + 1} className="p-0" />
+    </tr>
+  );
   return (
     <tbody
       ref={rows}
@@ -119,8 +118,8 @@ function ListColumnRows(
       onDrop={(e) => controller.dropOnColumn(e, column.id, e.currentTarget)}
     >
       {props.heading(ids.length)}
-      {spacer(window.range.before)}
-      {shownIds.slice(window.range.start, window.range.end).map((id) => {
+      {drawnTiles(window.range, (index) => {
+        const id = shownIds[index];
         const card = cardsById.get(id)!;
         const image = shownImage(card, board);
         const title = displayTitle(card.title, bodyText(card)).text;
@@ -177,8 +176,7 @@ function ListColumnRows(
             </tr>
           </CardMenu>
         );
-      })}
-      {spacer(window.range.after)}
+      }, spacer)}
     </tbody>
   );
 }

@@ -35,7 +35,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Backend } from '../native/backend';
 import { useCardOpening } from './cardOpening';
 import { useShortcut } from '../kit/ShortcutBindings';
@@ -69,7 +69,7 @@ import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { useCardLookup } from '../kit/cardLookup';
 import { sameItems, useKeptWhileEqual } from '../kit/latest';
-import { firstInSight, useTileWindow } from './tileWindow';
+import { drawnTiles, firstInSight, useTileWindow, type TileAxis } from './tileWindow';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { closeOnEscape } from '../kit/sideFocus';
 import { slotKeyboardCoordinates } from './slotKeys';
@@ -95,6 +95,14 @@ export interface TimelineViewProps {
 }
 
 type Dialog = { kind: 'label'; before: string | null } | { kind: 'new-card' } | { kind: 'add-existing' } | { kind: 'filter' };
+
+export type TimelineOrientation = 'vertical' | 'horizontal';
+
+/** Each orientation of the chronology: its toolbar button, and the way its entries run in the region. */
+export const TIMELINE_ORIENTATIONS: Record<TimelineOrientation, { label: string; icon: ReactNode; axis: TileAxis }> = {
+  vertical: { label: 'Vertical', icon: <Rows3 />, axis: 'down' },
+  horizontal: { label: 'Horizontal', icon: <Columns3 />, axis: 'across' },
+};
 
 const handleId = (item: TimelineItem) => `${item.kind}:${itemId(item)}`;
 
@@ -165,7 +173,8 @@ export function TimelineView(props: TimelineViewProps) {
   const opening = useCardOpening();
   const timeline = board.timeline ?? {};
   const items: TimelineItem[] = timeline.items ?? [];
-  const vertical = (timeline.orientation ?? 'vertical') !== 'horizontal';
+  const orientation: TimelineOrientation = timeline.orientation === 'horizontal' ? 'horizontal' : 'vertical';
+  const vertical = orientation === 'vertical';
   const zoom = typeof timeline.zoom === 'number' ? timeline.zoom : DEFAULT_ZOOM;
   const filter = timeline.fieldFilter ?? null;
   const [dialog, setDialog] = useState<Dialog | null>(null);
@@ -197,7 +206,7 @@ export function TimelineView(props: TimelineViewProps) {
   const buttonMove = useMemo(() => buttonMoves(items), [items]);
 
   const run = (call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, setWorkspace, props.onError);
-  const sendView = (change: { orientation?: 'vertical' | 'horizontal'; zoom?: number; fieldFilter?: TimelineFieldFilter | null }) =>
+  const sendView = (change: { orientation?: TimelineOrientation; zoom?: number; fieldFilter?: TimelineFieldFilter | null }) =>
     run(() =>
       backend.updateTimelineView(
         board.id,
@@ -235,7 +244,8 @@ export function TimelineView(props: TimelineViewProps) {
   const focusItem = (id: string) => requestAnimationFrame(() => itemElement(id)?.focus());
   // Where the focus rests when what held it has gone: the first item in sight, or New card on an empty timeline.
   const newCardButton = useRef<HTMLButtonElement>(null);
-  useFocusRestingPlace(useCallback(() => firstInSight(region.current, '[data-timeline-item-id]') ?? newCardButton.current, []));
+  const axis = TIMELINE_ORIENTATIONS[orientation].axis;
+  useFocusRestingPlace(useCallback(() => firstInSight(region.current, '[data-timeline-item-id]', axis) ?? newCardButton.current, [axis]));
 
   const send = async (move: Move, byButton: -1 | 1 | null) => {
     if (!move) return;
@@ -532,11 +542,12 @@ export function TimelineView(props: TimelineViewProps) {
     );
   };
 
-  // The vertical chronology draws the entries near the visible part of its region (the dragged
-  // one kept, a card asked for or opened scrolled to); the row of periods draws them all.
+  // The chronology draws the entries near the visible part of its region, down a column or
+  // across a row (the dragged one and the one holding the focus kept, a card asked for or
+  // opened scrolled to).
   const column = useRef<HTMLDivElement>(null);
   const entryIds = useKeptWhileEqual(
-    useMemo(() => (vertical ? items.map(handleId) : []), [items, vertical]),
+    useMemo(() => items.map(handleId), [items]),
     sameItems,
   );
   const wanted = requested ?? openCard;
@@ -544,7 +555,9 @@ export function TimelineView(props: TimelineViewProps) {
     scroller: region,
     gap: 0,
     scale: clampZoom(zoom),
+    axis,
   });
+  const groups = useMemo(() => periodGroups(items), [items]);
 
   const slot = (index: number, across = vertical) => <Slot key={`slot-${index}`} index={index} items={items} vertical={across} onAddLabel={(i) => setDialog({ kind: 'label', before: beforeIdOfSlot(items, i) })} />;
 
@@ -552,50 +565,100 @@ export function TimelineView(props: TimelineViewProps) {
   if (vertical)
     list = (
       <div ref={column} className="flex max-w-[48rem] flex-col">
-        {entries.range.before > 0 && <div aria-hidden className="shrink-0" style={{ height: entries.range.before }} />}
-        {items.slice(entries.range.start, entries.range.end).map((item, shown) => {
-          const at = entries.range.start + shown;
-          return (
-            <div key={handleId(item)} className="flex flex-col" {...entries.slotProps(handleId(item))}>
-              {slot(at)}
-              {item.kind === 'label' ? heading(item, at) : tile(item, at)}
-            </div>
-          );
-        })}
-        {entries.range.after > 0 && <div aria-hidden className="shrink-0" style={{ height: entries.range.after }} />}
+        {drawnTiles(
+          entries.range,
+          (at) => {
+            const item = items[at];
+            return (
+              <div key={handleId(item)} className="flex flex-col" {...entries.slotProps(handleId(item))}>
+                {slot(at)}
+                {item.kind === 'label' ? heading(item, at) : tile(item, at)}
+              </div>
+            );
+          },
+          (height, key) => <div key={key} aria-hidden className="shrink-0" style={{ height }} />,
+        )}
         {slot(items.length)}
       </div>
     );
-  else {
-    const groups = periodGroups(items);
-    list = (
-      // The whole chronology is one row along the time axis that never wraps: each period's
-      // label stands before its cards, every entry has the row's one height, and the row
-      // scrolls sideways when it is wider than the window.
-      <div className="flex w-max min-w-full items-stretch py-3">
-        {groups.map((group, g) => (
-          <div key={group.label?.id ?? 'lead'} data-testid="timeline-period" className={mergeClassNames('flex shrink-0 items-stretch', g > 0 && 'ml-3 border-l border-line pl-3')}>
-            {group.label && (
-              <div data-timeline-period-label className="flex shrink-0">
-                {slot(group.start)}
-                <div className="w-[11rem] shrink-0">{heading(group.label, group.start)}</div>
-              </div>
-            )}
-            <div data-timeline-period-cards className="flex shrink-0 flex-nowrap items-stretch">
-              {group.cards.map((at) => (
-                <div key={at} className="flex shrink-0">
-                  {slot(at)}
-                  {tile(items[at] as { kind: 'card'; cardId: string }, at)}
-                </div>
-              ))}
-              {g === groups.length - 1 && slot(items.length)}
+  else list = <div ref={column} className="flex w-max min-w-full items-stretch py-3">{periodRow()}</div>;
+
+  // The whole chronology is one row along the time axis that never wraps: each period's label
+  // stands before its cards, every entry has the row's one height, and the row scrolls sideways
+  // when it is wider than the window. The entries drawn keep their periods; a spacer stands in
+  // the row for each stretch of entries left out. A period's line before it belongs to its
+  // label's entry, so that the entries' widths add up to the row's.
+  function periodRow(): ReactNode[] {
+    const groupOf = new Array<number>(items.length);
+    groups.forEach((group, g) => {
+      if (group.label) groupOf[group.start] = g;
+      for (const at of group.cards) groupOf[at] = g;
+    });
+    const spacer = (width: number, key: string) => <div key={key} aria-hidden className="shrink-0" style={{ width }} />;
+    const row: ReactNode[] = [];
+    // The period being drawn: the spacer before its label, its label, its cards.
+    type Open = { g: number; lead: ReactNode[]; label: ReactNode; cards: ReactNode[] };
+    let open = null as Open | null;
+    let pending: ReactNode[] = [];
+    let lastDrawn = false;
+    const close = () => {
+      if (!open) return;
+      const { g, lead, label, cards } = open;
+      row.push(
+        <div key={groups[g].label?.id ?? 'lead'} data-testid="timeline-period" className="flex shrink-0 items-stretch">
+          {lead}
+          {label}
+          <div data-timeline-period-cards className="flex shrink-0 flex-nowrap items-stretch">
+            {cards}
+            {g === groups.length - 1 && lastDrawn && slot(items.length)}
+          </div>
+        </div>,
+      );
+      open = null;
+    };
+    for (const part of drawnTiles<{ at: number } | { spacer: ReactNode; end: boolean }>(
+      entries.range,
+      (at) => ({ at }),
+      (width, key) => ({ spacer: spacer(width, key), end: key === 'spacer-end' }),
+    )) {
+      if ('spacer' in part) {
+        if (part.end) {
+          close();
+          row.push(part.spacer);
+        } else pending.push(part.spacer);
+        continue;
+      }
+      const { at } = part;
+      const item = items[at];
+      const g = groupOf[at];
+      let period = open as Open | null;
+      if (period?.g !== g) {
+        close();
+        period = open = { g, lead: item.kind === 'label' ? pending : [], label: null, cards: item.kind === 'label' ? [] : pending };
+      } else period.cards.push(...pending);
+      pending = [];
+      lastDrawn = at === items.length - 1;
+      if (item.kind === 'label')
+        period.label = (
+          <div key={handleId(item)} data-timeline-period-label className={mergeClassNames('flex shrink-0', g > 0 && 'pl-3')} {...entries.slotProps(handleId(item))}>
+            <div className={mergeClassNames('flex shrink-0', g > 0 && 'border-l border-line pl-3')}>
+              {slot(at)}
+              <div className="w-[11rem] shrink-0">{heading(item, at)}</div>
             </div>
           </div>
-        ))}
-      </div>
-    );
+        );
+      else
+        period.cards.push(
+          <div key={handleId(item)} className="flex shrink-0" {...entries.slotProps(handleId(item))}>
+            {slot(at)}
+            {tile(item, at)}
+          </div>,
+        );
+    }
+    close();
+    if (items.length > 0 && !lastDrawn) row.push(slot(items.length));
+    return row;
   }
-
   const overlay = (() => {
     if (!dragging) return null;
     if (dragging.kind === 'card') return titleOf(dragging.id);
@@ -616,8 +679,9 @@ export function TimelineView(props: TimelineViewProps) {
   return (
     <section data-workspace-view="timeline" aria-label={`${board.name} timeline`} className="flex h-full min-h-0 flex-col" style={{ background: 'var(--board-canvas)' }}>
       <div role="toolbar" aria-label="Timeline" className="flex flex-wrap items-center gap-0.5 border-b border-line/70 bg-panel/80 px-3 py-1.5">
-        {toolbarButton('Vertical', <Rows3 />, () => void sendView({ orientation: 'vertical' }), vertical)}
-        {toolbarButton('Horizontal', <Columns3 />, () => void sendView({ orientation: 'horizontal' }), !vertical)}
+        {(Object.keys(TIMELINE_ORIENTATIONS) as TimelineOrientation[]).map((name) => (
+          <Fragment key={name}>{toolbarButton(TIMELINE_ORIENTATIONS[name].label, TIMELINE_ORIENTATIONS[name].icon, () => void sendView({ orientation: name }), orientation === name)}</Fragment>
+        ))}
         {divider}
         {toolbarButton('Zoom out', <ZoomOut />, () => void sendView({ zoom: stepZoom(zoom, -1) }))}
         <span className="w-12 text-center text-[12px] tabular-nums text-ink-muted">{zoomReadout(zoom)}</span>

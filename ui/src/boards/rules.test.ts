@@ -9,7 +9,7 @@ import { createBoardFromTemplate, fieldKeyOf, suggestedBoardName } from './templ
 import { displayTitle, faceFieldLine, faceStyle, preview } from './tileText';
 import type { BoardRecord, CardRecord, FieldSchema, FilterCriterion, ProjectRecord, SectionNode } from '../native/records';
 import { filterTileLines } from './FilterView';
-import { alignedMiddles, rangeOf, scrollToShow, tileRange } from './tileWindow';
+import { alignedMiddles, drawnTiles, rangeOf, scrollToShow, tileRange } from './tileWindow';
 import { clampZoom, fitZoom, stepZoom, wheelZoomStep } from './zoom';
 
 const settings = { cardFaceFields: [], emphasizedFields: [], publish: { columns: [], includeFields: [] } };
@@ -357,11 +357,14 @@ describe('templates', () => {
 describe('tile window', () => {
   // Ten tiles of 92 px: with the gap of 8 each starts 100 px below the one before.
   const heights = Array.from({ length: 10 }, () => 92);
+  /** A range of one run. */
+  const run = (start: number, end: number, before: number, after: number) => ({ runs: [{ start, end, before }], after });
   it.each([
-    ['the top of the list', 0, 250, [], { start: 0, end: 3, before: 0, after: 692 }],
-    ['a middle part: spacers keep the full height', 420, 150, [], { start: 4, end: 6, before: 392, after: 392 }],
-    ['the bottom of the list', 900, 100, [], { start: 9, end: 10, before: 892, after: 0 }],
-    ['a dragged tile far above stays drawn, and what lies between', 900, 100, [2], { start: 2, end: 10, before: 192, after: 0 }],
+    ['the top of the list', 0, 250, [], run(0, 3, 0, 692)],
+    ['a middle part: spacers keep the full height', 420, 150, [], run(4, 6, 392, 392)],
+    ['the bottom of the list', 900, 100, [], run(9, 10, 892, 0)],
+    ['a kept tile far above is drawn on its own, a spacer between', 900, 100, [2], { runs: [{ start: 2, end: 3, before: 192 }, { start: 9, end: 10, before: 592 }], after: 0 }],
+    ['a kept tile far below, and one beside the part in sight', 420, 150, [8, 6], { runs: [{ start: 4, end: 7, before: 392 }, { start: 8, end: 9, before: 92 }], after: 92 }],
   ])('%s', (_, scrollTop, viewHeight, keep, expected) => {
     expect(tileRange(heights, scrollTop as number, viewHeight as number, keep as number[], 0)).toEqual(expected);
   });
@@ -370,24 +373,23 @@ describe('tile window', () => {
   // drawn at half its size: the lines seen, as tiles.
   const view = { scrollTop: 420, height: 150, offset: 0, across: 1, scale: 1 };
   it.each([
-    ['a grid draws whole lines', 30, { ...view, across: 3 }, [], { start: 12, end: 18, before: 392, after: 392 }],
-    ["a grid's last line, not full", 29, { ...view, scrollTop: 900, height: 100, across: 3 }, [], { start: 27, end: 29, before: 892, after: 0 }],
-    ['a dragged tile keeps its line', 30, { ...view, across: 3 }, [28], { start: 12, end: 30, before: 392, after: 0 }],
-    ['a list 1,000 px down its region', 10, { ...view, scrollTop: 1420, offset: 1000 }, [], { start: 4, end: 6, before: 392, after: 392 }],
-    ['a list drawn at half its size', 10, { ...view, scrollTop: 210, height: 75, scale: 0.5 }, [], { start: 4, end: 6, before: 392, after: 392 }],
+    ['a grid draws whole lines', 30, { ...view, across: 3 }, [], run(12, 18, 392, 392)],
+    ["a grid's last line, not full", 29, { ...view, scrollTop: 900, height: 100, across: 3 }, [], run(27, 29, 892, 0)],
+    ['a kept tile keeps its line', 30, { ...view, across: 3 }, [28], { runs: [{ start: 12, end: 18, before: 392 }, { start: 27, end: 30, before: 292 }], after: 0 }],
+    ['a list 1,000 px down its region', 10, { ...view, scrollTop: 1420, offset: 1000 }, [], run(4, 6, 392, 392)],
+    ['a list drawn at half its size', 10, { ...view, scrollTop: 210, height: 75, scale: 0.5 }, [], run(4, 6, 392, 392)],
   ])('%s', (_, count, at, keep, expected) => {
     expect(rangeOf(count as number, heights, at, keep as number[], 8, 0)).toEqual(expected);
   });
 
-  it('spacers and drawn tiles add up to the full list at every position', () => {
+  it('spacers and drawn tiles add up to the full list at every position, with a tile kept anywhere', () => {
     const mixed = [40, 120, 60, 300, 80, 80, 200, 50];
     const full = mixed.reduce((a, b) => a + b, 0) + TILE_GAPS(mixed.length);
-    for (let top = 0; top < full; top += 37) {
-      const r = tileRange(mixed, top, 90, [], 0);
-      const drawn = mixed.slice(r.start, r.end).reduce((a, b) => a + b, 0) + TILE_GAPS(r.end - r.start);
-      const gaps = (r.before > 0 ? 8 : 0) + (r.after > 0 ? 8 : 0);
-      expect(r.before + drawn + r.after + gaps).toBe(full);
-    }
+    for (const keep of [[], [0], [3], [7]])
+      for (let top = 0; top < full; top += 37) {
+        const sizes = drawnTiles(tileRange(mixed, top, 90, keep, 0), (index) => mixed[index], (size) => size);
+        expect(sizes.reduce((a, b) => a + b, 0) + TILE_GAPS(sizes.length), `from ${top}, keeping ${keep}`).toBe(full);
+      }
   });
 
   it('scrolls a card into the window a third of the way down', () => {
@@ -399,6 +401,7 @@ describe('tile window', () => {
     ['every card drawn', ['a', 'b', 'c'], ['a', 'b', 'c'], [10, 30, 50], [10, 30, 50]],
     ['cards before the drawn ones lie above, after them below', ['a', 'b', 'c', 'd'], ['b', 'c'], [30, 50], [-Infinity, 30, 50, Infinity]],
     ['nothing drawn: every card below', ['a', 'b'], [], [], [Infinity, Infinity]],
+    ['a card left out between two drawn lies where the next drawn does', ['a', 'b', 'c', 'd', 'e'], ['a', 'd'], [10, 400], [10, 400, 400, 400, Infinity]],
   ])('drop middles: %s', (_, ids, drawn, middles, expected) => {
     expect(alignedMiddles(ids, drawn, middles)).toEqual(expected);
   });

@@ -2,7 +2,8 @@
 // the tiles near the visible part of the scrolling region are in the page; spacers of the
 // measured (or, until then, the average) heights stand for the others, so that the scroll bar
 // and the positions stay what they would be with every tile drawn. A grid is windowed by its
-// lines: the tiles side by side in one line come and go together.
+// lines: the tiles side by side in one line come and go together. A row scrolled sideways is
+// windowed the same way across, by the widths of its tiles.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 
 /** Lists up to this many cards draw every tile. */
@@ -12,18 +13,35 @@ export const TILE_GAP = 8;
 const OVERSCAN = 900;
 const DEFAULT_TILE_HEIGHT = 88;
 
-export interface TileRange {
+/** A run of tiles drawn one after another, and the spacer that stands for the tiles before it. */
+export interface TileRun {
   start: number;
-  /** One past the last drawn tile. */
+  /** One past the last tile of the run. */
   end: number;
-  /** The heights of the spacers before the first and after the last drawn tile. */
+  /** The size of the spacer between the run before (or the list's start) and this one. */
   before: number;
+}
+
+export interface TileRange {
+  /** The runs drawn, in order: the one near the visible part and each kept tile out of it. */
+  runs: TileRun[];
+  /** The size of the spacer after the last run. */
   after: number;
 }
 
+/** The whole list drawn, with no spacers. */
+export const fullRange = (count: number): TileRange => ({ runs: count > 0 ? [{ start: 0, end: count, before: 0 }] : [], after: 0 });
+
+/** Whether the range draws the tile at `index`. */
+export const drawsTile = (range: TileRange, index: number) => range.runs.some((run) => index >= run.start && index < run.end);
+
+const sameRange = (a: TileRange, b: TileRange) =>
+  a.after === b.after && a.runs.length === b.runs.length && a.runs.every((run, at) => run.start === b.runs[at].start && run.end === b.runs[at].end && run.before === b.runs[at].before);
+
 /**
  * The tiles to draw for a scroll position: every tile that reaches into the visible part widened
- * by the overscan on both sides, together with the tiles that must stay (a dragged tile).
+ * by the overscan on both sides; and, each on its own between spacers, the tiles that must stay
+ * wherever they are (a dragged tile, the one that holds the focus).
  */
 export function tileRange(heights: readonly number[], scrollTop: number, viewHeight: number, keep: readonly number[] = [], overscan = OVERSCAN, gap = TILE_GAP): TileRange {
   const count = heights.length;
@@ -36,17 +54,34 @@ export function tileRange(heights: readonly number[], scrollTop: number, viewHei
   while (start < count && offsets[start + 1] - gap < low) start += 1;
   let end = start;
   while (end < count && offsets[end] <= high) end += 1;
-  for (const index of keep) {
-    if (index < 0 || index >= count) continue;
-    start = Math.min(start, index);
-    end = Math.max(end, index + 1);
+  const spans: [number, number][] = start < end ? [[start, end]] : [];
+  for (const index of keep) if (index >= 0 && index < count) spans.push([index, index + 1]);
+  spans.sort((a, b) => a[0] - b[0]);
+  // Spans that touch or overlap are one run; a spacer stands for each stretch between runs.
+  const runs: TileRun[] = [];
+  let drawnTo = 0;
+  for (const [from, to] of spans) {
+    const last = runs[runs.length - 1];
+    if (last && from <= last.end) last.end = Math.max(last.end, to);
+    else runs.push({ start: from, end: to, before: from > drawnTo ? offsets[from] - offsets[drawnTo] - gap : 0 });
+    drawnTo = runs[runs.length - 1].end;
   }
-  return {
-    start,
-    end,
-    before: start > 0 ? offsets[start] - gap : 0,
-    after: end < count ? offsets[count] - offsets[end] - gap : 0,
-  };
+  return { runs, after: drawnTo < count ? offsets[count] - offsets[drawnTo] - gap : 0 };
+}
+
+/**
+ * The elements of a windowed list in order: a spacer (given its size and a key) for each stretch
+ * of tiles left out, and each drawn tile by its index. The tiles are siblings however the runs
+ * change, so that a tile stays the same element as it scrolls from one run into another.
+ */
+export function drawnTiles<Node>(range: TileRange, tile: (index: number) => Node, spacer: (size: number, key: string) => Node): Node[] {
+  const nodes: Node[] = [];
+  range.runs.forEach((run, at) => {
+    if (run.before > 0) nodes.push(spacer(run.before, `spacer-${at}`));
+    for (let index = run.start; index < run.end; index += 1) nodes.push(tile(index));
+  });
+  if (range.after > 0) nodes.push(spacer(range.after, 'spacer-end'));
+  return nodes;
 }
 
 /** The scroll offset that puts a tile a third of the way down the visible part. */
@@ -58,13 +93,21 @@ export function scrollToShow(heights: readonly number[], index: number, viewHeig
 
 /**
  * The middles of all of a column's cards for the drop position: measured for the cards in the
- * page; a card left out lies above the pointer when it comes before the first card drawn, else
- * below it (the drawn tiles cover the visible part, where the pointer is).
+ * page; a card left out lies above the pointer when it comes before the first card drawn, below
+ * it after the last; one left out between two drawn cards (the run in sight and a tile kept far
+ * from it) lies where the drawn card after it does.
  */
 export function alignedMiddles(cardIds: readonly string[], drawnIds: readonly string[], drawnMiddles: readonly number[]): number[] {
   const middleOf = new Map(drawnIds.map((id, i) => [id, drawnMiddles[i]]));
   const firstDrawn = cardIds.findIndex((id) => middleOf.has(id));
-  return cardIds.map((id, i) => middleOf.get(id) ?? (firstDrawn >= 0 && i < firstDrawn ? -Infinity : Infinity));
+  const middles = new Array<number>(cardIds.length);
+  let next = Infinity;
+  for (let i = cardIds.length - 1; i >= 0; i -= 1) {
+    const own = middleOf.get(cardIds[i]);
+    if (own !== undefined) next = own;
+    middles[i] = own ?? (firstDrawn >= 0 && i < firstDrawn ? -Infinity : next);
+  }
+  return middles;
 }
 
 const SLOT_ATTRIBUTE = 'data-tile-slot';
@@ -72,6 +115,9 @@ const SLOT_ATTRIBUTE = 'data-tile-slot';
 /** The attributes of the element that wraps a drawn tile: its card id and its measuring ref. */
 export type TileSlotAttributes = { [SLOT_ATTRIBUTE]?: string; ref?: (element: HTMLElement | null) => void };
 const UNMEASURED: TileSlotAttributes = {};
+
+/** The way a list runs in its region: down (a column, a grid, a table's rows) or across (a row scrolled sideways). */
+export type TileAxis = 'down' | 'across';
 
 /** How a windowed list lies in the page, when it is not a column of tiles that scrolls itself. */
 export interface TileLayout {
@@ -89,6 +135,8 @@ export interface TileLayout {
   keptScroll?: boolean;
   /** The scale the list is drawn at in its region (a zoomed view): its tiles measure unscaled. */
   scale?: number;
+  /** Down unless told: a row of tiles scrolled sideways runs across, and is measured by widths. */
+  axis?: TileAxis;
 }
 
 /** The tracks of a grid as laid out (one when the page lays out nothing). */
@@ -97,7 +145,10 @@ export function gridTracks(element: HTMLElement): number {
   return Math.max(1, tracks);
 }
 
-/** Where the list lies in its scrolling region: the region's scroll and height, the list's top in it, its tiles per line. */
+/**
+ * Where the list lies in its scrolling region, along the list's axis: the region's scroll and
+ * its visible size, the list's start in it, its tiles per line.
+ */
 export interface ViewOf {
   scrollTop: number;
   height: number;
@@ -106,23 +157,32 @@ export interface ViewOf {
   scale: number;
 }
 
-function viewOf(list: HTMLElement, scroller: HTMLElement, grid: boolean, scale: number): ViewOf {
-  const offset = list === scroller ? 0 : list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
-  return { scrollTop: scroller.scrollTop, height: scroller.clientHeight, offset, across: grid ? gridTracks(list) : 1, scale };
+/** The parts of the page's boxes that lie along each axis. */
+const ALONG = {
+  down: { scroll: 'scrollTop', client: 'clientHeight', size: 'offsetHeight', start: 'top', end: 'bottom' },
+  across: { scroll: 'scrollLeft', client: 'clientWidth', size: 'offsetWidth', start: 'left', end: 'right' },
+} as const;
+
+function viewOf(list: HTMLElement, scroller: HTMLElement, grid: boolean, scale: number, axis: TileAxis): ViewOf {
+  const along = ALONG[axis];
+  const offset = list === scroller ? 0 : list.getBoundingClientRect()[along.start] - scroller.getBoundingClientRect()[along.start] + scroller[along.scroll];
+  return { scrollTop: scroller[along.scroll], height: scroller[along.client], offset, across: grid && axis === 'down' ? gridTracks(list) : 1, scale };
 }
 
 /** The range of lines to draw for a view, as a range of tiles. */
 export function rangeOf(count: number, lines: readonly number[], view: ViewOf, keep: readonly number[], gap: number, overscan = OVERSCAN): TileRange {
   const across = view.across;
   const range = tileRange(lines, (view.scrollTop - view.offset) / view.scale, (view.height || 2000) / view.scale, keep.map((index) => Math.floor(index / across)), overscan, gap);
-  return { start: range.start * across, end: Math.min(count, range.end * across), before: range.before, after: range.after };
+  return { runs: range.runs.map((run) => ({ start: run.start * across, end: Math.min(count, run.end * across), before: run.before })), after: range.after };
 }
 
 /**
  * Keeps the range of a long list: follows the scrolling and the size of its region, measures the
  * drawn tiles (each wrapped in an element marked by `slotProps`), and brings a requested card
- * into the range before it is focused. `keepId` stays drawn (a dragged tile); `showId` is
- * scrolled to when it is out of the range (a card the keyboard moves to).
+ * into the range before it is focused. `keepId` stays drawn (a dragged tile), and so does the
+ * tile that last took the focus or opened its context menu in the list (it keeps the focus, or
+ * its menu or its name field, however far it is scrolled away); `showId` is scrolled to when it
+ * is out of sight (a card the keyboard moves to).
  */
 export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly string[], keepId: string | null, showId: string | null, layout: TileLayout = {}) {
   const windowed = ids.length > WINDOW_THRESHOLD;
@@ -130,6 +190,7 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
   const gap = layout.gap ?? TILE_GAP;
   const grid = layout.grid ?? false;
   const scale = layout.scale ?? 1;
+  const axis = layout.axis ?? 'down';
   const measured = useRef(new Map<string, number>());
   const [view, setView] = useState<ViewOf>({ scrollTop: 0, height: 0, offset: 0, across: 1, scale });
   const [version, setVersion] = useState(0);
@@ -153,15 +214,31 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ids, version, across]);
 
+  // The tile that took the focus or opened its context menu last: it stays drawn until another
+  // tile of the list takes them.
+  const [held, setHeld] = useState<string | null>(null);
+  useEffect(() => {
+    const element = list.current;
+    if (!element || !windowed) return;
+    const hold = (event: Event) => {
+      const slot = (event.target as Element | null)?.closest?.(`[${SLOT_ATTRIBUTE}]`);
+      if (slot && element.contains(slot)) setHeld(slot.getAttribute(SLOT_ATTRIBUTE));
+    };
+    element.addEventListener('focusin', hold);
+    element.addEventListener('contextmenu', hold);
+    return () => {
+      element.removeEventListener('focusin', hold);
+      element.removeEventListener('contextmenu', hold);
+    };
+  }, [list, windowed, axis]);
+
   // A state that changed some card but not the list's cards leaves the heights and the range
   // as they were: a long list is not measured out again on every change.
   const keepAt = keepId ? ids.indexOf(keepId) : -1;
-  const keep = useMemo(() => (keepId ? [keepAt] : []), [keepAt, keepId]);
+  const heldAt = held && windowed ? ids.indexOf(held) : -1;
+  const keep = useMemo(() => [keepAt, heldAt].filter((at) => at >= 0), [keepAt, heldAt]);
   const lines = useMemo(() => (windowed ? linesOf() : []), [windowed, linesOf]);
-  const range = useMemo(
-    () => (windowed ? rangeOf(ids.length, lines, view, keep, gap) : { start: 0, end: ids.length, before: 0, after: 0 }),
-    [windowed, lines, view, keep, gap, ids.length],
-  );
+  const range = useMemo(() => (windowed ? rangeOf(ids.length, lines, view, keep, gap) : fullRange(ids.length)), [windowed, lines, view, keep, gap, ids.length]);
   const live = useRef({ range, lines, keep, view });
   live.current = { range, lines, keep, view };
 
@@ -170,16 +247,16 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     const element = list.current;
     const region = scroller.current;
     if (!element || !region || !windowed) return;
+    const along = ALONG[axis];
     // Where the list lies in its region is read as sizes change (after the page's layout), not
     // on each scroll: a read there would lay the page out again in the middle of the frame.
-    let laidOut = viewOf(element, region, grid, scale);
+    let laidOut = viewOf(element, region, grid, scale, axis);
     const follow = (measure: boolean) => {
-      if (measure) laidOut = viewOf(element, region, grid, scale);
-      const next = { ...laidOut, scrollTop: region.scrollTop };
+      if (measure) laidOut = viewOf(element, region, grid, scale, axis);
+      const next = { ...laidOut, scrollTop: region[along.scroll] };
       const { range: shown, lines: current, keep: kept, view: was } = live.current;
       if (next.across !== was.across || next.height !== was.height || next.scale !== was.scale || next.offset !== was.offset) return setView(next);
-      const wanted = rangeOf(ids.length, current, next, kept, gap);
-      if (wanted.start !== shown.start || wanted.end !== shown.end) setView(next);
+      if (!sameRange(rangeOf(ids.length, current, next, kept, gap), shown)) setView(next);
     };
     follow(false);
     const onScroll = () => follow(false);
@@ -192,20 +269,21 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
       region.removeEventListener('scroll', onScroll);
       observer.disconnect();
     };
-  }, [list, scroller, windowed, grid, gap, scale, ids.length]);
+  }, [list, scroller, windowed, grid, gap, scale, axis, ids.length]);
 
-  // The drawn tiles are measured; new heights redraw the spacers once a frame.
+  // The drawn tiles are measured along the axis; new sizes redraw the spacers once a frame.
   const observer = useRef<ResizeObserver | null>(null);
   useEffect(() => {
     if (!windowed) return;
+    const size = ALONG[axis].size;
     observer.current = new ResizeObserver((entries) => {
       let changed = false;
       for (const entry of entries) {
         const id = (entry.target as HTMLElement).getAttribute(SLOT_ATTRIBUTE);
-        const height = (entry.target as HTMLElement).offsetHeight;
-        if (!id || height === 0) continue;
-        if (Math.abs((measured.current.get(id) ?? -1) - height) > 0.5) {
-          measured.current.set(id, height);
+        const extent = (entry.target as HTMLElement)[size];
+        if (!id || extent === 0) continue;
+        if (Math.abs((measured.current.get(id) ?? -1) - extent) > 0.5) {
+          measured.current.set(id, extent);
           changed = true;
         }
       }
@@ -220,7 +298,7 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
       observer.current = null;
       cancelAnimationFrame(frame.current);
     };
-  }, [list, windowed]);
+  }, [list, windowed, axis]);
 
   // The same attributes, with one stable ref, for each card's slot: observed while it is in the
   // page, let go when it leaves.
@@ -240,8 +318,9 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     return slot;
   };
 
-  // A card the keyboard or the rail moves to is scrolled into the range before it is focused
-  // (once for each move, so that later changes of the list do not scroll back to it).
+  // A card the keyboard or the rail moves to is scrolled into sight before it is focused (once
+  // for each move, so that later changes of the list do not scroll back to it). A kept tile is
+  // drawn out of sight: what counts is the run near the visible part.
   const shownFor = useRef<string | null>(layout.keptScroll ? showId : null);
   useLayoutEffect(() => {
     const element = list.current;
@@ -250,11 +329,12 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
     shownFor.current = showId;
     if (!element || !region || !windowed || !showId) return;
     const index = ids.indexOf(showId);
-    const { range: shown, lines: current, view: now } = live.current;
-    if (index < 0 || (index >= shown.start && index < shown.end)) return;
-    region.scrollTop = now.offset + scale * scrollToShow(current, Math.floor(index / now.across), region.clientHeight / scale, gap);
-    setView(viewOf(element, region, grid, scale));
-  }, [list, scroller, ids, windowed, showId, gap, grid, scale]);
+    const { lines: current, view: now } = live.current;
+    if (index < 0 || drawsTile(rangeOf(ids.length, current, now, [], gap), index)) return;
+    const along = ALONG[axis];
+    region[along.scroll] = now.offset + scale * scrollToShow(current, Math.floor(index / now.across), region[along.client] / scale, gap);
+    setView(viewOf(element, region, grid, scale, axis));
+  }, [list, scroller, ids, windowed, showId, gap, grid, scale, axis]);
 
   const slotProps = (id: string): TileSlotAttributes => (windowed ? slotAttributes(id) : UNMEASURED);
   return { windowed, range, slotProps };
@@ -262,13 +342,14 @@ export function useTileWindow(list: RefObject<HTMLElement | null>, ids: readonly
 
 /**
  * The first element of `selector` in the scrolling `region` that reaches into its visible part:
- * where the focus rests in a windowed list, rather than on the first tile drawn above it (or the
+ * where the focus rests in a windowed list, rather than on the first tile drawn before it (or the
  * first drawn, when none reaches in).
  */
-export function firstInSight(region: HTMLElement | null | undefined, selector: string): HTMLElement | null {
+export function firstInSight(region: HTMLElement | null | undefined, selector: string, axis: TileAxis = 'down'): HTMLElement | null {
   if (!region) return null;
+  const along = ALONG[axis];
   const all = region.querySelectorAll<HTMLElement>(selector);
-  const top = region.getBoundingClientRect().top;
-  for (const element of all) if (element.getBoundingClientRect().bottom > top) return element;
+  const start = region.getBoundingClientRect()[along.start];
+  for (const element of all) if (element.getBoundingClientRect()[along.end] > start) return element;
   return all[0] ?? null;
 }

@@ -16,7 +16,7 @@ import {
   Settings,
   StickyNote,
 } from 'lucide-react';
-import { type DragEvent, type ReactNode, useRef, useState } from 'react';
+import { type DragEvent, type ReactNode, memo, useCallback, useMemo, useRef, useState } from 'react';
 import { ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { mergeClassNames } from '../kit/classNames';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, moveBoardBefore } from './selection';
@@ -170,35 +170,41 @@ function Heading({ children, actions }: { children: string; actions?: Action[] }
   return actions && actions.length > 0 ? <ActionsMenu label={`${children} menu`} actions={actions} trigger={heading} /> : heading;
 }
 
-function BoardEntry({
-  board,
-  selected,
-  onChoose,
-  onDropBoard,
-  onDropCard,
-  actions,
-}: {
-  board: Board;
-  selected: boolean;
-  onChoose: () => void;
-  onDropBoard: (dragged: string) => void;
-  onDropCard?: (payload: CardPayload) => void;
-  actions: Action[];
-}) {
-  const drag = useBoardDrag(board.id, onDropBoard, onDropCard);
+/** What every board entry does, the same object from one draw of the navigation to the next. */
+interface BoardEntryHandlers {
+  onSelect: (selection: ShellSelection) => void;
+  popOut: (target: ShellSelection) => Action[];
+  boardActions?: (boardId: string) => Action[];
+  onDropCard?: (targetBoardId: string, payload: CardPayload) => void;
+  /** A board dropped on the entry of `target`. */
+  onDropBoard: (dragged: string, target: string) => void;
+}
+
+/**
+ * One board's entry, drawn again only when its board or whether it is selected changed: choosing
+ * another board draws the two entries whose selection changed, not every entry of a long list.
+ */
+const BoardEntry = memo(function BoardEntry({ board, selected, handlers }: { board: Board; selected: boolean; handlers: BoardEntryHandlers }) {
+  const { onDropCard } = handlers;
+  const drag = useBoardDrag(
+    board.id,
+    (dragged) => handlers.onDropBoard(dragged, board.id),
+    onDropCard && ((payload) => onDropCard(board.id, payload)),
+  );
+  const target: ShellSelection = { kind: 'board', id: board.id };
   return (
     <Entry
       href={`#board-${board.id}`}
       icon={boardEntryIcon(board)}
       label={board.name}
       selected={selected}
-      onChoose={onChoose}
+      onChoose={() => handlers.onSelect(target)}
       menuLabel={`${board.name} actions`}
-      actions={actions}
+      actions={[...handlers.popOut(target), ...(handlers.boardActions?.(board.id) ?? [])]}
       drag={drag}
     />
   );
-}
+});
 
 /** What the navigation shows of the project. */
 export type NavigationProject = Pick<Project, 'name' | 'boards' | 'filters'>;
@@ -240,10 +246,27 @@ export function ProjectNavigation({
   savedFilterActions,
   boardActions,
 }: ProjectNavigationProps) {
+  // The boards as listed, read by a drop on an entry when it happens.
+  const boards = useRef(project?.boards ?? []);
+  boards.current = project?.boards ?? [];
+  const popOut = useCallback((target: ShellSelection): Action[] => [{ label: 'Open in New Window', run: () => onOpenInNewWindow(target) }], [onOpenInNewWindow]);
+  const handlers = useMemo<BoardEntryHandlers>(
+    () => ({
+      onSelect,
+      popOut,
+      boardActions,
+      onDropCard,
+      onDropBoard: (dragged, target) => {
+        const ids = boards.current.map((b) => b.id);
+        const next = moveBoardBefore(ids, dragged, target);
+        if (next.some((id, at) => id !== ids[at])) onReorderBoards(next);
+      },
+    }),
+    [onSelect, popOut, boardActions, onDropCard, onReorderBoards],
+  );
   if (distractionFree) return null;
   const is = (kind: ShellSelection['kind'], id?: string) =>
     selection?.kind === kind && (id === undefined || ('id' in selection && selection.id === id));
-  const popOut = (target: ShellSelection): Action[] => [{ label: 'Open in New Window', run: () => onOpenInNewWindow(target) }];
   return (
     <nav
       aria-label="Project navigation"
@@ -272,19 +295,7 @@ export function ProjectNavigation({
             </Heading>
             <ul aria-label="Boards" className="flex flex-col gap-0.5">
               {project.boards.map((board) => (
-                <BoardEntry
-                  key={board.id}
-                  board={board}
-                  selected={is('board', board.id)}
-                  onChoose={() => onSelect({ kind: 'board', id: board.id })}
-                  actions={[...popOut({ kind: 'board', id: board.id }), ...(boardActions?.(board.id) ?? [])]}
-                  onDropCard={onDropCard && ((payload) => onDropCard(board.id, payload))}
-                  onDropBoard={(dragged) => {
-                    const ids = project.boards.map((b) => b.id);
-                    const next = moveBoardBefore(ids, dragged, board.id);
-                    if (next.some((id, at) => id !== ids[at])) onReorderBoards(next);
-                  }}
-                />
+                <BoardEntry key={board.id} board={board} selected={is('board', board.id)} handlers={handlers} />
               ))}
             </ul>
             <Heading actions={onNewFilter ? [{ label: 'New Filter', run: onNewFilter }] : undefined}>Filters</Heading>
