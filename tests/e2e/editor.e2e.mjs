@@ -541,7 +541,7 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
-  test('a card file another program wrote is not rewritten by a look, and keeps its body when only its title changes', async () => {
+  test('a card file another program wrote is not rewritten by a look, keeps its body when only its title changes, and its comments through an edit', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-foreign-'));
     try {
@@ -623,6 +623,23 @@ export function register(test, { binary, artifacts }) {
       const frontmatter = renamed.slice(0, renamed.length - rest.length);
       assert.match(frontmatter, /\r\ntitle: Harbour at dawn\r\n/);
       assert.doesNotMatch(frontmatter, /tags:/, 'the keys this program does not know are gone after a write');
+
+      // A real edit, typed at the start of the body: the body is written again by this program,
+      // and keeps what the editor shows but does not edit, the HTML comment as written where it
+      // stood, the footnote marker and its note, the hard break.
+      const comment = `${harbour} .ProseMirror .html-comment`;
+      assert.equal(await page.$eval(comment, (element) => element.textContent), '<!-- note to self: fix this -->');
+      await page.click(`${harbour} .ProseMirror p`);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('Home');
+      await page.keyboard.up('Control');
+      await page.keyboard.type('So ');
+      await waitFor(() => fileOf()?.text.includes('So She went'), 'the edit in the card file', 15000);
+      const edited = fileOf().text.replace(/\r\n/g, '\n');
+      assert.match(edited, /\n\nSo She went to the harbour\[\^1\] at dawn\.\nHard-broken line; see \[\[Other\]\]\.\n\n<!-- note to self: fix this -->\n\n/);
+      assert.match(edited, /\n\n\[\^1\]: The note\.\n?$/);
+      await page.$eval(comment, (element) => element.scrollIntoView({ block: 'center' }));
+      await page.screenshot({ path: join(artifacts, 'editor-foreign-comment.png') });
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });
