@@ -541,7 +541,7 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
-  test('a card file another program wrote is not rewritten by a look, and keeps its body when only its title changes', async () => {
+  test('a card file another program wrote is not rewritten by a look, keeps its body when only its title changes, and its comments through an edit', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-foreign-'));
     try {
@@ -572,6 +572,9 @@ export function register(test, { binary, artifacts }) {
       ].join('\r\n');
       const written = `---\r\nid: ${id}\r\ntitle: Harbour\r\ntags: [draft, act-1]\r\n---\r\n${rest}`;
       writeFileSync(join(root, 'cards', 'Harbour.md'), written);
+      // The same body in a prose card, for the edit below.
+      const proseId = 'ForeignLog00000000001';
+      writeFileSync(join(root, 'cards', 'Log.md'), `---\r\nid: ${proseId}\r\ntitle: Log\r\nformatting: normal\r\n---\r\n${rest}`);
       await ok(page, 'open_project', { root });
       const fileOf = () => {
         const name = readdirSync(join(root, 'cards')).find((file) => readFileSync(join(root, 'cards', file), 'utf8').includes(id));
@@ -623,6 +626,30 @@ export function register(test, { binary, artifacts }) {
       const frontmatter = renamed.slice(0, renamed.length - rest.length);
       assert.match(frontmatter, /\r\ntitle: Harbour at dawn\r\n/);
       assert.doesNotMatch(frontmatter, /tags:/, 'the keys this program does not know are gone after a write');
+
+      // A real edit of the prose card, typed at the start of its body: the body is written again
+      // by this program, and keeps what the editor shows but does not edit, the HTML comment as
+      // written where it stood, the footnote marker and its note, the hard break.
+      await ok(page, 'set_board_sessions', {
+        sessions: { sessions: { [board]: { openCardIds: [proseId, ids.Other], activeTab: proseId } }, lastSelection: { kind: 'board', id: board }, recentOpenedCardIds: [] },
+      });
+      await page.reload();
+      const log = `[data-card-editor="${proseId}"]`;
+      const logFile = () => readFileSync(join(root, 'cards', 'Log.md'), 'utf8');
+      const comment = `${log} .ProseMirror .html-comment`;
+      await page.waitForSelector(comment, { timeout: 30000 });
+      assert.equal(await page.$eval(comment, (element) => element.textContent), '<!-- note to self: fix this -->');
+      // A click at the left end of the first line puts the caret before its first word.
+      await page.click(`${log} .ProseMirror p`, { offset: { x: 2, y: 8 } });
+      await page.keyboard.type('So ');
+      await page.$eval(comment, (element) => element.scrollIntoView({ block: 'center' }));
+      await page.screenshot({ path: join(artifacts, 'editor-foreign-comment.png') });
+      // A move to another card sends the card's text to its file.
+      await (await page.waitForSelector('[role="tablist"] [role="tab"]::-p-text(Other)')).click();
+      await waitFor(() => logFile().includes('So She went'), 'the edit in the card file', 15000);
+      const edited = logFile().replace(/\r\n/g, '\n');
+      assert.match(edited, /\n\nSo She went to the harbour\[\^1\] at dawn\.\nHard-broken line; see \[\[Other\]\]\.\n\n<!-- note to self: fix this -->\n\n/);
+      assert.match(edited, /\n\n\[\^1\]: The note\.\n?$/);
     } finally {
       await app.stop();
       rmSync(parent, { recursive: true, force: true });

@@ -34,7 +34,9 @@ export function pageDisplayOf(project: { lineBreaks?: unknown; paragraphIndent?:
   };
 }
 
-export const convertBody = (html: string, mode: BodyMode) => (mode === 'fountain' ? writeScreenplayBody(html) : writeCardBody(html));
+/** The stored text of the editor's HTML, by the writer of the card's kind. */
+export const convertBody = (html: string, mode: BodyMode, display: Pick<PageDisplay, 'lineBreaks'>) =>
+  mode === 'fountain' ? writeScreenplayBody(html) : writeCardBody(html, display.lineBreaks !== 'markdown');
 
 /** The HTML of a body, read by the reader of the card's kind. */
 export function bodyHtml(body: string, screenplay: boolean, display: PageDisplay, projectRoot: string | null): string {
@@ -47,14 +49,14 @@ export interface SplitHalves {
 }
 
 /** The two halves of the body at the caret, or null when the caret cannot split. */
-export function splitAtCaret(editor: Editor, screenplay: boolean): SplitHalves | null {
+export function splitAtCaret(editor: Editor, screenplay: boolean, display: Pick<PageDisplay, 'lineBreaks'>): SplitHalves | null {
   const { doc, schema, selection } = editor.state;
   const at = selection.from;
   if (doc.textBetween(0, at, '\n', '\n') === '') return null;
   const mode: BodyMode = screenplay ? 'fountain' : 'markdown';
-  const prefix = convertBody(getHTMLFromFragment(doc.cut(0, at).content, schema), mode);
+  const prefix = convertBody(getHTMLFromFragment(doc.cut(0, at).content, schema), mode, display);
   if (prefix === '') return null;
-  const suffix = convertBody(getHTMLFromFragment(doc.cut(at).content, schema), mode);
+  const suffix = convertBody(getHTMLFromFragment(doc.cut(at).content, schema), mode, display);
   return { prefix, suffix };
 }
 
@@ -164,7 +166,7 @@ export function BodyEditor(props: BodyEditorProps) {
     const { screenplay, display, projectRoot, body } = live.current;
     const mode: BodyMode = screenplay ? 'fountain' : 'markdown';
     const sync = createBodySync({
-      convert: convertBody,
+      convert: (html, kind) => convertBody(html, kind, display),
       mode: () => mode,
       onMarkdown: (text) => live.current.onMarkdownChange(text),
       onPendingChange: (pending) => live.current.onBodySyncPendingChange(pending),

@@ -294,16 +294,98 @@ function finishReadHtml(body: HTMLElement, root: string | null | undefined): str
 /** Whether the prose reader has read a body (and so has paid its one-time setup). */
 let proseRead = false;
 
+// ---------------------------------------------------------------------------------------------
+// HTML comments
+
+/**
+ * The attribute of the element that stands for an HTML comment of a body ("<!-- … -->"): it
+ * holds the comment's exact text, which the editor shows as it is and the writer writes back
+ * where it stood. The sanitiser drops real comments, and the body would lose them at its next save.
+ */
+export const HTML_COMMENT = 'data-html-comment';
+
+// A comment as Markdown reads one, "<!-->" and "<!--->" included.
+const COMMENT = /<!--(?:>|->|[\s\S]*?-->)/g;
+// What stands for a comment while the rest of the text is read or written: characters for
+// private use around its number, which neither Markdown nor HTML gives a meaning.
+const COMMENT_MARK = /\uE000(\d+)\uE001/g;
+const commentMark = (index: number) => `\uE000${index}\uE001`;
+
+// A "<!--" that no "-->" closes: read as a comment it would take the rest of the card with it.
+const UNCLOSED_COMMENT = '<!--';
+
+/**
+ * The text with each HTML comment replaced by its mark, and the comments in their order. The
+ * comments are taken out before anything else reads the text, so that no step changes them
+ * (a highlight, a wiki link or a callout tag written inside one stays as written). A "<!--"
+ * that no "-->" closes is taken out the same way and put back as text.
+ */
+function takeOutComments(text: string): { text: string; comments: string[] } {
+  const comments: string[] = [];
+  if (!text.includes(UNCLOSED_COMMENT)) return { text, comments };
+  const take = (comment: string) => commentMark(comments.push(comment) - 1);
+  return { text: text.replace(COMMENT, take).replaceAll(UNCLOSED_COMMENT, take), comments };
+}
+
+/**
+ * The comment marks of read HTML replaced: inside code by the comment's text (there it is what
+ * the code says), elsewhere by the element that holds it.
+ */
+function putBackComments(body: HTMLElement, comments: readonly string[]): void {
+  if (comments.length === 0) return;
+  const walker = body.ownerDocument.createTreeWalker(body, 4 /* text */);
+  const marked: Text[] = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if ((node.textContent ?? '').includes('\uE000')) marked.push(node as Text);
+  }
+  for (const node of marked) {
+    const text = node.textContent ?? '';
+    const comment = (index: string) => comments[Number(index)];
+    if (node.parentElement?.closest('code, pre')) {
+      node.textContent = text.replace(COMMENT_MARK, (all, index: string) => comment(index) ?? all);
+      continue;
+    }
+    // Split at the marks: the even parts are text, the odd ones the numbers of comments.
+    const pieces: Node[] = [];
+    let pending = '';
+    text.split(COMMENT_MARK).forEach((part, i) => {
+      const kept = i % 2 === 1 ? comment(part) : undefined;
+      if (kept === undefined || kept === UNCLOSED_COMMENT) {
+        pending += i % 2 === 0 ? part : (kept ?? commentMark(Number(part)));
+        return;
+      }
+      if (pending) pieces.push(body.ownerDocument.createTextNode(pending));
+      pending = '';
+      const element = body.ownerDocument.createElement('span');
+      element.setAttribute(HTML_COMMENT, kept);
+      pieces.push(element);
+    });
+    if (pending) pieces.push(body.ownerDocument.createTextNode(pending));
+    node.replaceWith(...pieces);
+  }
+  // A comment inside an address or a picture's text stays there as text.
+  body.querySelectorAll('*').forEach((element) => {
+    for (const attribute of Array.from(element.attributes)) {
+      if (attribute.value.includes('\uE000')) {
+        attribute.value = attribute.value.replace(COMMENT_MARK, (all, index: string) => comments[Number(index)] ?? all);
+      }
+    }
+  });
+}
+
 /** The editor HTML of a prose body. */
 export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
   proseRead = true;
-  let text = body.replace(/==([^=\n]+)==/g, '<mark>$1</mark>');
+  const { text: withoutComments, comments } = takeOutComments(body);
+  let text = withoutComments.replace(/==([^=\n]+)==/g, '<mark>$1</mark>');
   text = text.replace(
     /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/gm,
     (_all, indent: string, heading: string) => `${indent}<h1 class="title">${escapeText(heading)}</h1>`,
   );
   text = wikiLinksToAnchors(text, false);
-  return finishReadHtml(parseSanitized(readBlocks(text, lineBreaksAsBreaks), prepareProse), projectRoot);
+  const html = parseSanitized(readBlocks(text, lineBreaksAsBreaks), prepareProse);
+  putBackComments(html, comments);
+  return finishReadHtml(html, projectRoot);
 }
 
 // A few lines with the constructs bodies hold most (a heading, paragraphs with a line break,
@@ -327,7 +409,10 @@ export function warmBodyReader(): void {
 // Writing prose bodies
 
 const MARKER_ESCAPES: [RegExp, (...groups: string[]) => string][] = [
-  [/\\\[\^(\d+)\\\]/g, (_all, id) => `[^${id}]`],
+  // A footnote marker of any id a notes line may have ("[^1]", "[^note]", "[^my_note]").
+  [/\\\[\^([^\]\s]+?)\\\]/g, (_all, id) => `[^${id.replace(/\\(.)/g, '$1')}]`],
+  // An inline footnote ("^[the note's text]"), its text left as written.
+  [/\^\\\[([^\]\n]*?)\\\]/g, (_all, inner) => `^[${inner}]`],
   [/\\\[@([^\]\n]*?)\\\]/g, (_all, id) => `[@${id.replace(/\\(.)/g, '$1')}]`],
   [/\\\[\\\[([^\]\n]*?)\\\]\\\]/g, (_all, inner) => `[[${inner.replace(/\\(.)/g, '$1')}]]`],
   // A typed comment ("[todo: …]") keeps its brackets, so that its comment finds it in the body.
@@ -386,11 +471,21 @@ function createProseWriter(): TurndownService {
 
   // The service's own rules come after these; `addRule` puts each added one first, so they go in reverse.
   const rules: [string, TurndownService.Rule][] = [
-    ['hardBreak', { filter: 'br', replacement: () => '\n' }],
+    [
+      'htmlComment',
+      {
+        filter: (node) => isElement(node) && node.hasAttribute(HTML_COMMENT),
+        // A mark here, the comment itself once the text is finished: nothing after this rule
+        // (the containers' prefixes, the taking back of escapes) changes what it says.
+        replacement: (_content, node) => commentMark(writtenComments.push((node as HTMLElement).getAttribute(HTML_COMMENT)!) - 1),
+      },
+    ],
+    ['hardBreak', { filter: 'br', replacement: (_content, node) => (breaksAsSpaces && hasFollowingText(node) ? '\\\n' : '\n') }],
     [
       'emptyParagraph',
       {
-        filter: (node) => node.nodeName === 'P' && !hasClass(node, 'caption') && blankText(node) && !node.querySelector('img,table'),
+        filter: (node) =>
+          node.nodeName === 'P' && !hasClass(node, 'caption') && blankText(node) && !node.querySelector(`img,table,[${HTML_COMMENT}]`),
         replacement: () => block('&nbsp;'),
       },
     ],
@@ -520,16 +615,47 @@ export function imageWidth(value: string | number | null | undefined): number | 
 }
 
 let proseWriter: TurndownService | null = null;
+// Whether the body being written is read with single line breaks as spaces: a break is then
+// written as a backslash before the line break, which reads as a break either way.
+let breaksAsSpaces = false;
 
-/** The stored text of the editor's prose HTML. */
-export function writeCardBody(html: string): string {
+// The elements within a block's text that a break may stand in.
+const INLINE_PARENTS = /^(A|B|STRONG|EM|I|U|S|STRIKE|DEL|SUB|SUP|SPAN|MARK|CODE)$/;
+
+/** Whether anything but white space follows the node in its block (a break at a block's end reads as nothing). */
+function hasFollowingText(node: Node): boolean {
+  for (let next = node.nextSibling; next; next = next.nextSibling) {
+    if (next.nodeName === 'BR' || next.nodeName === 'IMG' || (next.textContent ?? '').trim() !== '') return true;
+    if (isElement(next) && next.querySelector('br,img')) return true;
+  }
+  const parent = node.parentNode;
+  return parent !== null && INLINE_PARENTS.test(parent.nodeName) && hasFollowingText(parent);
+}
+// The comments of the body being written, in the order their marks were given.
+let writtenComments: string[] = [];
+
+/**
+ * The stored text of the editor's prose HTML, for a project that reads single line breaks as
+ * breaks (the default) or, with `lineBreaksAsBreaks` false, as spaces.
+ */
+export function writeCardBody(html: string, lineBreaksAsBreaks = true): string {
   const body = parseHtml(html);
   body.querySelectorAll('img').forEach((img) => {
     const file = attachmentFile(img.getAttribute('data-attachment')) ?? attachmentFile(img.getAttribute('src'));
     if (file && isImageFile(file)) img.setAttribute('src', `attachments/${file}`);
   });
+  // A comment's element holds its text, so that nothing takes it for an empty one.
+  body.querySelectorAll(`[${HTML_COMMENT}]`).forEach((element) => {
+    element.textContent = element.getAttribute(HTML_COMMENT);
+  });
   proseWriter ??= createProseWriter();
-  const text = unescapeMarkers(proseWriter.turndown(body.innerHTML));
+  writtenComments = [];
+  breaksAsSpaces = !lineBreaksAsBreaks;
+  const text = unescapeMarkers(proseWriter.turndown(body.innerHTML)).replace(
+    COMMENT_MARK,
+    (all, index: string) => writtenComments[Number(index)] ?? all,
+  );
+  writtenComments = [];
   // An editor holding nothing shows one empty paragraph: that is an empty body, not a blank
   // line, so that opening an empty card does not give it a body of its own.
   return text.trim() === '&nbsp;' ? '' : text;

@@ -14,7 +14,7 @@ import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { Table, TableCell, TableHeader, TableRow } from '@tiptap/extension-table';
 import Image from '@tiptap/extension-image';
 import Link from '@tiptap/extension-link';
-import { FONT_SIZE_STEPS, imageWidth, nextScreenplayElement, screenplayElementAfter } from './bodyFormat';
+import { FONT_SIZE_STEPS, HTML_COMMENT, imageWidth, nextScreenplayElement, screenplayElementAfter } from './bodyFormat';
 import { cleanPastedHtml } from './paste';
 import { CommentMarks } from './commentMarks';
 import { MentionMarks } from './mentionMarks';
@@ -119,6 +119,41 @@ export const Caption = Node.create({
     { class: 'caption', 'data-label': node.attrs.label, 'data-caption-label': captionHeading(node.attrs.label) },
     0,
   ],
+});
+
+/**
+ * An HTML comment of the body: a word-sized piece the author reads but does not edit in place,
+ * holding the comment's exact text. It goes as a whole, like a picture, with the keys that
+ * delete the character before or after the caret, and comes back with undo.
+ */
+export const HtmlComment = Node.create({
+  name: 'htmlComment',
+  group: 'inline',
+  inline: true,
+  atom: true,
+  selectable: true,
+  addAttributes() {
+    return {
+      text: {
+        default: '',
+        parseHTML: (element) => element.getAttribute(HTML_COMMENT) ?? '',
+        renderHTML: () => ({}),
+      },
+    };
+  },
+  parseHTML: () => [{ tag: `span[${HTML_COMMENT}]`, priority: 60 }],
+  renderHTML: ({ node }) => ['span', { [HTML_COMMENT]: node.attrs.text, class: 'html-comment' }, node.attrs.text],
+  addKeyboardShortcuts() {
+    const deleteBeside = (before: boolean) => () => {
+      const { selection } = this.editor.state;
+      if (!selection.empty) return false;
+      const beside = before ? selection.$from.nodeBefore : selection.$from.nodeAfter;
+      if (beside?.type !== this.type) return false;
+      const at = selection.from;
+      return this.editor.commands.deleteRange(before ? { from: at - beside.nodeSize, to: at } : { from: at, to: at + beside.nodeSize });
+    };
+    return { Backspace: deleteBeside(true), Delete: deleteBeside(false) };
+  },
 });
 
 export const CardImage = Image.extend({
@@ -379,6 +414,7 @@ export function proseExtensions(extra: AnyExtension[] = []): AnyExtension[] {
     FontSizeAttribute,
     Highlight,
     CardImage,
+    HtmlComment,
     Callout,
     Aside,
     Caption,

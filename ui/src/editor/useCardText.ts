@@ -5,7 +5,7 @@ import type { Editor } from '@tiptap/core';
 import { type MutableRefObject, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
-import { splitAtCaret } from './BodyEditor';
+import { pageDisplayOf, splitAtCaret } from './BodyEditor';
 import type { CardEditorProps, SplitMode } from './cardEditorTypes';
 import { registerDraftFlush } from './draftFlushes';
 import { type RawHistory, recordRaw, startRawHistory } from './rawHistory';
@@ -128,7 +128,7 @@ export function useCardText(props: CardEditorProps, live: MutableRefObject<CardE
       splitting.current = true;
       try {
         await saves.draftFlush();
-        const halves = rawLive.current.raw ? rawHalves() : editor ? splitAtCaret(editor, screenplay) : null;
+        const halves = rawLive.current.raw ? rawHalves() : editor ? splitAtCaret(editor, screenplay, pageDisplayOf(live.current.project)) : null;
         if (!halves) return null;
         const newCard = await live.current.onSplitCard(card.id, halves.prefix, halves.suffix, mode);
         if (newCard !== null) {
