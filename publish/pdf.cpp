@@ -15,7 +15,7 @@
 #include <unordered_map>
 
 #include "core/model/text_rules.hpp"
-#include "platform/files.hpp"
+#include "publish/output_file.hpp"
 #include "publish/images.hpp"
 #include "publish/publish_file.hpp"
 #include "publish/sanitize.hpp"
@@ -411,7 +411,7 @@ Status write_publish_pdf(const std::string& path, const std::vector<ManuscriptEn
   }
   cairo_surface_finish(surface);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return make_error(cairo_text(cairo_surface_status(surface)));
-  return platform::write_file_atomically(path, bytes);
+  return write_output_file(path, bytes);
 }
 
 }  // namespace norvi::publish

@@ -1,6 +1,6 @@
 #include "publish/publish_file.hpp"
 
-#include "platform/files.hpp"
+#include "publish/output_file.hpp"
 #include "publish/html.hpp"
 
 namespace norvi::publish {
@@ -16,7 +16,7 @@ Result<std::vector<std::string>> publish_manuscript_file(const std::string& path
       return std::vector<std::string>{};
     }
     case PublishFormat::html: {
-      Status written = platform::write_file_atomically(path, render_publish_html(entries, context));
+      Status written = write_output_file(path, render_publish_html(entries, context));
       if (!written) return written.error();
       return std::vector<std::string>{};
     }

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include "publish/output_file.hpp"
+
 namespace norvi::publish {
 
 namespace {
@@ -20,9 +22,9 @@ Result<std::unique_ptr<ZipWriter>> ZipWriter::create(const std::filesystem::path
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
-    return make_error(std::move(text));
+    return output_file_error(path, text);
   }
-  return std::unique_ptr<ZipWriter>(new ZipWriter(archive));
+  return std::unique_ptr<ZipWriter>(new ZipWriter(archive, path));
 }
 
 ZipWriter::~ZipWriter() {
@@ -57,7 +59,7 @@ Status ZipWriter::finish() {
     std::string text = error_text();
     zip_discard(archive_);
     archive_ = nullptr;
-    return make_error(std::move(text));
+    return output_file_error(path_, text);
   }
   archive_ = nullptr;
   contents_.clear();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/base/result.hpp"
 
@@ -27,14 +28,16 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
 
   Status add(std::string_view name, std::string bytes, ZipMethod method = ZipMethod::deflated);
-  // Writes the archive; afterwards nothing more can be added.
+  // Writes the archive; afterwards nothing more can be added. Failures to create or write the
+  // file name it (output_file_error).
   Status finish();
 
  private:
-  explicit ZipWriter(zip* archive) : archive_(archive) {}
+  ZipWriter(zip* archive, std::filesystem::path path) : archive_(archive), path_(std::move(path)) {}
   std::string error_text() const;
 
   zip* archive_ = nullptr;
+  std::filesystem::path path_;  // the archive's file, named by the failures of writing it
   std::deque<std::string> contents_;  // kept until the archive is written
 };
 

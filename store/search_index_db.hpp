@@ -150,6 +150,8 @@ Outcome with_index(const fs::path& root, sqlite::ConnectionCache* connections, W
   }
   std::optional<SearchIndexConnection> index;
   std::optional<sqlite::Database> kept;
+  // Read first: a project forgotten while the connection is in use does not get it kept again.
+  const std::uint64_t since = connections != nullptr ? connections->forgets() : 0;
   if (connections != nullptr) kept = connections->take(open_path);
   if (kept) {
     index.emplace(std::move(*kept), search_index_path(root));
@@ -160,7 +162,7 @@ Outcome with_index(const fs::path& root, sqlite::ConnectionCache* connections, W
     index.emplace(std::move(opened).value());
   }
   Outcome outcome = work(*index);
-  if (!outcome && connections != nullptr) connections->give_back(open_path, std::move(index->database()));
+  if (!outcome && connections != nullptr) connections->give_back(open_path, std::move(index->database()), since);
   return outcome;
 }
 

@@ -30,6 +30,15 @@
 //   same rule and bound, which the store hands to the history recorder
 //   (store::history_index_connections) so that the history layer keeps none of its own.
 //
+// Beside the caches, one mark that is not derived data: the project roots whose search index
+// missed a save's rows (its file could not be written then), which the next save brings up to
+// date. It is kept whatever the caching, and forgotten with the project: the next opening
+// follows the card files anyway.
+//
+// Forgetting a project goes through every member (`members`, where each is named once): the
+// memory kept goes on the disposing thread, the open connections close at once, so that no file
+// of a closed project stays open (its medium can be unmounted).
+//
 // Safe to use from several threads: a value in use by one call is taken out, and a call made
 // meanwhile starts anew.
 //
@@ -37,9 +46,14 @@
 // derived data, checked as above.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <typeinfo>
 #include <utility>
 
@@ -68,6 +82,11 @@ class StoreCaches {
         history_index_connections_(on_ ? kConnections : 0) {}
 
   bool on() const { return on_; }
+
+  // The index of the project at `root` missed a save's rows / was brought up to date again.
+  void note_index_behind(const std::filesystem::path& root);
+  void note_index_caught_up(const std::filesystem::path& root);
+  bool index_behind(const std::filesystem::path& root) const;
 
   // Gives up everything kept for the project at `root` (every key within it, however the root
   // was spelled: as given, absolute or with its links resolved), so that a project no longer
@@ -102,6 +121,24 @@ class StoreCaches {
     return root.string() + '\n' + typeid(Entity).name();
   }
 
+  // The roots marked by note_index_behind.
+  class BehindIndexes {
+   public:
+    void mark(std::string root, bool behind);
+    bool marked(const std::string& root) const;
+    void forget_if(const std::function<bool(std::string_view)>& within);
+
+   private:
+    mutable std::mutex mutex_;
+    std::set<std::string, std::less<>> roots_;
+  };
+
+  // Every member that holds something of a project, each once.
+  auto members() {
+    return std::tie(files_, stems_, index_rows_, unique_ids_, connections_, history_index_connections_,
+                    behind_indexes_);
+  }
+
   bool on_;
   FolderFilesCaches files_;
   base::PerFileCache<std::shared_ptr<const AssignedStems>> stems_;
@@ -109,6 +146,7 @@ class StoreCaches {
   base::PerFileCache<std::shared_ptr<const void>> unique_ids_;
   sqlite::ConnectionCache connections_;
   sqlite::ConnectionCache history_index_connections_;
+  BehindIndexes behind_indexes_;
 };
 
 }  // namespace norvi::store

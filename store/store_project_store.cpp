@@ -75,7 +75,8 @@ class FolderProjectStore final : public ProjectStore {
   StoreStatus write_project(const fs::path& root, const model::Project& project) const override {
     StoreResult<WrittenProject> written = write_project_files(root, project, {});
     if (!written) return written.error();
-    return from_index(root, rebuild_search_index_tables(root, project, log_, &caches_));
+    index_follows_files(root, rebuild_search_index_tables(root, project, log_, &caches_), log_, &caches_);
+    return {};
   }
   StoreStatus write_project_with_progress(const fs::path& root, const model::Project& project,
                                           const ProgressSink& progress) const override {
@@ -92,10 +93,10 @@ class FolderProjectStore final : public ProjectStore {
     return store::save_changes(root, before, after, log_, &caches_, change);
   }
   StoreStatus trash_card_files(const fs::path& root, std::string_view card_id) const override {
-    return remove_card_file(root, card_id, Removal::Trash, trash_.get());
+    return remove_card_file(root, card_id, Removal::Trash, trash_.get(), log_, &caches_);
   }
   StoreStatus delete_card_files(const fs::path& root, std::string_view card_id) const override {
-    return remove_card_file(root, card_id, Removal::Delete, trash_.get());
+    return remove_card_file(root, card_id, Removal::Delete, trash_.get(), log_, &caches_);
   }
   StoreStatus delete_board_file(const fs::path& root, std::string_view board_id) const override {
     return remove_board_file(root, board_id, Removal::Delete, trash_.get());

@@ -23,6 +23,7 @@
 #include "store/card_file.hpp"
 #include "store/folder_files_cache.hpp"
 #include "store/search_index.hpp"
+#include "store/store_caches.hpp"
 #include "store/store_changes.hpp"
 #include "core/base/per_file_cache.hpp"
 
@@ -629,6 +630,18 @@ StoreStatus write_fields_file(const fs::path& root, const model::Project& projec
                          {model::ProjectFileKind::fields, "the field catalogue"});
 }
 
+void index_follows_files(const fs::path& root, const Status& indexed, const StoreLog& log, StoreCaches* caches) {
+  if (indexed) {
+    if (caches != nullptr) caches->note_index_caught_up(root);
+    return;
+  }
+  if (caches != nullptr) caches->note_index_behind(root);
+  if (log) {
+    log("project store: the search index could not take in the files written: " +
+        ProjectStoreError::from_index_error(root, indexed.error()).text() + "; it takes them in at the next save");
+  }
+}
+
 StoreStatus save_changes(const fs::path& root, const model::Project& before, const model::Project& after,
                          const StoreLog& log, StoreCaches* caches, const model::ProjectChange* change) {
   if (StoreStatus folders = ensure_project_folders(root); !folders) return folders;
@@ -653,9 +666,13 @@ StoreStatus save_changes(const fs::path& root, const model::Project& before, con
       entity_changes(before.cards, after.cards, caches, root, change ? &change->cards : nullptr,
                      change != nullptr && change->card_places ? &*change->card_places : nullptr);
   if (StoreStatus cards = save_kind(root, after.cards, before.cards, cards_changed, caches); !cards) return cards;
-  if (Status indexed = update_index_for_changes(root, after, before, cards_changed, log, caches); !indexed) {
-    return ProjectStoreError::from_index_error(root, indexed.error());
-  }
+  // An index that missed an earlier step takes in every card as they are now, this save's
+  // changes among them.
+  const bool behind = caches != nullptr && caches->index_behind(root);
+  index_follows_files(root,
+                      behind ? follow_card_files(root, after, {}, log, nullptr, caches)
+                             : update_index_for_changes(root, after, before, cards_changed, log, caches),
+                      log, caches);
   return {};
 }
 
@@ -736,16 +753,14 @@ StoreStatus remove_entity_file(const fs::path& root, std::string_view folder_nam
 }  // namespace
 
 StoreStatus remove_card_file(const fs::path& root, std::string_view card_id, Removal removal,
-                             platform::Trash* trash) {
+                             platform::Trash* trash, const StoreLog& log, StoreCaches* caches) {
   if (StoreStatus removed = remove_entity_file(root, kCardsFolder, kCardExtension, &read_card_file_id, card_id,
                                                "card " + std::string(card_id) + " has no markdown file", removal,
                                                trash);
       !removed) {
     return removed;
   }
-  if (Status purged = purge_card_from_index(root, card_id); !purged) {
-    return ProjectStoreError::from_index_error(root, purged.error());
-  }
+  index_follows_files(root, purge_card_from_index(root, card_id), log, caches);
   return {};
 }
 

@@ -21,9 +21,18 @@ StoreStatus write_fields_file(const std::filesystem::path& root, const model::Pr
 
 class StoreCaches;
 
+// After the author's files were written: `indexed`, the index step's outcome, fails nothing. A
+// failure is told to `log` (naming the index file) and, with `caches`, marks the index behind,
+// so that the next save takes in every card; a success clears the mark.
+void index_follows_files(const std::filesystem::path& root, const Status& indexed, const StoreLog& log,
+                         StoreCaches* caches);
+
 // Writes what differs between `before` and `after` (manifest, field catalogue, then the board,
 // filter and card files that are new or changed, under their title-derived names, removing a
-// renamed entity's previous file), then updates the index rows in one transaction. `caches`,
+// renamed entity's previous file), then updates the index rows in one transaction. The files are
+// the author's and the index only derived from them: an index step that fails (its file on a
+// medium gone read-only, say) fails no save; it is told to `log`, and with `caches` the next
+// save brings the index to every card (index_follows_files). `caches`,
 // where given, are the store's (store_caches.hpp); where a watch keeps the cards folder, the
 // folder is not listed to find the changed cards' files. `change`, where given, says what
 // differs (model::describe_change of the two projects) instead of the projects being compared.
@@ -59,9 +68,10 @@ enum class Removal { Trash, Delete };
 StoreStatus move_file_to_trash(const std::filesystem::path& path, platform::Trash* trash);
 
 // The card's file (found by the id inside it) to the recycle bin or removed for good, then
-// its index rows purged.
+// its index rows purged (a purge that fails fails nothing: index_follows_files).
 StoreStatus remove_card_file(const std::filesystem::path& root, std::string_view card_id,
-                             Removal removal, platform::Trash* trash);
+                             Removal removal, platform::Trash* trash, const StoreLog& log = {},
+                             StoreCaches* caches = nullptr);
 // The same for a board or filter file; no index work.
 StoreStatus remove_board_file(const std::filesystem::path& root, std::string_view board_id,
                               Removal removal, platform::Trash* trash);

@@ -222,7 +222,7 @@ class UnflushedBlobs {
     auto found = folders_.find(folder);
     if (found == folders_.end()) return {};
     if (Status synced = platform::sync_written_files(folder, found->second); !synced) {
-      return HistoryError::Write(synced.message());
+      return cannot_write(folder, synced.message());
     }
     folders_.erase(found);
     return {};

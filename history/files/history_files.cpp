@@ -333,22 +333,26 @@ HistoryStatus make_history_folder(const fs::path& path) {
   if (const std::optional<fs::path> root = project_root_of(path)) {
     // A folder below ".norvi" that links elsewhere receives nothing.
     if (Status made = platform::create_folders_inside(path.parent_path(), *root); !made) {
-      return HistoryError::Write(made.message());
+      return cannot_write(path.parent_path(), made.message());
     }
   } else {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return HistoryError::Write(error_text(ec));
+    if (ec) return cannot_write(path.parent_path(), error_text(ec));
   }
   return {};
 }
 
 }  // namespace
 
+HistoryError cannot_write(const fs::path& path, std::string_view message) {
+  return HistoryError::Write("cannot access " + path.string() + ": " + std::string(message));
+}
+
 HistoryStatus write_atomic(const fs::path& path, std::string_view bytes) {
   if (auto made = make_history_folder(path); !made) return made;
   if (auto written = platform::write_file_atomically(path, bytes); !written) {
-    return HistoryError::Write(written.message());
+    return cannot_write(path, written.message());
   }
   return {};
 }
@@ -358,7 +362,7 @@ HistoryStatus write_atomic_unsynced(const fs::path& path, std::string_view bytes
     if (auto made = make_history_folder(path); !made) return made;
   }
   if (auto written = platform::write_file_atomically_unsynced(path, bytes); !written) {
-    return HistoryError::Write(written.message());
+    return cannot_write(path, written.message());
   }
   return {};
 }
@@ -368,7 +372,7 @@ HistoryResult<bool> write_new_unsynced(const fs::path& path, std::string_view by
     if (auto made = make_history_folder(path); !made) return made.error();
   }
   auto written = platform::write_new_file_unsynced(path, bytes);
-  if (!written) return HistoryError::Write(written.message());
+  if (!written) return cannot_write(path, written.message());
   return *written;
 }
 

@@ -124,8 +124,12 @@ HistoryResult<std::string> cursor_file_name(std::string_view origin_id, std::uin
 
 // Writes a whole file: missing folders above it are created, the bytes go to a temporary file
 // in the same folder, are flushed to disk and renamed onto the path. Nothing, or
-// HistoryError::Write ("history path has no parent", or the system's text).
+// HistoryError::Write ("history path has no parent", or cannot_write with the system's text).
 HistoryStatus write_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// A file or folder of the history that could not be written, named as the project's other files
+// are: "cannot access <path>: <message>" (the message the system's text).
+HistoryError cannot_write(const std::filesystem::path& path, std::string_view message);
 // The same without flushing the file or its rename (platform::write_file_atomically_unsynced),
 // for files made durable together afterwards. `folder_ready`: an earlier call for a file of the
 // same folder made and checked it.

@@ -571,7 +571,7 @@ HistoryResult<std::string> ProjectHistoryStore::prepare(const fs::path& root, co
   std::error_code ec;
   for (const fs::path& folder : {dir, history_operations_dir(root), history_cursors_dir(root),
                                  history_checkpoints_dir(root), history_blobs_dir(root)}) {
-    if (Status made = platform::create_folders_inside(folder, root); !made) return HistoryError::Write(made.message());
+    if (Status made = platform::create_folders_inside(folder, root); !made) return cannot_write(folder, made.message());
   }
   const fs::path marker = dir / kFormatV3FileName;
   const bool marker_present = fs::exists(fs::symlink_status(marker, ec));

@@ -45,6 +45,15 @@ TEST_F(HistoryFilesTest, WriteAtomicFailures) {
   const auto under_file = write_atomic(root() / "plain" / "x.json", "x");
   ASSERT_FALSE(under_file.ok());
   EXPECT_EQ(under_file.error().kind(), HistoryErrorKind::write);
+  // The folder that could not be made is named, as the project's files are.
+  const std::string named = "cannot write project history: cannot access " + (root() / "plain").string() + ": ";
+  EXPECT_EQ(outcome_text(under_file).substr(0, named.size()), named) << outcome_text(under_file);
+
+  // A file that cannot be written (a folder stands in its place) is named.
+  fs::create_directories(root() / "taken.json");
+  const auto over_folder = write_atomic(root() / "taken.json", "x");
+  const std::string file_named = "cannot write project history: cannot access " + (root() / "taken.json").string() + ": ";
+  EXPECT_EQ(outcome_text(over_folder).substr(0, file_named.size()), file_named) << outcome_text(over_folder);
 }
 
 TEST_F(HistoryFilesTest, RecordFilesArePrettyWithoutFinalLineFeed) {

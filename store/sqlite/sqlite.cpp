@@ -73,11 +73,21 @@ bool in_write_ahead_log_mode(Database& db) {
 
 }  // namespace
 
-void ConnectionCache::give_back(const std::filesystem::path& path, Database db) {
+std::uint64_t ConnectionCache::forgets() const {
+  std::lock_guard lock(mutex_);
+  return forgets_;
+}
+
+void ConnectionCache::give_back(const std::filesystem::path& path, Database db, std::optional<std::uint64_t> since) {
   if (db.handle() == nullptr || !db.opened_file() || sqlite3_get_autocommit(db.handle()) == 0) return;
+  // A file that could not be opened for writing (its medium read-only for a while) is opened
+  // read-only by the engine, and the connection stays so after the medium is writable again:
+  // it closes after use, so that the next use opens the file for writing again.
+  if (sqlite3_db_readonly(db.handle(), "main") != 0) return;
   if (in_write_ahead_log_mode(db)) return;
   std::list<Kept> closing;  // closed outside the lock
   std::lock_guard lock(mutex_);
+  if (since && *since != forgets_) return;  // `db` closes once the lock is let go of
   move_out(path, closing);
   kept_.push_front(Kept{path, std::move(db)});
   while (kept_.size() > most_) closing.splice(closing.end(), kept_, std::prev(kept_.end()));
@@ -87,6 +97,22 @@ void ConnectionCache::forget(const std::filesystem::path& path) {
   std::list<Kept> closing;
   std::lock_guard lock(mutex_);
   move_out(path, closing);
+}
+
+void ConnectionCache::forget_if(const std::function<bool(std::string_view path)>& within) {
+  std::list<Kept> closing;  // closed outside the lock, before this returns
+  std::lock_guard lock(mutex_);
+  ++forgets_;
+  for (auto kept = kept_.begin(); kept != kept_.end();) {
+    auto next = std::next(kept);
+    // A connection whose file has left its path (a folder renamed: a new project moved from
+    // where it was made into place) is never given out again, but would hold the file open
+    // where it went: it closes too.
+    if (within(kept->path.native()) || platform::file_identity(kept->path) != kept->db.opened_file()) {
+      closing.splice(closing.end(), kept_, kept);
+    }
+    kept = next;
+  }
 }
 
 void ConnectionCache::move_out(const std::filesystem::path& path, std::list<Kept>& into) {

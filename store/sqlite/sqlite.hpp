@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -125,7 +126,10 @@ class Statement {
 // serves one use at a time: it is taken, used and given back. It is only given out again while
 // the file at its path is still the one it opened (a file replaced, set aside or deleted since
 // gets a fresh connection), and only given back after a use that succeeded, outside any
-// transaction and outside write-ahead-log mode. The connections used least lately go beyond
+// transaction, outside write-ahead-log mode and open for writing (a connection the engine opened
+// read-only, on a medium that was read-only then, closes: the next use opens the file again). A
+// use that failed (a read-only medium, a file that cannot be opened, an input-output error)
+// gives nothing back either, so the next use opens the file anew. The connections used least lately go beyond
 // `most`, which bounds each cache on its own (one made for none keeps nothing). The search
 // indexes' and the history indexes' belong to the project store's caches
 // (store/store_caches.hpp), which hand the history indexes' to the history recorder.
@@ -140,9 +144,15 @@ class ConnectionCache {
   ConnectionCache& operator=(const ConnectionCache&) = delete;
 
   std::optional<Database> take(const std::filesystem::path& path);
-  void give_back(const std::filesystem::path& path, Database db);
+  // `since`, where given, is what `forgets` answered before the connection was taken or opened:
+  // a connection in use while its project was forgotten (forget_if) closes instead of staying.
+  void give_back(const std::filesystem::path& path, Database db, std::optional<std::uint64_t> since = std::nullopt);
+  std::uint64_t forgets() const;
   // Closes the connection kept for the path, if any.
   void forget(const std::filesystem::path& path);
+  // Closes every connection kept for a path that `within` holds, now, and every one whose file is
+  // no longer at its path (moved with its folder: it would never be given out again).
+  void forget_if(const std::function<bool(std::string_view path)>& within);
   std::size_t kept_count() const;
 
  private:
@@ -155,6 +165,7 @@ class ConnectionCache {
   std::size_t most_;
   mutable std::mutex mutex_;
   std::list<Kept> kept_;  // the one given back last first
+  std::uint64_t forgets_ = 0;  // the calls of forget_if so far
 };
 
 // Binds `values` to parameters 1, 2, ... in order.

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 struct Operation {
   const char* name;
   std::function<StoreStatus(ProjectStore&, const fs::path&, const model::Project&)> run;
+  // Writes the author's files, which an index that cannot be reached then does not fail.
+  bool writes_files = false;
 };
 
 void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
@@ -42,12 +44,14 @@ const Operation kOperations[] = {
     {"rebuild_index", [](ProjectStore& store, const fs::path& root,
                          const model::Project& project) { return store.rebuild_index(root, project); }},
     {"write_project", [](ProjectStore& store, const fs::path& root,
-                         const model::Project& project) { return store.write_project(root, project); }},
+                         const model::Project& project) { return store.write_project(root, project); },
+     true},
     {"save_changes", [](ProjectStore& store, const fs::path& root, const model::Project& project) {
        model::Project after = project;
        after.cards[0].set_body("The keeper saw two lights.");
        return store.save_changes(root, project, after);
-     }},
+     },
+     true},
 };
 
 class IndexRecoveryLog : public testing::ProjectFolderTest, public ::testing::WithParamInterface<Operation> {
@@ -87,12 +91,21 @@ TEST_P(IndexRecoveryLog, ADamagedIndexLeavesOneLine) {
   EXPECT_EQ(lines_.size(), 1u);
 }
 
-TEST_P(IndexRecoveryLog, AnIndexThatCannotBeReachedIsAnErrorAndNoLine) {
+// An operation that only reads fails; one that writes the author's files succeeds and tells the
+// log, in one line naming the index.
+TEST_P(IndexRecoveryLog, AnIndexThatCannotBeReachedIsAnErrorOrALineAfterTheFiles) {
   fs::remove(search_index_path(root_));
   fs::create_directories(search_index_path(root_));  // a folder where the database should be
   StoreStatus done = GetParam().run(*logged_, root_, project_);
+  const std::string named = "cannot access " + search_index_path(root_).string() + ": ";
+  if (GetParam().writes_files) {
+    ASSERT_TRUE(done) << done.message();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_THAT(lines_[0], HasSubstr(named));
+    return;
+  }
   ASSERT_FALSE(done);
-  EXPECT_THAT(done.message(), HasSubstr("cannot access " + search_index_path(root_).string() + ": "));
+  EXPECT_THAT(done.message(), HasSubstr(named));
   EXPECT_THAT(lines_, IsEmpty());
 }
 

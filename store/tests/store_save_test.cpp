@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -556,18 +557,77 @@ TEST(AssignFileStems, SuffixesSharedStemsAndCountsPastTakenOnes) {
 namespace norvi::store {
 namespace {
 
-TEST_F(SaveChanges, IndexFailureIsTheIndexErrorAfterTheFilesAreWritten) {
-  fs::remove_all(at(".norvi/search.sqlite"));
-  fs::create_directories(at(".norvi/search.sqlite"));  // a folder where the database should be
-  model::Project after = base_;
-  card(after, kGhostId).body = "Rewritten.";
-  StoreStatus saved = store_->save_changes(root_, base_, after);
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().kind(), ProjectStoreError::Kind::Access);
-  EXPECT_EQ(saved.error().path(), search_index_path(root_));
-  EXPECT_EQ(saved.message().rfind("cannot access " + search_index_path(root_).string() + ": ", 0), 0u);
-  EXPECT_THAT(text("cards/Ghost.md"), HasSubstr("Rewritten."));
+// A step that writes the author's files while the index file cannot be written, and what the
+// index holds once it can be again and the next save has run.
+struct WhileTheIndexIsAway {
+  const char* name;
+  std::function<StoreStatus(ProjectStore&, const fs::path&, model::Project&)> step;
+  const char* query;               // the words the step put in or took out
+  std::vector<std::string> found;  // what searching for them finds then
+};
+
+void PrintTo(const WhileTheIndexIsAway& c, std::ostream* out) { *out << c.name; }
+
+const WhileTheIndexIsAway kWhileAway[] = {
+    {"card_saved",
+     [](ProjectStore& store, const fs::path& root, model::Project& project) {
+       model::Project before = project;
+       project.card_by_id(kGhostId)->body = "The keeper lit the lantern.";
+       return store.save_changes(root, before, project);
+     },
+     "lantern",
+     {kGhostId}},
+    {"card_trashed",
+     [](ProjectStore& store, const fs::path& root, model::Project& project) {
+       StoreStatus trashed = store.trash_card_files(root, kHarborId);
+       std::erase_if(project.cards, [](const model::Card& card) { return card.id == kHarborId; });
+       for (model::Board& board : project.boards) board.remove_cards({kHarborId});
+       return trashed;
+     },
+     "Boats",
+     {}},
+};
+
+class SaveWhileTheIndexIsAway : public SaveChanges, public ::testing::WithParamInterface<WhileTheIndexIsAway> {};
+
+TEST_P(SaveWhileTheIndexIsAway, WritesTheFilesTellsTheLogAndTheNextSaveCatchesTheIndexUp) {
+  std::vector<std::string> lines;
+  store_ = testing::make_test_store(trash_, [&](std::string_view line) { lines.emplace_back(line); });
+  model::Project project = load();
+  ASSERT_TRUE(store_->hydrate_card_bodies(root_, project));
+  const fs::path index = search_index_path(root_);
+  const fs::path aside = at(".norvi/search.sqlite.away");
+  fs::rename(index, aside);
+  fs::create_directories(index);  // a folder where the database should be: it cannot be opened
+
+  StoreStatus done = GetParam().step(*store_, root_, project);
+  ASSERT_TRUE(done) << done.message();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("cannot access " + index.string() + ": "));
+
+  fs::remove(index);
+  fs::rename(aside, index);
+  model::Project before = project;
+  project.card_by_id(kGhostId)->title = "Ghost Light";
+  ASSERT_TRUE(store_->save_changes(root_, before, project));
+  EXPECT_EQ(lines.size(), 1u);
+  std::vector<std::string> found;
+  StoreResult<std::vector<records::CardSearchHit>> hits = store_->search_cards(root_, GetParam().query);
+  ASSERT_TRUE(hits) << hits.message();
+  for (const records::CardSearchHit& hit : *hits) found.push_back(hit.card);
+  EXPECT_EQ(found, GetParam().found);
+  hits = store_->search_cards(root_, "Light");
+  ASSERT_TRUE(hits) << hits.message();
+  ASSERT_EQ(hits->size(), 1u);
+  EXPECT_EQ(hits->front().title, "Ghost Light");
+  // The file holds what the save wrote while the index was away.
+  StoreResult<CardDocument> ghost = store_->read_card(root_, kGhostId);
+  ASSERT_TRUE(ghost) << ghost.message();
+  EXPECT_EQ(std::string(ghost->body), std::string(project.card_by_id(kGhostId)->body));
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, SaveWhileTheIndexIsAway, ::testing::ValuesIn(kWhileAway),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace norvi::store

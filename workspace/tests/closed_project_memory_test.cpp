@@ -1,9 +1,15 @@
 // What a closed project leaves behind in this process: nothing the store or the history
 // recorder kept of its folder once no window has it open.
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "core/base/dispose_later.hpp"
 #include "history/recorder/project_history_store.hpp"
 #include "platform/testing/fakes.hpp"
+#include "workspace/search_index.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -59,6 +65,41 @@ TEST_F(ClosedProjectMemory, TheFoldersLastWindowClosedTakesWhatWasKeptOfItAndUnd
   WorkspaceResult<WorkspaceState> undone = workspace_->undo_project("main");
   ASSERT_EQ(outcome(undone), "ok");
   EXPECT_TRUE(card_titles(open_state(*undone).project()).empty());
+}
+
+// The files under `folder` that this process holds open, as the kernel lists its descriptors.
+std::vector<std::string> files_held_within(const fs::path& folder) {
+  const std::string prefix = fs::weakly_canonical(folder).string() + "/";
+  std::vector<std::string> held;
+  std::error_code ec;
+  for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    const fs::path target = fs::read_symlink(fd.path(), ec);
+    if (!ec && target.string().starts_with(prefix)) held.push_back(target.string());
+  }
+  return held;
+}
+
+TEST_F(ClosedProjectMemory, AClosedProjectHoldsNoFileOfItsFolderOpen) {
+  create("Novel");
+  ASSERT_EQ(outcome(add_card("main", "Ghost", "The keeper saw a light.")), "ok");
+  const fs::path root = root_of("main");
+  ASSERT_EQ(outcome(search_cards(*workspace_, "main", "keeper")), "ok");
+  const std::string board = project_of("main").boards.front().id;
+  ASSERT_EQ(outcome(workspace_->board_window_session("main", "board-aux", board)), "ok");
+  // Open, the project keeps its index open from one use to the next.
+  EXPECT_FALSE(files_held_within(root).empty());
+
+  workspace_->close_project_session("board-aux");
+  workspace_->close_project_session("main");
+  // At once, not on the disposing thread: the medium can be unmounted when closing returns.
+  EXPECT_EQ(files_held_within(root), std::vector<std::string>{});
+
+  // Opened again, it works as before and holds its index again.
+  ASSERT_EQ(outcome(workspace_->open_project_session("main", root)), "ok");
+  ASSERT_EQ(outcome(search_cards(*workspace_, "main", "keeper")), "ok");
+  EXPECT_FALSE(files_held_within(root).empty());
+  workspace_->close_project_session("main");
+  EXPECT_EQ(files_held_within(root), std::vector<std::string>{});
 }
 
 }  // namespace

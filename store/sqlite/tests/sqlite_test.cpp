@@ -192,6 +192,20 @@ const KeptCase kKeptCases[] = {
      },
      false},
     {"deleted", {}, [](const fs::path& file) { fs::remove(file); }, false},
+    // The engine opens a file it cannot open for writing (its medium read-only) read-only, and the
+    // connection stays so once the file can be written again.
+    {"opened_read_only_by_the_engine",
+     [](Database& db) {
+       const std::optional<platform::FileIdentity> file = db.opened_file();
+       auto read_only = open("file:" + fs::absolute(sqlite3_db_filename(db.handle(), "main")).string() + "?mode=ro",
+                             OpenMode::ReadWrite);
+       ASSERT_TRUE(read_only.ok()) << read_only.message();
+       ASSERT_EQ(sqlite3_db_readonly(read_only->handle(), "main"), 1);
+       read_only->set_opened_file(file);
+       db = std::move(read_only).value();
+     },
+     {},
+     false},
     {"given_back_inside_a_transaction", [](Database& db) { ASSERT_TRUE(begin_immediate(db)); }, {}, false},
     {"given_back_in_write_ahead_log_mode",
      [](Database& db) { ASSERT_TRUE(execute_script(db, "PRAGMA journal_mode = WAL")); },
@@ -242,6 +256,32 @@ TEST_F(SqliteTest, ConnectionsBeyondTheLimitCloseTheOneGivenBackLongestAgo) {
   EXPECT_TRUE(kept.take(files[2]).has_value());
   kept.forget(files[1]);
   EXPECT_EQ(kept.kept_count(), 0U);
+}
+
+// Forgetting what lies within a folder closes its kept connections at once, and those whose file
+// moved away with its folder; one in use meanwhile is not kept when given back; the others stay.
+TEST_F(SqliteTest, ForgettingAFolderClosesItsConnectionsAndOneInUseIsNotKeptAgain) {
+  ConnectionCache kept;
+  const fs::path mine = folder_ / "mine" / "a.sqlite", in_use = folder_ / "mine" / "b.sqlite",
+                 other = folder_ / "other" / "a.sqlite", made = folder_ / "made" / "a.sqlite";
+  for (const fs::path& file : {mine, in_use, other, made}) {
+    fs::create_directories(file.parent_path());
+    auto db = open(file, OpenMode::ReadWriteCreate);
+    ASSERT_TRUE(db.ok());
+    kept.give_back(file, std::move(db).value());
+  }
+  fs::rename(folder_ / "made", folder_ / "placed");
+  const std::uint64_t since = kept.forgets();
+  std::optional<Database> used = kept.take(in_use);
+  ASSERT_TRUE(used.has_value());
+
+  const std::string prefix = (folder_ / "mine").string() + "/";
+  kept.forget_if([&](std::string_view path) { return path.starts_with(prefix); });
+  EXPECT_EQ(kept.kept_count(), 1U);
+  kept.give_back(in_use, std::move(*used), since);
+  EXPECT_EQ(kept.kept_count(), 1U);
+  EXPECT_FALSE(kept.take(mine).has_value());
+  EXPECT_TRUE(kept.take(other).has_value());
 }
 
 }  // namespace
