@@ -566,7 +566,7 @@ function registerMore(test, { binary, artifacts }) {
 
       // The overview strip: a bar per card, named after its card (and its column where one
       // begins); Enter on a bar makes its card the edited one, and the ring moves onto that bar.
-      const strip = await page.$$eval('nav[aria-label="Board overview"] [role="button"]', (bars) => bars.map((b) => b.getAttribute('aria-label')));
+      const strip = await page.$$eval('nav[aria-label="Board overview"] [role="option"]', (bars) => bars.map((b) => b.getAttribute('aria-label')));
       assert.deepEqual(strip, Array.from({ length: 17 }, (_, i) => (i === 0 ? 'Jump to Chapter 1 in Story' : `Jump to Chapter ${i + 1}`)));
       await page.focus('nav[aria-label="Board overview"] [aria-label="Jump to Chapter 12"]');
       await page.keyboard.press('Enter');
