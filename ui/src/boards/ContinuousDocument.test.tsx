@@ -387,5 +387,23 @@ describe('the continuous document of a long board', () => {
       }
     }),
   );
+
+  it.each(boards)('names the card whose bar is under the pointer, on a board of $cards cards', ({ cards }) =>
+    withLayout(async () => {
+      await opened(cards);
+      // The strip 1000 px high; every body is as short, so every bar takes the same share.
+      const box = { top: 0, height: 1000, left: 0, right: 16, bottom: 1000, width: 16, x: 0, y: 0, toJSON: () => ({}) };
+      strip().getBoundingClientRect = () => box as DOMRect;
+      // Nothing presses the strip: jsdom has no pointer capture to ask about.
+      strip().closest('nav')!.hasPointerCapture = () => false;
+      const hovered = [0, cards - 1, Math.floor(cards / 2)].map((at) => {
+        fireEvent.pointerMove(strip(), { clientY: ((at + 0.5) / cards) * 1000 });
+        return strip().title;
+      });
+      expect(hovered).toEqual([0, cards - 1, Math.floor(cards / 2)].map((at) => `Chapter ${at + 1}`));
+      fireEvent.pointerLeave(strip());
+      expect(strip().hasAttribute('title')).toBe(false);
+    }),
+  );
 });
 
