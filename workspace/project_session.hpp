@@ -26,6 +26,10 @@ struct ProjectSession {
   // Whether the folder still holds this project; the sessions copied from this one share it, and
   // writes under the folder are checked by it while one holds it.
   std::shared_ptr<const FolderStanding> standing;
+  // The places of the project's cards by id, kept from one read of the session to the next under
+  // the workspace lock (the page reads a long board's bodies a few cards a call); shared by the
+  // sessions copied from this one, each look-up checked against the project read.
+  std::shared_ptr<model::CardPlaces> card_places = std::make_shared<model::CardPlaces>();
 };
 
 struct HistoryGroup {

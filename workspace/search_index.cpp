@@ -130,14 +130,13 @@ namespace {
 // call are read from one listing of the cards folder. The first card the project lacks, or the
 // first file that cannot be read, is the answer.
 WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::ProjectStore& store, const fs::path& root,
-                                                             const model::Project& project,
+                                                             const model::Project& project, model::CardPlaces& places,
                                                              const std::vector<std::string>& cards) {
   std::vector<const model::Card*> known;
   known.reserve(cards.size());
   std::vector<std::string> from_disk;
-  const model::CardsById by_id(project.cards);
   for (const std::string& id : cards) {
-    const model::Card* card = by_id.find(id);
+    const model::Card* card = places.find(project.cards, id);
     if (card == nullptr) break;
     known.push_back(card);
     if (card->body.empty()) from_disk.push_back(id);
@@ -164,10 +163,11 @@ WorkspaceResult<std::vector<CardBodyEntry>> read_card_bodies(const store::Projec
 
 WorkspaceResult<std::string> load_card_body(Workspace& workspace, std::string_view window, std::string_view card) {
   return guarded([&]() -> WorkspaceResult<std::string> {
-    return workspace.read_session(
-        window, [&](const fs::path& root, const model::Project& project) -> WorkspaceResult<std::string> {
+    return workspace.read_session_cards(
+        window,
+        [&](const fs::path& root, const model::Project& project, model::CardPlaces& places) -> WorkspaceResult<std::string> {
           WorkspaceResult<std::vector<CardBodyEntry>> bodies =
-              read_card_bodies(workspace.store(), root, project, {std::string(card)});
+              read_card_bodies(workspace.store(), root, project, places, {std::string(card)});
           if (!bodies) return bodies.error();
           return std::move(bodies->front().body);
         });
@@ -177,8 +177,8 @@ WorkspaceResult<std::string> load_card_body(Workspace& workspace, std::string_vi
 WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(Workspace& workspace, std::string_view window,
                                                              const std::vector<std::string>& cards) {
   return guarded([&]() -> WorkspaceResult<std::vector<CardBodyEntry>> {
-    return workspace.read_session(window, [&](const fs::path& root, const model::Project& project) {
-      return read_card_bodies(workspace.store(), root, project, cards);
+    return workspace.read_session_cards(window, [&](const fs::path& root, const model::Project& project, model::CardPlaces& places) {
+      return read_card_bodies(workspace.store(), root, project, places, cards);
     });
   });
 }

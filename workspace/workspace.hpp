@@ -240,6 +240,16 @@ class Workspace {
     if (session == nullptr) return WorkspaceError::no_project_open();
     return read(session->root, *session->project);
   }
+  // read_session's `read(root, project, places)` also given the session's card places, kept from
+  // one read to the next.
+  template <class Read>
+  auto read_session_cards(std::string_view window, Read&& read)
+      -> std::invoke_result_t<Read&, const std::filesystem::path&, const model::Project&, model::CardPlaces&> {
+    PoisoningMutex::Guard lock = workspace_lock_.lock();
+    const ProjectSession* session = find_session(window);
+    if (session == nullptr) return WorkspaceError::no_project_open();
+    return read(session->root, *session->project, *session->card_places);
+  }
   // Runs `read(project)` under the workspace lock on the project of a session showing the folder
   // at `root` (the window's when it shows it, else the first of the folder's; summaries only), or
   // on none (nullptr) when no session shows it, and answers what it answers. A poisoned lock

@@ -83,4 +83,18 @@ const Card* CardsById::find(std::string_view id) const {
   return found == table_.end() ? nullptr : found->second;
 }
 
+const Card* CardPlaces::find(const std::vector<Card>& cards, std::string_view id) {
+  const auto kept = [&]() -> const Card* {
+    const auto found = places_.find(id);
+    if (found == places_.end() || found->second >= cards.size()) return nullptr;
+    const Card& card = cards[found->second];
+    return card.id == id ? &card : nullptr;
+  };
+  if (const Card* card = kept()) return card;
+  places_.clear();
+  places_.reserve(cards.size());
+  for (std::size_t at = 0; at < cards.size(); ++at) places_.try_emplace(cards[at].id, at);
+  return kept();
+}
+
 }  // namespace norvi::model

@@ -95,4 +95,21 @@ class CardsById {
   mutable std::unordered_map<std::string_view, const Card*> table_;
 };
 
+// The places of the cards of a list by id, kept from one look-up to the next while the list
+// lives on and changes (a session's project, whose bodies a page reads a few cards at a time):
+// a card is answered from its kept place once the card there is checked to hold the id, and the
+// places are taken again from the list when it does not, or when the id is not among them. For a
+// list whose ids are unique it answers what a search from the front answers. One thread at a time.
+class CardPlaces {
+ public:
+  const Card* find(const std::vector<Card>& cards, std::string_view id);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+  };
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> places_;
+};
+
 }  // namespace norvi::model

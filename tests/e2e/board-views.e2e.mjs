@@ -566,7 +566,7 @@ function registerMore(test, { binary, artifacts }) {
 
       // The overview strip: a bar per card, named after its card (and its column where one
       // begins); Enter on a bar makes its card the edited one, and the ring moves onto that bar.
-      const strip = await page.$$eval('nav[aria-label="Board overview"] [role="button"]', (bars) => bars.map((b) => b.getAttribute('aria-label')));
+      const strip = await page.$$eval('nav[aria-label="Board overview"] [role="option"]', (bars) => bars.map((b) => b.getAttribute('aria-label')));
       assert.deepEqual(strip, Array.from({ length: 17 }, (_, i) => (i === 0 ? 'Jump to Chapter 1 in Story' : `Jump to Chapter ${i + 1}`)));
       await page.focus('nav[aria-label="Board overview"] [aria-label="Jump to Chapter 12"]');
       await page.keyboard.press('Enter');
@@ -669,6 +669,28 @@ function registerMore(test, { binary, artifacts }) {
       await waitFor(async () => (await page.$eval('[data-card-editor] .ProseMirror', (e) => e.textContent)).startsWith('Snow. Night 41 on the pass.'), 'typed at the start of the anchor');
       await page.screenshot({ path: join(artifacts, 'board-continuous-anchor.png') });
       assert.ok(!readdirSync(join(root, 'cards')).some((f) => readFileSync(join(root, 'cards', f), 'utf8').includes('q.z;')), 'no card file holds the keys typed under the cover');
+
+      // The strip of a long board: one Tab stop, the anchor's bar, and few of its 600 bars made as
+      // elements; End then Enter makes the last card the edited one, its bar ringed.
+      const STRIP = 'nav[aria-label="Board overview"] [role="listbox"]';
+      await page.focus(`${STRIP} [role="option"][tabindex="0"]`);
+      const entered = await page.evaluate((strip) => ({
+        name: document.activeElement.getAttribute('aria-label'),
+        of: document.activeElement.getAttribute('aria-setsize'),
+        fewerMade: document.querySelectorAll(`${strip} [role="option"]`).length < 600,
+      }), STRIP);
+      assert.deepEqual(entered, { name: 'Jump to Night 41', of: '600', fewerMade: true });
+      await page.keyboard.press('End');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Jump to Night 600');
+      await page.keyboard.press('Enter');
+      await waitFor(async () => (await page.$eval('[data-card-editor]', (e) => e.getAttribute('data-card-editor'))) === order[599], 'the last card edited from its bar');
+      const lastRinged = () =>
+        page.evaluate((strip) => {
+          const bar = document.activeElement.getBoundingClientRect();
+          const ring = document.querySelector(strip).parentElement.querySelector('.ring-accent').getBoundingClientRect();
+          return document.activeElement.getAttribute('aria-selected') === 'true' && Math.abs(ring.top - bar.top) < 1 && Math.abs(ring.height - bar.height) < 1;
+        }, STRIP);
+      await waitFor(lastRinged, 'the ring on the last bar');
     } finally {
       await closeProject(run);
     }

@@ -115,5 +115,35 @@ TEST_F(WorkspaceTest, CardBodiesComeFromMemoryOrFromTheirFiles) {
   EXPECT_EQ(outcome(workspace::load_card_body(*workspace_, "main", "missing")), "card not found");
 }
 
+// The window's card places are kept from one read to the next: reads after the project changed
+// (a card removed, one put in front of the rest) answer the cards the project holds now.
+TEST_F(WorkspaceTest, CardBodiesFollowTheProjectBetweenReads) {
+  create("Novel");
+  for (const char* title : {"First", "Second", "Third"}) ASSERT_EQ(outcome(add_card("main", title, std::string(title) + " body.")), "ok");
+  const model::Project project = project_of("main");
+  const std::string first = project.cards[0].id;
+  const std::string second = project.cards[1].id;
+  const std::string third = project.cards[2].id;
+  ASSERT_EQ(outcome(workspace::load_card_bodies(*workspace_, "main", {third, first})), "ok");
+
+  model::Card front = model::Card::with_title("Front");
+  front.set_body("Front body.");
+  const std::string added = front.id;
+  ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& changed) -> WorkspaceStatus {
+    changed.remove_cards_everywhere({first});
+    model::Board& board = changed.boards.front();
+    board.append_card_to_column(front.id, board.columns.front().id);
+    changed.cards.insert(changed.cards.begin(), front);
+    return {};
+  }, ChangeOptions::recorded("Change cards"))), "ok");
+
+  WorkspaceResult<std::vector<CardBodyEntry>> bodies = workspace::load_card_bodies(*workspace_, "main", {third, added, second});
+  ASSERT_EQ(outcome(bodies), "ok");
+  EXPECT_THAT(*bodies, ElementsAre(CardBodyEntry{third, "Third body."}, CardBodyEntry{added, "Front body."},
+                                   CardBodyEntry{second, "Second body."}));
+  EXPECT_EQ(outcome(workspace::load_card_bodies(*workspace_, "main", {first})), "card not found");
+  EXPECT_EQ(outcome(workspace::load_card_body(*workspace_, "main", third)), "ok");
+}
+
 }  // namespace
 }  // namespace norvi::workspace

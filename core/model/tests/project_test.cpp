@@ -216,6 +216,40 @@ TEST(CardsById, FindsWhatASearchFromTheFrontFinds) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(empty.find("a"), nullptr);
 }
 
+// The places kept from one look-up to the next answer what a search from the front answers
+// while the list changes between them: cards removed, added, moved or replaced in place.
+TEST(CardPlaces, FollowTheListAsItChanges) {
+  const auto cards_of = [](std::initializer_list<const char*> ids) {
+    std::vector<Card> cards;
+    for (const char* id : ids) {
+      Card card = Card::create(std::string("Card ") + id);
+      card.id = id;
+      cards.push_back(std::move(card));
+    }
+    return cards;
+  };
+  const struct {
+    const char* change;
+    std::vector<Card> cards;
+  } lists[] = {
+      {"the first list", cards_of({"a", "b", "c", "d"})},
+      {"a card removed", cards_of({"a", "c", "d"})},
+      {"a card added in front", cards_of({"e", "a", "c", "d"})},
+      {"the cards moved", cards_of({"d", "c", "a", "e"})},
+      {"a card replaced in its place", cards_of({"d", "f", "a", "e"})},
+      {"no cards", {}},
+      {"cards again", cards_of({"b", "a"})},
+  };
+  CardPlaces places;
+  for (const auto& list : lists) {
+    Project project;
+    project.cards = list.cards;
+    for (const char* id : {"a", "b", "c", "d", "e", "f", "missing", ""}) {
+      EXPECT_EQ(places.find(project.cards, id), project.card_by_id(id)) << id << " after " << list.change;
+    }
+  }
+}
+
 TEST(PushCard, AppendsWithoutPlacing) {
   Project project;
   Card card = Card::create("New");

@@ -246,12 +246,13 @@ describe('the continuous document of a long board', () => {
     }
   };
   /** The document of a board of `count` cards, opened on its first card with the caret in it. */
-  const opened = async (count: number) => {
-    show(readyBackend(), boardOf(cardIds(count)), projectOf(count));
+  const opening = async (count: number) => {
+    const shown = show(readyBackend(), boardOf(cardIds(count)), projectOf(count));
     await waitFor(() => expect(cover()).toBeNull());
     await waitFor(() => expect(document.activeElement).toBe(editorBody()));
-    return editorBody()!;
+    return shown;
   };
+  const opened = async (count: number) => (await opening(count), editorBody()!);
 
   const boards = [
     { cards: 40, everyCardDrawn: true },
@@ -301,4 +302,108 @@ describe('the continuous document of a long board', () => {
       if (cards > WINDOW_THRESHOLD) expect(cardsShown().length).toBeLessThan(WINDOW_THRESHOLD);
     }),
   );
+
+  // The overview strip: a list of the cards' bars, one Tab stop, its arrows, Home and End moving
+  // along every bar however many the board holds.
+  const strip = () => document.querySelector<HTMLElement>('[role="listbox"][aria-label="Board overview"]')!;
+  const bars = () => [...strip().querySelectorAll<HTMLElement>('[role="option"]')];
+  const press = (key: string) => fireEvent.keyDown(document.activeElement!, { key });
+  const focusedBar = () => {
+    const bar = document.activeElement as HTMLElement;
+    return { name: bar.getAttribute('aria-label'), place: Number(bar.getAttribute('aria-posinset')), of: Number(bar.getAttribute('aria-setsize')) };
+  };
+  const barName = (title: string, at: number) => (at === 0 ? `Jump to ${title} in Story` : `Jump to ${title}`);
+  const enterStrip = () => {
+    const stops = bars().filter((bar) => bar.tabIndex === 0);
+    expect(stops).toHaveLength(1);
+    act(() => stops[0].focus());
+  };
+
+  it.each(boards)('moves along the bars of a board of $cards cards from its one Tab stop, the current card\'s', ({ cards }) =>
+    withLayout(async () => {
+      await opened(cards);
+      const expected = (at: number) => ({ name: barName(`Chapter ${at + 1}`, at), place: at + 1, of: cards });
+      // Down from the first bar and up from the last, across many turns of the bars made around
+      // the focus on a long board (every bar on a short one).
+      const stretch = Math.min(cards, 100);
+      const walk = (start: string, key: string) => {
+        press(start);
+        const reached = [focusedBar()];
+        for (let n = 1; n < stretch; n += 1) reached.push((press(key), focusedBar()));
+        return reached;
+      };
+      enterStrip();
+      expect(focusedBar()).toEqual(expected(0));
+      expect(walk('Home', 'ArrowDown')).toEqual(Array.from({ length: stretch }, (_, at) => expected(at)));
+      expect(walk('End', 'ArrowUp')).toEqual(Array.from({ length: stretch }, (_, n) => expected(cards - 1 - n)));
+      // The list stops at its ends.
+      const ends = ['Home', 'ArrowUp', 'End', 'ArrowDown'].map((key) => (press(key), focusedBar().place));
+      expect(ends).toEqual([1, 1, cards, cards]);
+      // Far from the bars made around the focus, the strip keeps no element of its own.
+      if (cards > WINDOW_THRESHOLD) expect(bars().length).toBeLessThan(WINDOW_THRESHOLD);
+    }),
+  );
+
+  it.each(boards)('jumps to a bar\'s card with Enter or Space and rings its bar, on a board of $cards cards', ({ cards }) =>
+    withLayout(async () => {
+      await opened(cards);
+      const ring = () => strip().parentElement!.querySelector<HTMLElement>('.ring-accent')!;
+      const jumps = [
+        { keys: ['End', 'ArrowUp', 'ArrowUp'], press: 'Enter', at: cards - 3 },
+        { keys: ['End'], press: ' ', at: cards - 1 },
+        { keys: ['Home', 'ArrowDown'], press: 'Enter', at: 1 },
+      ];
+      for (const jump of jumps) {
+        enterStrip();
+        for (const key of jump.keys) press(key);
+        const bar = document.activeElement as HTMLElement;
+        press(jump.press);
+        await waitFor(() => expect(document.querySelector(`[data-card-editor="c${jump.at}"] .ProseMirror`)).not.toBeNull());
+        // The ring lies over that bar, now the strip's chosen bar and its Tab stop.
+        await waitFor(() => expect([ring().style.top, ring().style.height]).toEqual([bar.style.top, bar.style.height]));
+        expect(bars().filter((made) => made.getAttribute('aria-selected') === 'true')).toEqual([bar]);
+        expect(bars().filter((made) => made.tabIndex === 0)).toEqual([bar]);
+      }
+    }),
+  );
+
+  it.each(boards)('keeps one bar per card as cards leave and join a board of $cards cards', ({ cards }) =>
+    withLayout(async () => {
+      const { rerender } = await opening(cards);
+      const changes = [
+        { order: cardIds(cards).filter((id) => id !== 'c1'), second: 'Chapter 3', last: `Chapter ${cards}` },
+        { order: [...cardIds(cards).filter((id) => id !== 'c1'), 'c1'], second: 'Chapter 3', last: 'Chapter 2' },
+      ];
+      for (const change of changes) {
+        rerender(boardOf(change.order));
+        await waitFor(() => expect(cover()).toBeNull());
+        await waitFor(() => expect(bars().length).toBeGreaterThan(0));
+        enterStrip();
+        press('Home');
+        press('ArrowDown');
+        expect(focusedBar()).toEqual({ name: barName(change.second, 1), place: 2, of: change.order.length });
+        press('End');
+        expect(focusedBar()).toEqual({ name: barName(change.last, 1), place: change.order.length, of: change.order.length });
+      }
+    }),
+  );
+
+  it.each(boards)('names the card whose bar is under the pointer, on a board of $cards cards', ({ cards }) =>
+    withLayout(async () => {
+      await opened(cards);
+      // The strip 1000 px high; every body is as short, so every bar takes the same share.
+      const box = { top: 0, height: 1000, left: 0, right: 16, bottom: 1000, width: 16, x: 0, y: 0, toJSON: () => ({}) };
+      strip().getBoundingClientRect = () => box as DOMRect;
+      // Nothing presses the strip: jsdom has no pointer capture to ask about.
+      strip().closest('nav')!.hasPointerCapture = () => false;
+      const hovered = [0, cards - 1, Math.floor(cards / 2)].map((at) => {
+        fireEvent.pointerMove(strip(), { clientY: ((at + 0.5) / cards) * 1000 });
+        return strip().title;
+      });
+      expect(hovered).toEqual([0, cards - 1, Math.floor(cards / 2)].map((at) => `Chapter ${at + 1}`));
+      fireEvent.pointerLeave(strip());
+      expect(strip().hasAttribute('title')).toBe(false);
+    }),
+  );
 });
+

@@ -19,7 +19,7 @@ import type { BodyPosition, ContinuousSurface } from '../editor/continuousMode';
 import { mergeClassNames } from '../kit/classNames';
 import { DocumentSchedule, type DocumentView } from './documentSchedule';
 import { ColumnLine } from './ColumnLine';
-import { barWeight, documentEntries, estimatedPageHeight, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
+import { barAtShare, barsMade, barWeight, documentEntries, estimatedPageHeight, scrollForPointer, stripBackground, stripPlaces, viewportBox, type DocumentEntry } from './continuous';
 import { PageHeights, pageHtml, PREVIEW_MARGIN, previewLook, screenplayLook, type PreviewLook } from './pagePreview';
 import { faceStyle } from './tileText';
 import { WINDOW_THRESHOLD } from './tileWindow';
@@ -27,6 +27,7 @@ import type { BoardRecord, CardRecord, ProjectRecord } from '../native/records';
 import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { useCardLookup, type CardLookup } from '../kit/cardLookup';
+import { roving } from '../kit/roving';
 
 export { pageHtml } from './pagePreview';
 
@@ -261,13 +262,15 @@ const COLUMN_LINE = 'rgb(var(--color-accent-rgb))';
 const DEFAULT_FACE = faceStyle({}).background;
 
 /**
- * The bars of the overview strip, one per card, sized by the card's text. A strip holds hundreds
- * of bars: they are drawn as the strip's own background, and the bars themselves, clear, are
- * plain elements made once the page has been drawn, outside React (focusable, named after their
- * card and pressed with Enter or Space like a button, through one handler for all). The ring over
- * the current card's bar is one element of its own, so that a new current card changes only it.
+ * The bars of the overview strip, one per card, sized by the card's text. The bars are drawn as
+ * the strip's own background; the strip is a list of them with one Tab stop, the current card's
+ * bar, whose arrows, Home and End move along the bars and whose Enter or Space jumps to the bar's
+ * card. A long board's strip makes only a few bars as elements (see `barsMade`): thousands of
+ * focusable elements, each placed on its own, were hit-tested and laid in layers with every key
+ * typed in the document. The ring over the current card's bar is one element of its own, so that
+ * a new current card changes only it.
  */
-const OverviewBars = memo(function OverviewBars({
+export const OverviewBars = memo(function OverviewBars({
   entries,
   cardsById,
   weights,
@@ -280,7 +283,6 @@ const OverviewBars = memo(function OverviewBars({
   current: number;
   onJump: (at: number) => void;
 }) {
-  const strip = useRef<HTMLDivElement>(null);
   const places = useMemo(() => stripPlaces(weights), [weights]);
   const background = useMemo(() => {
     const faces = new Map<string, string>();
@@ -297,52 +299,59 @@ const OverviewBars = memo(function OverviewBars({
       2,
     );
   }, [entries, cardsById, places]);
-  useEffect(() => {
-    const make = () => {
-      const element = strip.current;
-      if (!element) return;
-      // Bars already made are named and placed again (a focused bar keeps the focus); the others
-      // are copies of one made first.
-      const model = document.createElement('div');
-      model.setAttribute('role', 'button');
-      model.tabIndex = 0;
-      model.className = BAR;
-      const made = [...element.children] as HTMLElement[];
-      const bars = entries.map((entry, at) => {
-        const title = cardTitle(cardsById.get(entry.cardId)?.title);
-        const bar = made[at] ?? (model.cloneNode() as HTMLElement);
-        bar.title = title;
-        bar.setAttribute('aria-label', entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`);
-        bar.dataset.bar = String(at);
-        bar.style.cssText = `top:${places[at].top * 100}%;height:${places[at].height * 100}%`;
-        return bar;
-      });
-      for (const extra of made.slice(bars.length)) extra.remove();
-      element.append(...bars.slice(made.length));
-    };
-    // In the first idle moment after the strip is drawn (the strip looks the same before).
-    if (typeof window.requestIdleCallback !== 'function') {
-      const timer = window.setTimeout(make, 0);
-      return () => clearTimeout(timer);
-    }
-    const idle = window.requestIdleCallback(make, { timeout: 500 });
-    return () => window.cancelIdleCallback(idle);
-  }, [entries, cardsById, places]);
+  // The bar holding the focus, whose neighbours are made so that the arrows can move on.
+  const [focused, setFocused] = useState<number | null>(null);
+  const made = useMemo(() => barsMade(entries.length, current, focused, WINDOW_THRESHOLD), [entries.length, current, focused]);
+  const { group, item } = roving('listbox', current, { orientation: 'vertical' });
+  const barOf = (target: EventTarget | null) => {
+    const at = Number((target as HTMLElement | null)?.dataset?.bar);
+    return Number.isInteger(at) && at >= 0 && at < entries.length ? at : null;
+  };
   const ring = places[current];
   return (
     <>
       <div
-        ref={strip}
+        {...group}
+        aria-label="Board overview"
         // The bars' shade is the strip's own.
         className="relative h-full opacity-80"
         style={{ background }}
         onKeyDown={(e) => {
-          const at = Number((e.target as HTMLElement).dataset.bar);
-          if ((e.key !== 'Enter' && e.key !== ' ') || !Number.isInteger(at)) return;
+          group.onKeyDown(e);
+          const at = barOf(e.target);
+          if (e.defaultPrevented || (e.key !== 'Enter' && e.key !== ' ') || at === null) return;
           e.preventDefault();
           onJump(at);
         }}
-      />
+        onFocus={(e) => setFocused(barOf(e.target))}
+        onBlur={(e) => !e.currentTarget.contains(e.relatedTarget as Node | null) && setFocused(null)}
+        // The title of the card whose bar is under the pointer (a press captures the pointer for
+        // the strip, so a drag moves no tooltip).
+        onPointerMove={(e) => {
+          const box = e.currentTarget.getBoundingClientRect();
+          const at = box.height > 0 ? barAtShare(places, (e.clientY - box.top) / box.height) : -1;
+          const entry = entries[at];
+          e.currentTarget.title = entry ? cardTitle(cardsById.get(entry.cardId)?.title) : '';
+        }}
+        onPointerLeave={(e) => e.currentTarget.removeAttribute('title')}
+      >
+        {made.map((at) => {
+          const entry = entries[at];
+          const title = cardTitle(cardsById.get(entry.cardId)?.title);
+          return (
+            <div
+              key={entry.cardId}
+              {...item(at)}
+              aria-label={entry.startsColumn ? `Jump to ${title} in ${entry.columnName}` : `Jump to ${title}`}
+              aria-setsize={entries.length}
+              aria-posinset={at + 1}
+              data-bar={at}
+              className={BAR}
+              style={{ top: `${places[at].top * 100}%`, height: `${places[at].height * 100}%` }}
+            />
+          );
+        })}
+      </div>
       {ring && <div aria-hidden className="pointer-events-none absolute inset-x-0 ring-1 ring-inset ring-accent" style={{ top: `${ring.top * 100}%`, height: `${ring.height * 100}%` }} />}
     </>
   );

@@ -126,6 +126,34 @@ export function stripPlaces(weights: readonly number[]): { top: number; height: 
   });
 }
 
+/** The bar at `share` of the strip's height: the last whose top lies at or above it (-1 above the first). */
+export function barAtShare(places: readonly { top: number }[], share: number): number {
+  let low = 0;
+  let high = places.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (places[middle].top <= share) low = middle + 1;
+    else high = middle;
+  }
+  return low - 1;
+}
+
+/** How many bars either side of the focused one are made on a long board. */
+const BAR_REACH = 8;
+
+/**
+ * The bars of the strip made as elements, in order: every bar of a board of up to `threshold`
+ * cards; on a longer one the first and the last (where Home and End go), the current card's (the
+ * strip's Tab stop) and those around the focused bar, so that the arrows always find the next bar
+ * to move to among the elements.
+ */
+export function barsMade(count: number, current: number, focused: number | null, threshold: number): number[] {
+  if (count <= threshold) return Array.from({ length: count }, (_, at) => at);
+  const made = new Set([0, count - 1, current]);
+  if (focused !== null) for (let at = focused - BAR_REACH; at <= focused + BAR_REACH; at += 1) made.add(at);
+  return [...made].filter((at) => at >= 0 && at < count).sort((a, b) => a - b);
+}
+
 const percent = (share: number) => `${+(share * 100).toFixed(4)}%`;
 
 /**

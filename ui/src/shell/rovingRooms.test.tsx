@@ -10,6 +10,9 @@ import { TimelineList } from '../history/ProjectHistoryView';
 import { SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
 import { NewProjectDialog } from './ProjectDialogs';
 import { OptionRadioGroup } from './settings/OptionRadioGroup';
+import { OverviewBars } from '../boards/ContinuousDocument';
+import { documentEntries } from '../boards/continuous';
+import { cardLookupOf } from '../kit/cardLookup';
 
 afterEach(cleanup);
 
@@ -65,6 +68,13 @@ function History() {
 
 const wordCountBackend = { getWordCountState: () => new Promise(() => {}) };
 
+function Overview() {
+  const cards = ['Harbour', 'Lamps', 'Storm'].map((title) => ({ id: title, title }));
+  const board = { id: 'b', name: 'Story', columns: [{ id: 'k', name: 'Story', placements: cards.map((card) => ({ card: card.id })) }] };
+  const entries = documentEntries(board as never);
+  return <OverviewBars entries={entries} cardsById={cardLookupOf(cards as never)} weights={[24, 24, 24]} current={1} onJump={() => {}} />;
+}
+
 const ROOMS: { room: string; draw: () => ReactElement; role: 'tablist' | 'radiogroup' | 'listbox'; next: string; back: string; open?: string; chooses?: string }[] = [
   { room: 'the settings sections', draw: () => <Settings />, role: 'tablist', next: 'ArrowDown', back: 'ArrowUp' },
   {
@@ -77,6 +87,7 @@ const ROOMS: { room: string; draw: () => ReactElement; role: 'tablist' | 'radiog
   { room: 'a settings choice', draw: () => <Theme />, role: 'radiogroup', next: 'ArrowRight', back: 'ArrowUp' },
   { room: "the new project's starting point", draw: () => <NewProject />, role: 'radiogroup', next: 'ArrowDown', back: 'ArrowLeft' },
   { room: 'the Conversations list', draw: () => <Conversations />, role: 'listbox', next: 'ArrowDown', back: 'ArrowUp', open: 'Conversations', chooses: 'Storm' },
+  { room: 'the overview strip of the continuous document', draw: () => <Overview />, role: 'listbox', next: 'ArrowDown', back: 'ArrowUp' },
   { room: 'the history timeline', draw: () => <History />, role: 'listbox', next: 'ArrowDown', back: 'ArrowUp', chooses: 'Harbour' },
 ];
 
