@@ -636,7 +636,7 @@ export function register(test, { binary, artifacts }) {
       await page.reload();
       const log = `[data-card-editor="${proseId}"]`;
       const logFile = () => readFileSync(join(root, 'cards', 'Log.md'), 'utf8');
-      const comment = `${log} .ProseMirror .html-comment`;
+      const comment = `${log} .ProseMirror .kept-source`;
       await page.waitForSelector(comment, { timeout: 30000 });
       assert.equal(await page.$eval(comment, (element) => element.textContent), '<!-- note to self: fix this -->');
       // A click at the left end of the first line puts the caret before its first word.
