@@ -374,7 +374,7 @@ function elementEnd(text: string, name: string, from: number): number {
   for (let at = from; at < text.length; at += 1) {
     const char = text.charAt(at);
     if (char === '`') return -1;
-    if (char === '\n' && /^[ \t]*(?:\n|$)/.test(text.slice(at + 1, at + 80))) return -1;
+    if (char === '\n' && /^[ \t\r]*(?:\n|$)/.test(text.slice(at + 1, at + 80))) return -1;
     if (char !== '<') continue;
     OPEN_TAG.lastIndex = at;
     const open = OPEN_TAG.exec(text);

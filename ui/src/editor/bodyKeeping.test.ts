@@ -77,6 +77,7 @@ describe('a body another program wrote, after the first edit', () => {
   const respelled: [string, string, boolean, string][] = [
     ['raw HTML around Markdown of its own', '<details>\n<summary>More</summary>\n\nHidden *text*\n\n</details>', true,
       '<details>\n<summary>More</summary>\n\nHidden _text_\n\n</details>'],
+    ['an element across a blank line, lines ending in CR LF', '<div>\r\nOpen\r\n\r\nMore.\r\n</div>', true, '<div>\nOpen\n\nMore.\n</div>'],
     ['a break of two trailing spaces', 'Line one  \nLine two', true, 'Line one\nLine two'],
     ['a break of a backslash', 'Line one\\\nLine two', true, 'Line one\nLine two'],
     ['a break of two trailing spaces, lines read as Markdown', 'Line one  \nLine two', false, 'Line one\\\nLine two'],
