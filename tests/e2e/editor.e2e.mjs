@@ -541,7 +541,7 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
-  test('a card file another program wrote is not rewritten by a look, keeps its body when only its title changes, and its comments through an edit', async () => {
+  test('a card file another program wrote is not rewritten by a look, keeps its body when only its title changes, and its comments and raw HTML through an edit', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-foreign-'));
     try {
@@ -550,7 +550,8 @@ export function register(test, { binary, artifacts }) {
       const { root, board, ids } = await projectWithCards(page, parent, [{ title: 'Other', body: 'Another card.' }]);
       await ok(page, 'close_project');
       // As another tool writes it: CR LF, a key this program does not know, no formatting, a
-      // footnote, a hard break of two blanks, an HTML comment, a fence of tildes, an indented list.
+      // footnote, a hard break of two blanks, an HTML comment, raw HTML the editor does not read (a
+      // details block, a frame), a fence of tildes, an indented list.
       const id = 'ForeignHarbour0000001';
       const rest = [
         '',
@@ -558,6 +559,10 @@ export function register(test, { binary, artifacts }) {
         'Hard-broken line; see [[Other]].',
         '',
         '<!-- note to self: fix this -->',
+        '',
+        '<details><summary>Route</summary>Past the <kbd>north</kbd> light.</details>',
+        '',
+        '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>',
         '',
         '~~~',
         'code kept',
@@ -628,27 +633,41 @@ export function register(test, { binary, artifacts }) {
       assert.doesNotMatch(frontmatter, /tags:/, 'the keys this program does not know are gone after a write');
 
       // A real edit of the prose card, typed at the start of its body: the body is written again
-      // by this program, and keeps what the editor shows but does not edit, the HTML comment as
-      // written where it stood, the footnote marker and its note, the hard break.
+      // by this program, and keeps what the editor shows but does not edit, the HTML comment and
+      // the raw HTML as written where they stood, the footnote marker and its note, the hard break.
       await ok(page, 'set_board_sessions', {
         sessions: { sessions: { [board]: { openCardIds: [proseId, ids.Other], activeTab: proseId } }, lastSelection: { kind: 'board', id: board }, recentOpenedCardIds: [] },
       });
       await page.reload();
       const log = `[data-card-editor="${proseId}"]`;
       const logFile = () => readFileSync(join(root, 'cards', 'Log.md'), 'utf8');
-      const comment = `${log} .ProseMirror .html-comment`;
-      await page.waitForSelector(comment, { timeout: 30000 });
-      assert.equal(await page.$eval(comment, (element) => element.textContent), '<!-- note to self: fix this -->');
+      const keptPieces = `${log} .ProseMirror .kept-source`;
+      await page.waitForSelector(keptPieces, { timeout: 30000 });
+      // The comment and the raw HTML are shown as their text: none of the elements is in the page.
+      const shown = await page.$$eval(keptPieces, (elements) => elements.map((element) => element.textContent));
+      assert.deepEqual(shown, [
+        '<!-- note to self: fix this -->',
+        '<details><summary>Route</summary>Past the <kbd>north</kbd> light.</details>',
+        '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>',
+      ]);
+      assert.equal(await page.$(`${log} iframe, ${log} details, ${log} kbd`), null);
       // A click at the left end of the first line puts the caret before its first word.
       await page.click(`${log} .ProseMirror p`, { offset: { x: 2, y: 8 } });
       await page.keyboard.type('So ');
-      await page.$eval(comment, (element) => element.scrollIntoView({ block: 'center' }));
+      await page.$eval(keptPieces, (element) => element.scrollIntoView({ block: 'center' }));
       await page.screenshot({ path: join(artifacts, 'editor-foreign-comment.png') });
       // A move to another card sends the card's text to its file.
       await (await page.waitForSelector('[role="tablist"] [role="tab"]::-p-text(Other)')).click();
       await waitFor(() => logFile().includes('So She went'), 'the edit in the card file', 15000);
       const edited = logFile().replace(/\r\n/g, '\n');
       assert.match(edited, /\n\nSo She went to the harbour\[\^1\] at dawn\.\nHard-broken line; see \[\[Other\]\]\.\n\n<!-- note to self: fix this -->\n\n/);
+      assert.ok(
+        edited.includes(
+          '\n\n<details><summary>Route</summary>Past the <kbd>north</kbd> light.</details>\n\n' +
+            '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>\n\n',
+        ),
+        edited,
+      );
       assert.match(edited, /\n\n\[\^1\]: The note\.\n?$/);
     } finally {
       await app.stop();

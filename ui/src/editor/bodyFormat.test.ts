@@ -7,6 +7,7 @@ import {
   parseCardNotes,
   readCardBody,
   readScreenplayBody,
+  sanitizeEditorHtml,
   writeCardBody,
   writeScreenplayBody,
 } from './bodyFormat';
@@ -100,8 +101,9 @@ describe('prose bodies', () => {
       ['# Plain heading', /^<h1>Plain heading<\/h1>/],
       ['<img src="x" onerror="alert(1)">', /^(?!.*onerror)/],
       ['[x](javascript:alert(1))', /^(?!.*javascript)/],
-      ['Before <script>alert(1)</script> after', /^(?!.*(script|alert)).*Before/],
-      ['<iframe src="https://example.org"></iframe>\n\nKept', /^(?!.*iframe).*Kept/s],
+      // Kept as written, as text: no element of them reaches the page.
+      ['Before <script>alert(1)</script> after', /^(?!.*<script).*Before/],
+      ['<iframe src="https://example.org"></iframe>\n\nKept', /^(?!.*<iframe).*Kept/s],
       ['<a href="https://example.org" onclick="alert(1)" target="_blank">x</a>', /^<p><a href="https:\/\/example.org" target="_blank">x<\/a><\/p>/],
     ];
     for (const [body, pattern] of cases) expect(readCardBody(body, true, null), body).toMatch(pattern);
@@ -221,8 +223,9 @@ describe('an element written into a body and never closed', () => {
     }
   });
 
+  // (A body keeps such an element as written; HTML pasted in is read.)
   it.each(UNCLOSED_TAKES_THE_REST.filter((name) => name !== 'plaintext'))('<%s> closed further on is still read as an element', (name) => {
-    const html = readCardBody(`Before <${name}>held</${name}> after.\n\nNext paragraph.`, false);
+    const html = sanitizeEditorHtml(`<p>Before <${name}>held</${name}> after.</p><p>Next paragraph.</p>`);
     expect(html).not.toContain(`&lt;${name}`);
     expect(html).toContain('after.');
     expect(html).toContain('Next paragraph.');

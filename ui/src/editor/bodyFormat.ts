@@ -295,96 +295,202 @@ function finishReadHtml(body: HTMLElement, root: string | null | undefined): str
 let proseRead = false;
 
 // ---------------------------------------------------------------------------------------------
-// HTML comments
+// Kept source: HTML comments and the raw HTML the reader does not read
 
 /**
- * The attribute of the element that stands for an HTML comment of a body ("<!-- … -->"): it
- * holds the comment's exact text, which the editor shows as it is and the writer writes back
- * where it stood. The sanitiser drops real comments, and the body would lose them at its next save.
+ * The attribute of the element that stands for a piece of a body's text kept as written: an
+ * HTML comment ("<!-- … -->"), or raw HTML whose elements the reader does not read (a frame, a
+ * video, a form, a "details" block, a "div", a "kbd", a script). It holds the piece's exact
+ * text, which the editor shows as text (none of its elements reaches the page, no address of it
+ * is loaded) and the writer writes back where it stood. The sanitiser drops or flattens those
+ * elements, and the body would lose them at its next save.
  */
-export const HTML_COMMENT = 'data-html-comment';
+export const KEPT_SOURCE = 'data-kept-source';
 
 // A comment as Markdown reads one, "<!-->" and "<!--->" included.
-const COMMENT = /<!--(?:>|->|[\s\S]*?-->)/g;
-// What stands for a comment while the rest of the text is read or written: characters for
+const COMMENT = /<!--(?:>|->|[\s\S]*?-->)/y;
+// An opening and a closing tag as Markdown reads raw HTML: the name, then the attributes (each
+// value unquoted, in single or in double quotes).
+const OPEN_TAG = /<([a-z][a-z0-9-]*)((?:\s+[a-z_:][\w.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*)\s*(\/?)>/iy;
+const CLOSE_TAG = /<\/([a-z][a-z0-9-]*)\s*>/iy;
+// What stands for a kept piece while the rest of the text is read or written: characters for
 // private use around its number, which neither Markdown nor HTML gives a meaning.
-const COMMENT_MARK = /\uE000(\d+)\uE001/g;
-const commentMark = (index: number) => `\uE000${index}\uE001`;
+const KEPT_MARK = /\uE000(\d+)\uE001/g;
+const keptMark = (index: number) => `\uE000${index}\uE001`;
 
 // A "<!--" that no "-->" closes: read as a comment it would take the rest of the card with it.
 const UNCLOSED_COMMENT = '<!--';
 
 /**
- * The text with each HTML comment replaced by its mark, and the comments in their order. The
- * comments are taken out before anything else reads the text, so that no step changes them
- * (a highlight, a wiki link or a callout tag written inside one stays as written). A "<!--"
- * that no "-->" closes is taken out the same way and put back as text.
+ * The elements the reader reads on purpose: the editor's own nodes and marks, the tags this
+ * program writes (underline, superscript, subscript, strike-through, highlights, sizes, callouts,
+ * asides, captions, pictures, breaks) and tables. Raw HTML of any other element is kept as written.
  */
-function takeOutComments(text: string): { text: string; comments: string[] } {
-  const comments: string[] = [];
-  if (!text.includes(UNCLOSED_COMMENT)) return { text, comments };
-  const take = (comment: string) => commentMark(comments.push(comment) - 1);
-  return { text: text.replace(COMMENT, take).replaceAll(UNCLOSED_COMMENT, take), comments };
+const READ_ELEMENTS = new Set([
+  'p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'blockquote', 'ul', 'ol', 'li', 'pre', 'code', 'hr', 'br',
+  'b', 'strong', 'i', 'em', 'u', 's', 'strike', 'del', 'sup', 'sub', 'mark', 'img',
+  'table', 'thead', 'tbody', 'tfoot', 'tr', 'th', 'td',
+  ...BLOCK_TAGS,
+]);
+// A span is read when all it says is a text size; a link when it has an address.
+const SIZE_ONLY = /^\s+style\s*=\s*(["'])\s*font-size\s*:[^;"']*;?\s*\1$/i;
+const HAS_ADDRESS = /\shref\s*=/i;
+
+function isReadElement(name: string, attributes: string): boolean {
+  if (name === 'span') return SIZE_ONLY.test(attributes);
+  if (name === 'a') return HAS_ADDRESS.test(attributes);
+  return READ_ELEMENTS.has(name);
+}
+
+// Elements that have no end tag.
+const VOID_ELEMENTS = new Set(['area', 'base', 'col', 'embed', 'input', 'keygen', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
+// Elements whose text is not HTML: they go on to their end tag, across blank lines.
+const RAW_TEXT_ELEMENTS = new Set(['script', 'style', 'textarea', 'xmp', 'title', 'noembed', 'noframes']);
+
+/** Whether the character at `at` is escaped by the backslashes before it. */
+function escapedAt(text: string, at: number): boolean {
+  let slashes = 0;
+  while (at - slashes - 1 >= 0 && text.charAt(at - slashes - 1) === '\\') slashes += 1;
+  return slashes % 2 === 1;
 }
 
 /**
- * The comment marks of read HTML replaced: inside code by the comment's text (there it is what
- * the code says), elsewhere by the element that holds it.
+ * Where the element opened by the tag that ends at `from` ends: past its matching end tag
+ * (elements of the same name nest), or -1 when none follows within its reach. Raw text goes
+ * on to its end tag; any other element stays within its paragraph and outside code, so that it
+ * never takes a blank line or a backtick with it.
  */
-function putBackComments(body: HTMLElement, comments: readonly string[]): void {
-  if (comments.length === 0) return;
+function elementEnd(text: string, name: string, from: number): number {
+  const lower = text.toLowerCase();
+  if (RAW_TEXT_ELEMENTS.has(name)) {
+    for (let at = lower.indexOf(`</${name}`, from); at >= 0; at = lower.indexOf(`</${name}`, at + 1)) {
+      CLOSE_TAG.lastIndex = at;
+      const close = CLOSE_TAG.exec(text);
+      if (close && close[1].toLowerCase() === name) return at + close[0].length;
+    }
+    return -1;
+  }
+  let depth = 1;
+  for (let at = from; at < text.length; at += 1) {
+    const char = text.charAt(at);
+    if (char === '`') return -1;
+    if (char === '\n' && /^[ \t\r]*(?:\n|$)/.test(text.slice(at + 1, at + 80))) return -1;
+    if (char !== '<') continue;
+    OPEN_TAG.lastIndex = at;
+    const open = OPEN_TAG.exec(text);
+    if (open && open[1].toLowerCase() === name && open[3] !== '/') depth += 1;
+    CLOSE_TAG.lastIndex = at;
+    const close = open ? null : CLOSE_TAG.exec(text);
+    if (close && close[1].toLowerCase() === name && (depth -= 1) === 0) return at + close[0].length;
+  }
+  return -1;
+}
+
+/**
+ * The text with each piece kept as written replaced by its mark, and the pieces in their order:
+ * HTML comments, and raw HTML elements the reader does not read, each whole from its start tag
+ * to its end tag (or the tag alone when its end is out of reach). They are taken out before
+ * anything else reads the text, so that no step changes them (a highlight, a wiki link or a
+ * callout tag written inside one stays as written). A "<!--" that no "-->" closes is taken out
+ * the same way and put back as text.
+ */
+function takeOutKeptSource(text: string): { text: string; pieces: string[] } {
+  const pieces: string[] = [];
+  if (!text.includes('<')) return { text, pieces };
+  // The elements whose start tag was kept alone: their end tags are kept too.
+  const openAlone = new Map<string, number>();
+  let out = '';
+  let last = 0;
+  const take = (from: number, to: number) => {
+    out += text.slice(last, from) + keptMark(pieces.push(text.slice(from, to)) - 1);
+    last = to;
+  };
+  for (let at = text.indexOf('<'); at >= 0; at = text.indexOf('<', Math.max(at + 1, last))) {
+    if (at < last || escapedAt(text, at)) continue;
+    if (text.startsWith(UNCLOSED_COMMENT, at)) {
+      COMMENT.lastIndex = at;
+      take(at, COMMENT.test(text) ? COMMENT.lastIndex : at + UNCLOSED_COMMENT.length);
+      continue;
+    }
+    OPEN_TAG.lastIndex = at;
+    const open = OPEN_TAG.exec(text);
+    // A link's address in angle brackets ("](<my file.mp3>)") is no tag.
+    if (open && !text.endsWith('](', at) && !isReadElement(open[1].toLowerCase(), open[2])) {
+      const name = open[1].toLowerCase();
+      const tagEnd = at + open[0].length;
+      const end = open[3] === '/' || VOID_ELEMENTS.has(name) ? tagEnd : elementEnd(text, name, tagEnd);
+      if (end < 0) openAlone.set(name, (openAlone.get(name) ?? 0) + 1);
+      take(at, end < 0 ? tagEnd : end);
+      continue;
+    }
+    CLOSE_TAG.lastIndex = at;
+    const close = open ? null : CLOSE_TAG.exec(text);
+    if (!close) continue;
+    const name = close[1].toLowerCase();
+    const alone = openAlone.get(name) ?? 0;
+    if (alone > 0) openAlone.set(name, alone - 1);
+    // The end tag of an element the reader reads stays for it; the end tags of the others stay as written.
+    if (alone > 0 || (!READ_ELEMENTS.has(name) && name !== 'span' && name !== 'a')) take(at, at + close[0].length);
+  }
+  return { text: out + text.slice(last), pieces };
+}
+
+/**
+ * The marks of read HTML replaced: inside code by the kept text (there it is what the code
+ * says), elsewhere by the element that holds it.
+ */
+function putBackKeptSource(body: HTMLElement, pieces: readonly string[]): void {
+  if (pieces.length === 0) return;
   const walker = body.ownerDocument.createTreeWalker(body, 4 /* text */);
   const marked: Text[] = [];
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     if ((node.textContent ?? '').includes('\uE000')) marked.push(node as Text);
   }
+  const piece = (index: string) => pieces[Number(index)];
+  const asText = (text: string) => text.replace(KEPT_MARK, (all, index: string) => piece(index) ?? all);
   for (const node of marked) {
     const text = node.textContent ?? '';
-    const comment = (index: string) => comments[Number(index)];
     if (node.parentElement?.closest('code, pre')) {
-      node.textContent = text.replace(COMMENT_MARK, (all, index: string) => comment(index) ?? all);
+      node.textContent = asText(text);
       continue;
     }
-    // Split at the marks: the even parts are text, the odd ones the numbers of comments.
-    const pieces: Node[] = [];
+    // Split at the marks: the even parts are text, the odd ones the numbers of pieces.
+    const parts: Node[] = [];
     let pending = '';
-    text.split(COMMENT_MARK).forEach((part, i) => {
-      const kept = i % 2 === 1 ? comment(part) : undefined;
+    text.split(KEPT_MARK).forEach((part, i) => {
+      const kept = i % 2 === 1 ? piece(part) : undefined;
       if (kept === undefined || kept === UNCLOSED_COMMENT) {
-        pending += i % 2 === 0 ? part : (kept ?? commentMark(Number(part)));
+        pending += i % 2 === 0 ? part : (kept ?? keptMark(Number(part)));
         return;
       }
-      if (pending) pieces.push(body.ownerDocument.createTextNode(pending));
+      if (pending) parts.push(body.ownerDocument.createTextNode(pending));
       pending = '';
       const element = body.ownerDocument.createElement('span');
-      element.setAttribute(HTML_COMMENT, kept);
-      pieces.push(element);
+      element.setAttribute(KEPT_SOURCE, kept);
+      parts.push(element);
     });
-    if (pending) pieces.push(body.ownerDocument.createTextNode(pending));
-    node.replaceWith(...pieces);
+    if (pending) parts.push(body.ownerDocument.createTextNode(pending));
+    node.replaceWith(...parts);
   }
-  // A comment inside an address or a picture's text stays there as text.
+  // A piece inside an address or a picture's text stays there as text.
   body.querySelectorAll('*').forEach((element) => {
     for (const attribute of Array.from(element.attributes)) {
-      if (attribute.value.includes('\uE000')) {
-        attribute.value = attribute.value.replace(COMMENT_MARK, (all, index: string) => comments[Number(index)] ?? all);
-      }
+      if (attribute.value.includes('\uE000')) attribute.value = asText(attribute.value);
     }
   });
 }
-
 /** The editor HTML of a prose body. */
 export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
   proseRead = true;
-  const { text: withoutComments, comments } = takeOutComments(body);
-  let text = withoutComments.replace(/==([^=\n]+)==/g, '<mark>$1</mark>');
+  const { text: withoutKept, pieces } = takeOutKeptSource(body);
+  let text = withoutKept.replace(/==([^=\n]+)==/g, '<mark>$1</mark>');
   text = text.replace(
     /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/gm,
     (_all, indent: string, heading: string) => `${indent}<h1 class="title">${escapeText(heading)}</h1>`,
   );
   text = wikiLinksToAnchors(text, false);
   const html = parseSanitized(readBlocks(text, lineBreaksAsBreaks), prepareProse);
-  putBackComments(html, comments);
+  putBackKeptSource(html, pieces);
   return finishReadHtml(html, projectRoot);
 }
 
@@ -472,12 +578,12 @@ function createProseWriter(): TurndownService {
   // The service's own rules come after these; `addRule` puts each added one first, so they go in reverse.
   const rules: [string, TurndownService.Rule][] = [
     [
-      'htmlComment',
+      'keptSource',
       {
-        filter: (node) => isElement(node) && node.hasAttribute(HTML_COMMENT),
-        // A mark here, the comment itself once the text is finished: nothing after this rule
+        filter: (node) => isElement(node) && node.hasAttribute(KEPT_SOURCE),
+        // A mark here, the kept text itself once the text is finished: nothing after this rule
         // (the containers' prefixes, the taking back of escapes) changes what it says.
-        replacement: (_content, node) => commentMark(writtenComments.push((node as HTMLElement).getAttribute(HTML_COMMENT)!) - 1),
+        replacement: (_content, node) => keptMark(writtenPieces.push((node as HTMLElement).getAttribute(KEPT_SOURCE)!) - 1),
       },
     ],
     ['hardBreak', { filter: 'br', replacement: (_content, node) => (breaksAsSpaces && hasFollowingText(node) ? '\\\n' : '\n') }],
@@ -485,7 +591,7 @@ function createProseWriter(): TurndownService {
       'emptyParagraph',
       {
         filter: (node) =>
-          node.nodeName === 'P' && !hasClass(node, 'caption') && blankText(node) && !node.querySelector(`img,table,[${HTML_COMMENT}]`),
+          node.nodeName === 'P' && !hasClass(node, 'caption') && blankText(node) && !node.querySelector(`img,table,[${KEPT_SOURCE}]`),
         replacement: () => block('&nbsp;'),
       },
     ],
@@ -631,8 +737,8 @@ function hasFollowingText(node: Node): boolean {
   const parent = node.parentNode;
   return parent !== null && INLINE_PARENTS.test(parent.nodeName) && hasFollowingText(parent);
 }
-// The comments of the body being written, in the order their marks were given.
-let writtenComments: string[] = [];
+// The kept pieces of the body being written, in the order their marks were given.
+let writtenPieces: string[] = [];
 
 /**
  * The stored text of the editor's prose HTML, for a project that reads single line breaks as
@@ -644,18 +750,18 @@ export function writeCardBody(html: string, lineBreaksAsBreaks = true): string {
     const file = attachmentFile(img.getAttribute('data-attachment')) ?? attachmentFile(img.getAttribute('src'));
     if (file && isImageFile(file)) img.setAttribute('src', `attachments/${file}`);
   });
-  // A comment's element holds its text, so that nothing takes it for an empty one.
-  body.querySelectorAll(`[${HTML_COMMENT}]`).forEach((element) => {
-    element.textContent = element.getAttribute(HTML_COMMENT);
+  // A kept piece's element holds its text, so that nothing takes it for an empty one.
+  body.querySelectorAll(`[${KEPT_SOURCE}]`).forEach((element) => {
+    element.textContent = element.getAttribute(KEPT_SOURCE);
   });
   proseWriter ??= createProseWriter();
-  writtenComments = [];
+  writtenPieces = [];
   breaksAsSpaces = !lineBreaksAsBreaks;
   const text = unescapeMarkers(proseWriter.turndown(body.innerHTML)).replace(
-    COMMENT_MARK,
-    (all, index: string) => writtenComments[Number(index)] ?? all,
+    KEPT_MARK,
+    (all, index: string) => writtenPieces[Number(index)] ?? all,
   );
-  writtenComments = [];
+  writtenPieces = [];
   // An editor holding nothing shows one empty paragraph: that is an empty body, not a blank
   // line, so that opening an empty card does not give it a body of its own.
   return text.trim() === '&nbsp;' ? '' : text;

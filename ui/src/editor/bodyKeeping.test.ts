@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { readCardBody, writeCardBody } from './bodyFormat';
+import { FORBIDDEN_BODY_TAGS, readCardBody, writeCardBody } from './bodyFormat';
 import { editorWith, mountedEditorWith } from './testEditors';
 
 /** A key press as the page delivers it to the editor. */
@@ -50,12 +50,34 @@ describe('a body another program wrote, after the first edit', () => {
     ['a comment never closed stays text', '<!-- open\n\nMore.', true],
     ['a footnote marker with a name', 'Said[^note] and[^my_note].', true],
     ['an inline footnote', 'Said^[the note] so.', true],
+    ['a frame', '<iframe src="https://example.org/embed" width="560" allowfullscreen></iframe>\n\nMore.', true],
+    ['a video with its sources', '<video controls poster="still.jpg">\n<source src="clip.mp4" type="video/mp4">\nNo video.\n</video>', true],
+    ['a sound within a line', 'Hear <audio src="sea.mp3" controls></audio> this.', true],
+    ['a form with its controls', '<form action="https://example.org/go"><input name="q"><button>Go</button></form>', true],
+    ['a details block', '<details><summary>More</summary>Hidden</details>', true],
+    ['a div holding what reads as Markdown', '<div class="note">\nA *b* ==c== [[Anna]]\n</div>', true],
+    ['a span of a class, keys and an abbreviation', 'A <span class="smallcaps">word</span>, <kbd>Ctrl</kbd>+<kbd>S</kbd>, <abbr title="as soon as possible">ASAP</abbr>.', true],
+    ['a span of a colour', 'A <span style="color: red">red</span> word.', true],
+    ['an anchor without an address', '<a name="top"></a>Top.', true],
+    ['a script across a blank line', '<script>\nlet a = `x`;\n\nalert(a);\n</script>\n\nMore.', true],
+    ['a style sheet', '<style>\np { color: red; }\n</style>', true],
+    ['an element nested in its own kind', '<div><div>in</div> out</div>', true],
+    ['a comment inside raw HTML', '<div><!-- c --></div>', true],
+    ['raw HTML in a list item', '*   <kbd>A</kbd> key\n*   two', true],
+    ['raw HTML of several lines in a quote', '> <div>\n> a\n> </div>\n> said', true],
+    ['raw HTML in code stays the code', 'Type `<kbd>x</kbd>` here.\n\n```\n<div>\n```', true],
+    ['an element never closed, the rest read', '<div>\nOpen\n\nMore.', true],
+    ['an end tag alone', '</div>\n\nMore.', true],
+    ['raw HTML with a project reading lines as Markdown', 'A <kbd>Ctrl</kbd> key.', false],
   ];
   it.each(kept)('%s is kept', (_name, rest, breaks) => {
     expect(afterOneEdit(`${INTRO}\n\n${rest}`, breaks)).toBe(`${EDITED}\n\n${rest}`);
   });
 
   const respelled: [string, string, boolean, string][] = [
+    ['raw HTML around Markdown of its own', '<details>\n<summary>More</summary>\n\nHidden *text*\n\n</details>', true,
+      '<details>\n<summary>More</summary>\n\nHidden _text_\n\n</details>'],
+    ['an element across a blank line, lines ending in CR LF', '<div>\r\nOpen\r\n\r\nMore.\r\n</div>', true, '<div>\nOpen\n\nMore.\n</div>'],
     ['a break of two trailing spaces', 'Line one  \nLine two', true, 'Line one\nLine two'],
     ['a break of a backslash', 'Line one\\\nLine two', true, 'Line one\nLine two'],
     ['a break of two trailing spaces, lines read as Markdown', 'Line one  \nLine two', false, 'Line one\\\nLine two'],
@@ -79,6 +101,32 @@ describe('a body another program wrote, after the first edit', () => {
   });
 });
 
+describe('raw HTML kept as written', () => {
+  // The elements a kept piece could bring into the page, were it read as HTML.
+  const ACTIVE = [...FORBIDDEN_BODY_TAGS, 'script', 'details', 'summary', 'div', 'kbd', 'abbr', '[src]', '[style]', '[class="smallcaps"]'].join(',');
+  const cases: [string, string][] = [
+    ['a frame', '<iframe src="https://example.org/embed"></iframe>'],
+    ['a video', '<video src="clip.mp4" autoplay></video>'],
+    ['a script', '<script>alert(1)</script>'],
+    ['a picture inside a div', '<div><img src="https://example.org/a.png"></div>'],
+    ['a style sheet', '<style>body { display: none }</style>'],
+    ['a form', '<form><input autofocus onfocus="alert(1)"></form>'],
+    ['a details block', '<details open><summary>More</summary>Hidden</details>'],
+    ['keys and a span of a class', '<kbd>K</kbd> <span class="smallcaps">w</span> <abbr title="t">A</abbr>'],
+  ];
+  it.each(cases)('%s is shown as its text, none of its elements in the page', (_name, html) => {
+    const read = readCardBody(`${INTRO}\n\n${html}`, true, null);
+    const parsed = document.createElement('template');
+    parsed.innerHTML = read;
+    expect(parsed.content.querySelector(ACTIVE)).toBeNull();
+    const editor = mountedEditorWith(read);
+    expect(editor.view.dom.querySelector(ACTIVE)).toBeNull();
+    // Each case is its pieces side by side.
+    const shown = [...editor.view.dom.querySelectorAll('.kept-source')].map((element) => element.textContent);
+    expect(shown.join(' ')).toBe(html);
+  });
+});
+
 describe('a comment in the editor', () => {
   const BODY = 'Before <!-- note --> after.';
   // The comment stands right after "Before " in the paragraph.
@@ -86,7 +134,7 @@ describe('a comment in the editor', () => {
 
   it('shows its text as it is and takes no typing inside it', () => {
     const editor = mountedEditorWith(readCardBody(BODY, true, null));
-    const shown = editor.view.dom.querySelector('.html-comment') as HTMLElement;
+    const shown = editor.view.dom.querySelector('.kept-source') as HTMLElement;
     expect(shown.textContent).toBe('<!-- note -->');
     expect(shown.contentEditable).toBe('false');
   });

@@ -14,7 +14,7 @@ import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { Table, TableCell, TableHeader, TableRow } from '@tiptap/extension-table';
 import Image from '@tiptap/extension-image';
 import Link from '@tiptap/extension-link';
-import { FONT_SIZE_STEPS, HTML_COMMENT, imageWidth, nextScreenplayElement, screenplayElementAfter } from './bodyFormat';
+import { FONT_SIZE_STEPS, imageWidth, KEPT_SOURCE, nextScreenplayElement, screenplayElementAfter } from './bodyFormat';
 import { cleanPastedHtml } from './paste';
 import { CommentMarks } from './commentMarks';
 import { MentionMarks } from './mentionMarks';
@@ -122,12 +122,13 @@ export const Caption = Node.create({
 });
 
 /**
- * An HTML comment of the body: a word-sized piece the author reads but does not edit in place,
- * holding the comment's exact text. It goes as a whole, like a picture, with the keys that
- * delete the character before or after the caret, and comes back with undo.
+ * A piece of the body kept as written (an HTML comment, raw HTML the reader does not read): a
+ * word-sized piece the author reads but does not edit in place, holding the piece's exact text,
+ * shown as text. It goes as a whole, like a picture, with the keys that delete the character
+ * before or after the caret, and comes back with undo.
  */
-export const HtmlComment = Node.create({
-  name: 'htmlComment',
+export const KeptSource = Node.create({
+  name: 'keptSource',
   group: 'inline',
   inline: true,
   atom: true,
@@ -136,13 +137,13 @@ export const HtmlComment = Node.create({
     return {
       text: {
         default: '',
-        parseHTML: (element) => element.getAttribute(HTML_COMMENT) ?? '',
+        parseHTML: (element) => element.getAttribute(KEPT_SOURCE) ?? '',
         renderHTML: () => ({}),
       },
     };
   },
-  parseHTML: () => [{ tag: `span[${HTML_COMMENT}]`, priority: 60 }],
-  renderHTML: ({ node }) => ['span', { [HTML_COMMENT]: node.attrs.text, class: 'html-comment' }, node.attrs.text],
+  parseHTML: () => [{ tag: `span[${KEPT_SOURCE}]`, priority: 60 }],
+  renderHTML: ({ node }) => ['span', { [KEPT_SOURCE]: node.attrs.text, class: 'kept-source' }, node.attrs.text],
   addKeyboardShortcuts() {
     const deleteBeside = (before: boolean) => () => {
       const { selection } = this.editor.state;
@@ -414,7 +415,7 @@ export function proseExtensions(extra: AnyExtension[] = []): AnyExtension[] {
     FontSizeAttribute,
     Highlight,
     CardImage,
-    HtmlComment,
+    KeptSource,
     Callout,
     Aside,
     Caption,
