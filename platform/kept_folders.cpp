@@ -16,8 +16,10 @@ struct Keepings {
   std::map<std::string, std::vector<const KeptFolder*>, std::less<>> by_root;
 };
 
+// Never destroyed: a thread still running as the process ends (an index rebuild, a command's
+// write) may let go of a keeping or ask one after the statics have gone.
 Keepings& keepings() {
-  static Keepings kept;
+  static Keepings& kept = *new Keepings;
   return kept;
 }
 
