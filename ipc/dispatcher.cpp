@@ -54,8 +54,7 @@ void run_guarded(const Command& command, Invoke&& invoke, const CommandContext& 
   std::shared_ptr<const workspace::FolderStanding> held;
   try {
     if ((command.traits & kBesideTheProject) == 0 && context.services.workspace) {
-      held = context.services.workspace->folder_standing(context.window_label);
-      if (workspace::WorkspaceStatus standing = context.services.workspace->check_window_folder(context.window_label);
+      if (workspace::WorkspaceStatus standing = context.services.workspace->check_window_folder(context.window_label, &held);
           !standing) {
         responder.reject(standing.message());
         return;

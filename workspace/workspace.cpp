@@ -167,14 +167,10 @@ WorkspaceStatus standing_status(const std::shared_ptr<const FolderStanding>& sta
 
 }  // namespace
 
-WorkspaceStatus Workspace::check_window_folder(std::string_view window) {
+WorkspaceStatus Workspace::check_window_folder(std::string_view window, std::shared_ptr<const FolderStanding>* held) {
   return guarded([&]() -> WorkspaceStatus {
-    std::shared_ptr<const FolderStanding> standing;
-    {
-      Guard lock = workspace_lock_.lock();
-      const ProjectSession* session = find_session(window);
-      if (session != nullptr) standing = session->standing;
-    }
+    std::shared_ptr<const FolderStanding> standing = folder_standing(window);
+    if (held != nullptr) *held = standing;
     return standing_status(standing);
   });
 }

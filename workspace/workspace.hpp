@@ -216,8 +216,10 @@ class Workspace {
   WorkspaceResult<std::filesystem::path> project_root_for_window(std::string_view window);
   // Whether the window's folder still holds its project (FolderStanding): folder_gone_text or
   // folder_replaced_text when not; nothing to say for a window without a project. Every command of
-  // a project's window asks it before it runs.
-  WorkspaceStatus check_window_folder(std::string_view window);
+  // a project's window asks it before it runs; given `held`, the standing asked is put there, so
+  // that the command can hold it while it runs (folder_standing) without looking it up again.
+  WorkspaceStatus check_window_folder(std::string_view window,
+                                      std::shared_ptr<const FolderStanding>* held = nullptr);
   // The window's folder standing, or none without a project. A job that writes under the folder
   // after it started (the index worker) holds it until it is done: the folder stays checked after
   // the window closed, so nothing of it lands in a folder gone or another project put in its place.
@@ -235,10 +237,8 @@ class Workspace {
   template <class Read>
   auto read_session(std::string_view window, Read&& read)
       -> std::invoke_result_t<Read&, const std::filesystem::path&, const model::Project&> {
-    PoisoningMutex::Guard lock = workspace_lock_.lock();
-    const ProjectSession* session = find_session(window);
-    if (session == nullptr) return WorkspaceError::no_project_open();
-    return read(session->root, *session->project);
+    return read_session_cards(window, [&](const std::filesystem::path& root, const model::Project& project,
+                                          model::CardPlaces&) { return read(root, project); });
   }
   // read_session's `read(root, project, places)` also given the session's card places, kept from
   // one read to the next.
