@@ -7,7 +7,7 @@ store's test of folders kept by sync tools.
 Folder A's content is first synced to B (B starts empty). Then both engines are paused, <file>
 (relative to the folders) is written with <text A> in A and <text B> in B, so that both sides
 changed it since they last agreed, and the engines are resumed. The script waits until the
-engines agree again and a conflict copy of the file stands in one of the folders, prints the
+engines agree again and a conflict copy of the file stands in both folders, prints the
 conflict copy's path relative to its folder, and stops the engines. Exits non-zero (with the
 engines' logs) when that does not happen in time.
 """
@@ -36,7 +36,9 @@ class Engine:
         self.folder = folder
         self.gui_port = free_port()
         self.listen_port = free_port()
-        self.api_key = "norvi-test-" + os.path.basename(home)
+        # Unique per run: a twin run beside this one that happened to pick the same port must not
+        # be taken for this engine.
+        self.api_key = "norvi-test-" + os.urandom(8).hex()
         out = subprocess.run(["syncthing", "generate", f"--home={home}", "--no-default-folder"],
                              capture_output=True, text=True, check=True)
         self.device_id = re.search(r"Device ID: (\S+)", out.stdout + out.stderr).group(1)
@@ -173,12 +175,15 @@ def main():
         time.sleep(1)
         a.resume(b)
         b.resume(a)
-        wait_for("a conflict copy", lambda: (conflict_copies(folder_a, os.path.basename(file_name))
-                                             or conflict_copies(folder_b, os.path.basename(file_name)))
-                 and a.settled(b) and b.settled(a))
-        copies = conflict_copies(folder_a, os.path.basename(file_name)) + \
-            conflict_copies(folder_b, os.path.basename(file_name))
-        print(copies[0])
+        # The engine that loses makes the copy in its own folder and only then announces it, so
+        # both engines can look settled for a moment before the other side has it: wait until the
+        # same copy stands in both folders.
+        def copied_to_both():
+            here = conflict_copies(folder_a, os.path.basename(file_name))
+            there = conflict_copies(folder_b, os.path.basename(file_name))
+            return here if here and sorted(here) == sorted(there) else None
+        wait_for("a conflict copy in both folders", lambda: copied_to_both() and a.settled(b) and b.settled(a))
+        print(copied_to_both()[0])
     except TimeoutError as waited:
         print(f"sync_engine_pair: timed out waiting for {waited}", file=sys.stderr)
         for engine in (a, b):
