@@ -81,7 +81,7 @@ export interface ProjectSettingsDialogProps {
 }
 
 /** A field's label, edited in place and stored when it loses the focus or Enter is pressed. */
-function FieldLabel({ fieldKey, label, onRename }: { fieldKey: string; label: string; onRename: (key: string, label: string) => Promise<unknown> }) {
+export function FieldLabel({ fieldKey, label, onRename }: { fieldKey: string; label: string; onRename: (key: string, label: string) => Promise<unknown> }) {
   const { value: text, setValue: setText, commit } = useLeftText('projectFieldLabel', label, (typed) => {
     const trimmed = typed.trim();
     if (!trimmed || trimmed === label) {

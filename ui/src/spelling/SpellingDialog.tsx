@@ -109,7 +109,7 @@ function CheckSection({ fieldTexts, onJumpToIssue }: { fieldTexts: FieldText[]; 
 const inputClass = 'h-8 w-full rounded-md border border-line bg-surface px-2 text-sm text-ink placeholder:text-ink-faint focus:border-accent outline-none';
 
 /** A text box that stores its trimmed text (empty as none) when it loses the focus or on Enter. */
-function OverrideField({ label, placeholder, value, onStore }: { label: string; placeholder: string; value: string | null; onStore: (value: string | null) => void }) {
+export function OverrideField({ label, placeholder, value, onStore }: { label: string; placeholder: string; value: string | null; onStore: (value: string | null) => void }) {
   const { value: text, setValue: setText, commit: store } = useLeftText('spellingOverride', value ?? '', (typed) => {
     const next = typed.trim() || null;
     if (next !== value) onStore(next);
