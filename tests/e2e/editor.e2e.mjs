@@ -73,6 +73,32 @@ async function openLink(page, selector) {
   await open.click();
 }
 
+/** Asks the program to end at once (no pause for a save), then starts it again on the same profile with the project open. */
+async function quitAndStartAgain(binary, app, page, profile, root) {
+  page.evaluate(() => window.__norvi.invoke('exit_app')).catch(() => {});
+  await waitFor(() => app.exited() !== null, 'norvi to exit', 15000);
+  assert.equal(app.exited().code, 0);
+  await app.stop();
+  const again = await launchNorvi(binary, { env: profile });
+  const shown = await appPage(again.browser);
+  await shown.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+  await ok(shown, 'open_project', { root });
+  return { app: again, page: shown };
+}
+
+/** Chooses `words` from the caret with Shift and the arrow `key`, and opens the context menu on them. */
+async function chooseAndRightClick(page, words, key) {
+  await page.keyboard.down('Shift');
+  for (let i = 0; i < words.length; i++) await page.keyboard.press(key);
+  await page.keyboard.up('Shift');
+  assert.equal(await page.evaluate(() => window.getSelection()?.toString()), words);
+  const box = await page.evaluate(() => {
+    const rect = window.getSelection().getRangeAt(0).getBoundingClientRect();
+    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+  });
+  await page.mouse.click(box.x, box.y, { button: 'right' });
+}
+
 const bodyText = (page, card) => page.$eval(`[data-card-editor="${card}"] .ProseMirror`, (e) => e.innerText);
 
 export function register(test, { binary, artifacts }) {
@@ -202,15 +228,7 @@ export function register(test, { binary, artifacts }) {
       // Text chosen with the keyboard becomes a note on the notes board through the context menu.
       await page.keyboard.type(' with Captain Reed');
       for (let i = 0; i < 'Captain Reed'.length; i++) await page.keyboard.press('ArrowLeft');
-      await page.keyboard.down('Shift');
-      for (let i = 0; i < 'Captain Reed'.length; i++) await page.keyboard.press('ArrowRight');
-      await page.keyboard.up('Shift');
-      assert.equal(await page.evaluate(() => window.getSelection()?.toString()), 'Captain Reed');
-      const box = await page.evaluate(() => {
-        const rect = window.getSelection().getRangeAt(0).getBoundingClientRect();
-        return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
-      });
-      await page.mouse.click(box.x, box.y, { button: 'right' });
+      await chooseAndRightClick(page, 'Captain Reed', 'ArrowRight');
       const createNote = await page.waitForSelector('[role="menuitem"]::-p-text(Create note)', { timeout: 15000 });
       await createNote.hover();
       const target = await page.waitForSelector('[role="menuitem"]::-p-text(People)', { timeout: 15000 });
@@ -346,15 +364,7 @@ export function register(test, { binary, artifacts }) {
       // The program quit right after the title was typed in a tab, the focus still in it.
       await showAsTab(page, board, ids.Market);
       await retitle(page, ids.Market, 'Market day');
-      page.evaluate(() => window.__norvi.invoke('exit_app')).catch(() => {});
-      await waitFor(() => app.exited() !== null, 'norvi to exit', 15000);
-      assert.equal(app.exited().code, 0);
-      await app.stop();
-
-      app = await launchNorvi(binary, { env: profile });
-      page = await appPage(app.browser);
-      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
-      await ok(page, 'open_project', { root });
+      ({ app, page } = await quitAndStartAgain(binary, app, page, profile, root));
       await showAsTab(page, board, ids.Market);
       const market = `[data-card-editor="${ids.Market}"]`;
       assert.equal(await page.$eval(`${market} input[aria-label="Card title"]`, (input) => input.value), 'Market day');
@@ -368,6 +378,42 @@ export function register(test, { binary, artifacts }) {
       await waitFor(() => app.exited() !== null, 'norvi to exit', 15000);
       assert.match(cardBodyOnDisk(root, ids.Market), /The stalls opened late\./);
       assert.match(cardFileOnDisk(root, ids.Market), /^title: Market day$/m);
+    } finally {
+      await app.stop();
+      rmSync(base, { recursive: true, force: true });
+    }
+  });
+
+  test('a comment note and a caption typed and not submitted are kept as the program quits, the focus still in the caption', async () => {
+    const base = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-unsent-'));
+    const profile = profileIn(base, 'home');
+    let app = await launchNorvi(binary, { env: profile });
+    try {
+      let page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const { root, board, ids } = await projectWithCards(page, base, [{ title: 'Harbour', body: 'The boats' }]);
+      const card = ids.Harbour;
+      const editor = `[data-card-editor="${card}"]`;
+      await showAsTab(page, board, card);
+      // A comment on the last word, its note typed and neither Done nor Cancel pressed.
+      await page.click(`${editor} .ProseMirror p`);
+      await page.keyboard.press('End');
+      await chooseAndRightClick(page, 'boats', 'ArrowLeft');
+      await (await page.waitForSelector('[role="menuitem"]::-p-text(Add comment)', { timeout: 15000 })).click();
+      await page.waitForSelector('textarea[aria-label="Comment note"]', { timeout: 15000 });
+      await page.type('textarea[aria-label="Comment note"]', 'count them at dawn');
+      // A caption typed in its bar, the focus left in it.
+      await page.click(`${editor} .ProseMirror p`);
+      await page.keyboard.press('End');
+      await (await openMenuItem(page, 'Format', 'Caption…')).click();
+      await page.waitForSelector(`${editor} form[aria-label="Caption"] input[aria-label="Caption text"]`, { timeout: 15000 });
+      await page.keyboard.type('The harbour at night');
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Caption text');
+      await page.screenshot({ path: join(artifacts, 'editor-unsent-comment-and-caption.png') });
+      ({ app, page } = await quitAndStartAgain(binary, app, page, profile, root));
+      const comments = await ok(page, 'list_inline_comments', { card });
+      assert.deepEqual(comments.map((c) => [c.anchor.excerpt, c.body]), [['boats', 'count them at dawn']]);
+      assert.match(cardBodyOnDisk(root, card), /<caption label="figure">\s*The harbour at night\s*<\/caption>/);
     } finally {
       await app.stop();
       rmSync(base, { recursive: true, force: true });

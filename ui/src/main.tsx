@@ -7,7 +7,7 @@ import { readOpeningAtStart } from './shell/openingAtStart';
 import { backend, registerUsageListeners } from './native/backend';
 import { readPreferencesAtStart } from './native/preferences';
 import { setWorkspace } from './workspace/workspaceStore';
-import { answerDraftFlushRequests } from './editor/draftFlushes';
+import { answerDraftFlushRequests } from './kit/draftFlushes';
 import { leaveOutMissingFonts } from './kit/fontStack';
 import './styles/app.css';
 

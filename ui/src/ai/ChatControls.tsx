@@ -4,6 +4,7 @@
 import { ChevronDown, Loader2, MessageSquarePlus, Pencil, Send, Sparkles, Square, Trash2, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
+import { useFlushCommit } from '../kit/draftFlushes';
 import { focusIsLost, mayTakeFocus, useFocusBackAfterSwap } from '../kit/focusReturn';
 import { focusRovingStop, roving } from '../kit/roving';
 import { type ConversationSummary, conversationTypeLabel } from '../native/conversation';
@@ -83,13 +84,21 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
   useEffect(() => {
     if (open) focusRovingStop(listbox.current);
   }, [open]);
+  // The title being typed is saved as Save would when the window goes with the field open (once);
+  // only Escape drops it.
+  const renameSent = useRef<string | null>(null);
+  useFlushCommit('conversationTitle', () => {
+    if (renaming === null || !current || renaming === current.title || renaming === renameSent.current) return;
+    renameSent.current = renaming;
+    onRename(current.id, renaming);
+  });
   if (renaming !== null && current) {
     return (
       <form
         className="flex min-w-0 flex-1 items-center gap-1"
         onSubmit={(e) => {
           e.preventDefault();
-          onRename(current.id, renaming);
+          if (renaming !== renameSent.current) onRename(current.id, renaming);
           setRenaming(null);
         }}
       >
@@ -165,6 +174,7 @@ export function ConversationPicker({ list, current, onSelect, onNew, onRename, o
         <>
           <Button type="button" size="icon" aria-label="Rename conversation" title="Rename" onClick={() => {
               swapper.current = 'Rename conversation';
+              renameSent.current = null;
               setRenaming(current.title);
             }}
             className="size-7"

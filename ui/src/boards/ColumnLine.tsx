@@ -1,7 +1,7 @@
 // The line over a card where a new column begins in sequential reading: the section path with
 // its editable section name, or the column's name alone, in small capitals. The continuous
 // document's headers and the card editor's header in continuous mode both draw it.
-import { useEffect, useRef, useState } from 'react';
+import { useLeftText } from '../kit/draftFlushes';
 import { sectionPathOf } from './sections';
 import type { BoardRecord } from '../native/records';
 
@@ -38,17 +38,7 @@ export function ColumnLine({ board, columnId, columnName, onRename }: ColumnLine
 }
 
 function SectionNameField({ name, onCommit }: { name: string; onCommit: (name: string) => void }) {
-  const [value, setValue] = useState(name);
-  const committed = useRef(name);
-  useEffect(() => {
-    committed.current = name;
-    setValue(name);
-  }, [name]);
-  const commit = () => {
-    if (value === committed.current) return;
-    committed.current = value;
-    onCommit(value);
-  };
+  const { value, setValue, commit, restore } = useLeftText('columnLineSection', name, onCommit);
   // The field is as wide as its text in the line's capitals and spacing: an invisible copy of the
   // text in the same grid cell gives the width, so that no letter is cut.
   const text = 'rounded px-1 uppercase tracking-[0.12em]';
@@ -67,7 +57,7 @@ function SectionNameField({ name, onCommit }: { name: string; onCommit: (name: s
           e.stopPropagation();
           if (e.key === 'Enter') e.currentTarget.blur();
           if (e.key === 'Escape') {
-            setValue(committed.current);
+            restore();
             const input = e.currentTarget;
             requestAnimationFrame(() => input.blur());
           }

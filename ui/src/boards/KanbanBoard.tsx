@@ -4,6 +4,7 @@
 import { ArrowLeft, ArrowRight, ChevronDown, ChevronRight, Pencil, Plus, Trash2, ZoomIn, ZoomOut, RotateCcw } from 'lucide-react';
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import { Button } from '../kit/Button';
+import { useFlushCommit, useLeftText } from '../kit/draftFlushes';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { mergeClassNames } from '../kit/classNames';
 import { CardMenu, type CardMenuActions } from './CardMenu';
@@ -92,7 +93,31 @@ function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) 
   const slotRef = useRef<HTMLButtonElement>(null);
   const highlighted = controller.highlight === cell;
   const tabIndex = ctx.tabStop === cell ? 0 : -1;
-  if (ctx.newCardColumn !== columnId)
+  const open = ctx.newCardColumn === columnId;
+  // The title being sent: a flush that comes while it is created does not create it again.
+  const sending = useRef<string | null>(null);
+  const closeField = (refocus: boolean) => {
+    setTitle('');
+    ctx.setNewCardColumn(null);
+    if (refocus) focusCellLater(cell);
+  };
+  const create = async () => {
+    const trimmed = title.trim();
+    if (!open || !trimmed || sending.current === trimmed) return;
+    sending.current = trimmed;
+    const before = new Set((board.columns.find((c) => c.id === columnId)?.placements ?? []).map((p) => p.card));
+    const state = await controller.run(() => props.backend.createCard(board.id, columnId, trimmed));
+    if (!state || state.kind !== 'project-open') {
+      sending.current = null;
+      return;
+    }
+    const after = (state.project.boards.find((b) => b.id === board.id)?.columns ?? []).find((c) => c.id === columnId);
+    const added = (after?.placements ?? []).find((p) => !before.has(p.card));
+    if (added) controller.setHighlight(added.card);
+    closeField(false);
+  };
+  useFlushCommit('newCardTitle', create);
+  if (!open)
     return (
       <button
         ref={slotRef}
@@ -112,24 +137,11 @@ function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) 
         <Plus aria-hidden className="size-4" /> New card
       </button>
     );
-  const closeField = (refocus: boolean) => {
-    setTitle('');
-    ctx.setNewCardColumn(null);
-    if (refocus) focusCellLater(cell);
-  };
   return (
     <form
-      onSubmit={async (e) => {
+      onSubmit={(e) => {
         e.preventDefault();
-        const trimmed = title.trim();
-        if (!trimmed) return;
-        const before = new Set((board.columns.find((c) => c.id === columnId)?.placements ?? []).map((p) => p.card));
-        const state = await controller.run(() => props.backend.createCard(board.id, columnId, trimmed));
-        if (!state || state.kind !== 'project-open') return;
-        const after = (state.project.boards.find((b) => b.id === board.id)?.columns ?? []).find((c) => c.id === columnId);
-        const added = (after?.placements ?? []).find((p) => !before.has(p.card));
-        if (added) controller.setHighlight(added.card);
-        closeField(false);
+        void create();
       }}
     >
       <input
@@ -137,7 +149,10 @@ function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) 
         aria-label="Card title"
         placeholder="Card title"
         value={title}
-        onChange={(e) => setTitle(e.target.value)}
+        onChange={(e) => {
+          sending.current = null;
+          setTitle(e.target.value);
+        }}
         onBlur={() => title.trim() === '' && closeField(false)}
         onKeyDown={(e) => {
           if (e.key === 'Escape') {
@@ -371,8 +386,9 @@ function ColumnRow({ ctx, ids, section }: { ctx: ViewContext; ids: string[]; sec
 }
 
 function SectionName({ ctx, node }: { ctx: ViewContext; node: SectionNode }) {
-  const [value, setValue] = useState(node.name);
-  useEffect(() => setValue(node.name), [node.name]);
+  const { value, setValue, commit } = useLeftText('boardSection', node.name, (name) =>
+    ctx.controller.run(() => ctx.props.backend.renameSection(ctx.board.id, node.id, name)),
+  );
   return (
     <input
       aria-label="Section name"
@@ -380,7 +396,7 @@ function SectionName({ ctx, node }: { ctx: ViewContext; node: SectionNode }) {
       value={value}
       onChange={(e) => setValue(e.target.value)}
       onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
-      onBlur={() => value !== node.name && void ctx.controller.run(() => ctx.props.backend.renameSection(ctx.board.id, node.id, value))}
+      onBlur={commit}
       className="w-72 min-w-[8rem] max-w-full rounded-md bg-transparent px-1.5 py-0.5 text-sm font-semibold text-ink outline-none placeholder:text-ink-faint hover:bg-hover/60 focus:bg-surface focus:ring-1 focus:ring-accent"
     />
   );

@@ -3,6 +3,7 @@
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { mergeClassNames } from '../kit/classNames';
+import { useLeftText } from '../kit/draftFlushes';
 import { CardMenu } from './CardMenu';
 import { CardTitle, cardImageUrl } from './CardTile';
 import type { BoardController } from './boardController';
@@ -31,33 +32,18 @@ export function listCellText(field: FieldSchema, value: FieldValue | undefined):
 
 function TextCell({ card, field, label, onCommit }: { card: CardRecord; field: FieldSchema; label: string; onCommit: (value: string) => Promise<boolean> }) {
   const stored = (card.fields ?? {})[field.key];
-  const initial = typeof stored === 'string' ? stored : '';
-  const [value, setValue] = useState(initial);
-  const committed = useRef(initial);
-  useEffect(() => {
-    committed.current = initial;
-    setValue(initial);
-  }, [initial]);
-  const commit = async () => {
-    if (value === committed.current) return;
-    const previous = committed.current;
-    committed.current = value;
-    if (!(await onCommit(value))) {
-      committed.current = previous;
-      setValue(previous);
-    }
-  };
+  const { value, setValue, commit, restore } = useLeftText('listCell', typeof stored === 'string' ? stored : '', onCommit);
   return (
     <input
       aria-label={label}
       value={value}
       onChange={(e) => setValue(e.target.value)}
-      onBlur={() => void commit()}
+      onBlur={commit}
       onKeyDown={(e) => {
         if (e.key === 'Enter') e.currentTarget.blur();
         if (e.key === 'Escape') {
           e.preventDefault();
-          setValue(committed.current);
+          restore();
           const input = e.currentTarget;
           requestAnimationFrame(() => input.blur());
         }

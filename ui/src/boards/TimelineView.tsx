@@ -72,6 +72,7 @@ import { sameItems, useKeptWhileEqual } from '../kit/latest';
 import { drawnTiles, firstInSight, useTileWindow, type TileAxis } from './tileWindow';
 import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { closeOnEscape } from '../kit/sideFocus';
+import { useFlushCommit } from '../kit/draftFlushes';
 import { slotKeyboardCoordinates } from './slotKeys';
 
 export interface TimelineViewProps {
@@ -206,6 +207,18 @@ export function TimelineView(props: TimelineViewProps) {
   const buttonMove = useMemo(() => buttonMoves(items), [items]);
 
   const run = (call: () => Promise<WorkspaceState>) => runWorkspaceCommand(call, setWorkspace, props.onError);
+  // A period's label is renamed as its input is left, or as the window goes with the input open
+  // (once: the name last sent for the label is not sent again).
+  const labelSent = useRef<string | null>(null);
+  const renameLabel = (id: string, text: string) => {
+    const label = items.find((item) => item.kind === 'label' && item.id === id);
+    if (!text || label?.kind !== 'label' || text === label.text || labelSent.current === `${id}\n${text}`) return;
+    labelSent.current = `${id}\n${text}`;
+    void run(() => backend.renameTimelineLabel(board.id, id, text));
+  };
+  const labelTyped = useRef(editingLabel);
+  labelTyped.current = editingLabel;
+  useFlushCommit('timelineLabel', () => labelTyped.current && renameLabel(labelTyped.current.id, labelTyped.current.text.trim()));
   const sendView = (change: { orientation?: TimelineOrientation; zoom?: number; fieldFilter?: TimelineFieldFilter | null }) =>
     run(() =>
       backend.updateTimelineView(
@@ -505,7 +518,7 @@ export function TimelineView(props: TimelineViewProps) {
       const text = editingLabel?.text.trim() ?? '';
       setEditingLabel(null);
       focusItem(item.id);
-      if (commit && text && text !== item.text) void run(() => backend.renameTimelineLabel(board.id, item.id, text));
+      if (commit) renameLabel(item.id, text);
     };
     return (
       <div key={item.id} tabIndex={0} data-timeline-item-id={item.id} className={mergeClassNames('group/label flex items-center gap-1.5 rounded-md py-1 outline-none focus-visible:ring-2 focus-visible:ring-accent', !vertical && 'flex-wrap')}>
@@ -527,7 +540,10 @@ export function TimelineView(props: TimelineViewProps) {
           <h3 className={mergeClassNames('min-w-0 text-sm font-semibold uppercase tracking-wide text-ink', vertical ? 'truncate' : 'order-first w-full break-words')}>{item.text}</h3>
         )}
         <span className="sr-only">{count} cards in period</span>
-        <Button size="icon" className="size-6" aria-label={`Rename ${item.text}`} title="Rename label" onClick={() => setEditingLabel({ id: item.id, text: item.text })}>
+        <Button size="icon" className="size-6" aria-label={`Rename ${item.text}`} title="Rename label" onClick={() => {
+            labelSent.current = null;
+            setEditingLabel({ id: item.id, text: item.text });
+          }}>
           <Pencil />
         </Button>
         <span className="flex opacity-0 transition-opacity focus-within:opacity-100 group-hover/label:opacity-100">

@@ -6,8 +6,10 @@ import { EDITOR_BAR_FIELD, EditorBar } from './EditorBar';
 
 export function CaptionBar({ editor, onClose }: { editor: Editor; onClose: () => void }) {
   const existing = currentCaption(editor.state);
-  const [label, setLabel] = useState<string>(existing?.node.attrs.label ?? 'figure');
-  const [text, setText] = useState(existing?.node.textContent ?? '');
+  // What the bar opened with: the caption it edits, or the default label and no text.
+  const [opened] = useState(() => ({ label: String(existing?.node.attrs.label ?? 'figure'), text: existing?.node.textContent ?? '' }));
+  const [label, setLabel] = useState<string>(opened.label);
+  const [text, setText] = useState(opened.text);
   const input = useRef<HTMLInputElement | null>(null);
   useEffect(() => input.current?.focus(), []);
   const submit = () => {
@@ -16,7 +18,14 @@ export function CaptionBar({ editor, onClose }: { editor: Editor; onClose: () =>
     editor.commands.focus();
   };
   return (
-    <EditorBar label="Caption" submitLabel={existing ? 'Change caption' : 'Add caption'} onSubmit={submit} onClose={onClose}>
+    <EditorBar
+      field="captionBar"
+      label="Caption"
+      submitLabel={existing ? 'Change caption' : 'Add caption'}
+      typed={existing ? label !== opened.label || text !== opened.text : text.trim() !== ''}
+      onSubmit={submit}
+      onClose={onClose}
+    >
       <label className="flex items-center gap-1.5">
         Label
         <input aria-label="Caption label" value={label} onChange={(event) => setLabel(event.target.value)} className={`${EDITOR_BAR_FIELD} w-24`} />

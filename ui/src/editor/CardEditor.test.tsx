@@ -7,7 +7,7 @@ import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import type { Editor } from '@tiptap/core';
 import { withoutLayout } from '../test/noLayout';
-import { flushAllDrafts } from './draftFlushes';
+import { flushAllDrafts } from '../kit/draftFlushes';
 import { SAVE_PATHS, type SavePath } from './surfaceSaves';
 import { watchWorkspace } from '../test/workspace';
 

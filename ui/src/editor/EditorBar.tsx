@@ -1,24 +1,38 @@
 // A bar under the card editor's header that writes one thing into the card (a caption, a
-// note): its inputs, the button that applies them and Cancel. Escape closes it.
-import type { ReactNode } from 'react';
+// note): its inputs, the button that applies them and Cancel. Escape closes it. The bar stays
+// while the focus is elsewhere; what it holds when the window goes is applied then, as its button
+// would (before the card's drafts are sent).
+import { useRef, type ReactNode } from 'react';
+import { type LeftField, useFlushCommit } from '../kit/draftFlushes';
 
 export const EDITOR_BAR_FIELD = 'h-7 rounded-md border border-line bg-panel px-2 text-xs text-ink outline-none focus:border-accent';
 
 export function EditorBar({
+  field,
   label,
   submitLabel,
+  typed,
   canSubmit = true,
   onSubmit,
   onClose,
   children,
 }: {
+  field: LeftField;
   label: string;
   submitLabel: string;
+  /** Whether the bar holds something the author typed (nothing is applied for a bar only opened). */
+  typed: boolean;
   canSubmit?: boolean;
   onSubmit: () => void;
   onClose: () => void;
   children: ReactNode;
 }) {
+  const flushed = useRef(false);
+  useFlushCommit(field, () => {
+    if (!typed || !canSubmit || flushed.current) return;
+    flushed.current = true;
+    onSubmit();
+  });
   return (
     <form
       aria-label={label}

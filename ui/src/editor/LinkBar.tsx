@@ -10,7 +10,8 @@ export function LinkBar({ editor, onClose }: { editor: Editor; onClose: () => vo
   const existing = editor.isActive('link') ? String(editor.getAttributes('link').href ?? '') : '';
   const { empty } = editor.state.selection;
   const asksText = empty && !existing;
-  const [address, setAddress] = useState(existing);
+  const [opened] = useState(existing);
+  const [address, setAddress] = useState(opened);
   const [text, setText] = useState('');
   const [error, setError] = useState<string | null>(null);
   const input = useRef<HTMLInputElement | null>(null);
@@ -31,7 +32,15 @@ export function LinkBar({ editor, onClose }: { editor: Editor; onClose: () => vo
     editor.commands.focus();
   };
   return (
-    <EditorBar label="Link" submitLabel={existing ? 'Change link' : 'Add link'} canSubmit={address.trim() !== ''} onSubmit={submit} onClose={onClose}>
+    <EditorBar
+      field="linkBar"
+      label="Link"
+      submitLabel={existing ? 'Change link' : 'Add link'}
+      typed={address.trim() !== opened.trim()}
+      canSubmit={address.trim() !== ''}
+      onSubmit={submit}
+      onClose={onClose}
+    >
       <input
         ref={input}
         aria-label="Link address"

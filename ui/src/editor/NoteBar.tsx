@@ -22,7 +22,9 @@ export function NoteBar({ note, onSubmit, onClose }: { note: NoteBarState; onSub
   const name = NAMES[note.kind];
   return (
     <EditorBar
+      field="noteBar"
       label={name}
+      typed={text !== (note.existing ?? '')}
       submitLabel={note.existing === null ? `Add ${name.toLowerCase()}` : `Change ${name.toLowerCase()}`}
       canSubmit={text.trim() !== ''}
       onSubmit={() => onSubmit(text)}

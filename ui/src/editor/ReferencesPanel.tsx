@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { useFocusBackAfterSwap } from '../kit/focusReturn';
+import { useFlushCommit } from '../kit/draftFlushes';
 import type { Backend } from '../native/backend';
 import { Button } from '../kit/Button';
 import { useCardLookup } from '../kit/cardLookup';
@@ -227,6 +228,14 @@ interface CommentItemProps {
 function CommentItem({ comment, orphaned, selected, editing, onChoose, onEdit, onStopEditing, onSave }: CommentItemProps) {
   const [text, setText] = useState(comment.body);
   useEffect(() => setText(comment.body), [comment.body, editing]);
+  // The note being written is saved as Done would when the window goes with it open (once: the
+  // text last sent is not sent again); only Cancel and Escape drop it.
+  const sent = useRef<string | null>(null);
+  useFlushCommit('commentNote', () => {
+    if (!editing || text === comment.body || text === sent.current) return;
+    sent.current = text;
+    return onSave({ body: text });
+  });
   // The editing form stands in the comment's place: as it goes, the focus goes back to the comment.
   const entry = useRef<HTMLButtonElement>(null);
   useFocusBackAfterSwap(editing, () => entry.current);

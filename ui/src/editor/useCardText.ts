@@ -7,7 +7,7 @@ import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { pageDisplayOf, splitAtCaret } from './BodyEditor';
 import type { CardEditorProps, SplitMode } from './cardEditorTypes';
-import { registerDraftFlush } from './draftFlushes';
+import { registerDraftFlush } from '../kit/draftFlushes';
 import { type RawHistory, recordRaw, startRawHistory } from './rawHistory';
 import { createSurfaceSaves, type SurfaceSaves } from './surfaceSaves';
 

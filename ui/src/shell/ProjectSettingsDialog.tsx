@@ -4,6 +4,7 @@
 import { ImagePlus, Trash2 } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { Button } from '../kit/Button';
+import { useLeftText } from '../kit/draftFlushes';
 import { Check, Group, SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
 import { fieldClass } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
@@ -80,16 +81,15 @@ export interface ProjectSettingsDialogProps {
 }
 
 /** A field's label, edited in place and stored when it loses the focus or Enter is pressed. */
-function FieldLabel({ fieldKey, label, onRename }: { fieldKey: string; label: string; onRename: (key: string, label: string) => Promise<unknown> }) {
-  const [text, setText] = useState(label);
-  const commit = () => {
-    const trimmed = text.trim();
+export function FieldLabel({ fieldKey, label, onRename }: { fieldKey: string; label: string; onRename: (key: string, label: string) => Promise<unknown> }) {
+  const { value: text, setValue: setText, commit } = useLeftText('projectFieldLabel', label, (typed) => {
+    const trimmed = typed.trim();
     if (!trimmed || trimmed === label) {
       setText(label);
       return;
     }
-    void onRename(fieldKey, trimmed);
-  };
+    return onRename(fieldKey, trimmed);
+  });
   return (
     <input
       aria-label={`Field label ${label}`}

@@ -10,7 +10,7 @@ import { toggleGrammarHighlighting } from '../grammar/grammarStore';
 import { setWindow } from './windowStore';
 import { mergeClassNames } from '../kit/classNames';
 import { menuTriggerClass } from './MenuBar';
-import { registerDraftFlush } from '../editor/draftFlushes';
+import { registerDraftFlush } from '../kit/draftFlushes';
 import { resetBridgeForTests } from '../native/bridge';
 import { installFakeHost } from '../test/fakeHost';
 

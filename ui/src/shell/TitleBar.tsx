@@ -5,7 +5,7 @@
 import { Minus, Square, X } from 'lucide-react';
 import { type MouseEvent as ReactMouseEvent, type ReactNode, useRef, useState } from 'react';
 import { shellOp } from '../native/bridge';
-import { flushAllDrafts } from '../editor/draftFlushes';
+import { flushAllDrafts } from '../kit/draftFlushes';
 import { CommandPalette } from './CommandPalette';
 import { MenuBar } from './MenuBar';
 import { type AppMenu, buildAppMenus, menuInputs, sameMenuInputs } from './menuModel';

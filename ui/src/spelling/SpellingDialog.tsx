@@ -3,6 +3,7 @@
 import { X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { Button } from '../kit/Button';
+import { useLeftText } from '../kit/draftFlushes';
 import { SettingsDialogOverlay } from '../kit/SectionedSettingsDialog';
 import type { Project } from '../native/types';
 import { fieldSwitches, type Issue, type SessionIgnore } from './checks';
@@ -108,13 +109,11 @@ function CheckSection({ fieldTexts, onJumpToIssue }: { fieldTexts: FieldText[]; 
 const inputClass = 'h-8 w-full rounded-md border border-line bg-surface px-2 text-sm text-ink placeholder:text-ink-faint focus:border-accent outline-none';
 
 /** A text box that stores its trimmed text (empty as none) when it loses the focus or on Enter. */
-function OverrideField({ label, placeholder, value, onStore }: { label: string; placeholder: string; value: string | null; onStore: (value: string | null) => void }) {
-  const [text, setText] = useState(value ?? '');
-  useEffect(() => setText(value ?? ''), [value]);
-  const store = () => {
-    const next = text.trim() || null;
+export function OverrideField({ label, placeholder, value, onStore }: { label: string; placeholder: string; value: string | null; onStore: (value: string | null) => void }) {
+  const { value: text, setValue: setText, commit: store } = useLeftText('spellingOverride', value ?? '', (typed) => {
+    const next = typed.trim() || null;
     if (next !== value) onStore(next);
-  };
+  });
   return (
     <label className="flex flex-col gap-1 text-sm text-ink">
       {label}
