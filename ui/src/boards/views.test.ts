@@ -216,7 +216,10 @@ describe('continuous document', () => {
     expect(pageHtml('one\ntwo', look({}))).toContain('<br>');
     expect(pageHtml('one\ntwo', look({ lineBreaks: 'markdown' }))).not.toContain('<br>');
     const html = pageHtml('<img src=x onerror="alert(1)"><script>alert(2)</script>[a](javascript:alert(3))', look({}));
-    expect(html).not.toMatch(/onerror|<script|javascript:/);
+    // What the body holds of them is at most text (a piece kept as written): no element or attribute of them.
+    const page = document.createElement('template');
+    page.innerHTML = html;
+    expect(page.content.querySelector('[onerror], script, [href^="javascript:"]')).toBeNull();
   });
 });
 

@@ -99,12 +99,13 @@ describe('prose bodies', () => {
       ['<callout>never closed', /&lt;callout&gt;never closed/],
       ["<caption label=''>x</caption>", /data-label="figure"/],
       ['# Plain heading', /^<h1>Plain heading<\/h1>/],
-      ['<img src="x" onerror="alert(1)">', /^(?!.*onerror)/],
+      // A picture or a link with what the document does not hold is kept as written, as text.
+      ['<img src="x" onerror="alert(1)">', /^(?!.*<img).*data-kept-source/],
       ['[x](javascript:alert(1))', /^(?!.*javascript)/],
       // Kept as written, as text: no element of them reaches the page.
       ['Before <script>alert(1)</script> after', /^(?!.*<script).*Before/],
       ['<iframe src="https://example.org"></iframe>\n\nKept', /^(?!.*<iframe).*Kept/s],
-      ['<a href="https://example.org" onclick="alert(1)" target="_blank">x</a>', /^<p><a href="https:\/\/example.org" target="_blank">x<\/a><\/p>/],
+      ['<a href="https://example.org" onclick="alert(1)" target="_blank">x</a>', /^(?!.*<a ).*data-kept-source/],
     ];
     for (const [body, pattern] of cases) expect(readCardBody(body, true, null), body).toMatch(pattern);
   });

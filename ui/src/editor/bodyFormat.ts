@@ -12,6 +12,9 @@ export const FONT_SIZE_STEPS = ['0.75em', '0.875em', '1em', '1.125em', '1.25em',
 export const IMAGE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'bmp', 'avif'];
 export const WIKI_PREFIX = 'wiki:';
 
+// HTML is parsed in a document of its own, made once, where it runs no script and loads nothing.
+let inertDocument: Document | null = null;
+
 const escapeText = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 /** Text made safe to stand in HTML, as an element's text or a double-quoted attribute value. */
 export const escapeAttribute = (text: string) => escapeText(text).replace(/"/g, '&quot;');
@@ -102,13 +105,24 @@ export function unclosedAsText(html: string): string {
   });
 }
 
-/** Sanitises HTML bound for the editor: scripts, handlers, foreign schemes, style sheets, media and forms go. */
+/**
+ * Sanitises HTML bound for the editor: scripts, handlers, foreign schemes, style sheets, media and
+ * forms go. A kept piece's text (a comment, raw HTML, copied from a card) stays its element's: it
+ * is only ever shown as text, and the sanitiser would drop the attribute of a text holding "-->".
+ */
 export function sanitizeEditorHtml(html: string): string {
-  return DOMPurify.sanitize(unclosedAsText(html), SANITIZING) as string;
+  if (!html.includes(KEPT_SOURCE)) return DOMPurify.sanitize(unclosedAsText(html), SANITIZING) as string;
+  const box = parseHtml(html);
+  const kept = Array.from(box.querySelectorAll(`[${KEPT_SOURCE}]`), (element) => {
+    const text = element.getAttribute(KEPT_SOURCE) ?? '';
+    element.setAttribute(KEPT_SOURCE, '');
+    return [element, text] as const;
+  });
+  DOMPurify.sanitize(box, { ...SANITIZING, IN_PLACE: true });
+  for (const [element, text] of kept) if (box.contains(element) && element.hasAttribute(KEPT_SOURCE)) element.setAttribute(KEPT_SOURCE, text);
+  return box.innerHTML;
 }
 
-// HTML is parsed in a document of its own, made once, where it runs no script and loads nothing.
-let inertDocument: Document | null = null;
 
 function parseHtml(html: string): HTMLElement {
   inertDocument ??= document.implementation.createHTMLDocument('');
@@ -132,12 +146,15 @@ function parseSanitized(html: string, prepare?: (box: HTMLElement) => void): HTM
 // Wiki links
 
 /** The anchor HTML of one "[[target|label]]", or null when its target is empty. */
-function wikiAnchor(inner: string): string | null {
+function wikiAnchor(shielded: string): string | null {
+  const inner = unshield(shielded);
   const bar = inner.indexOf('|');
   const target = (bar < 0 ? inner : inner.slice(0, bar)).trim();
   const label = bar < 0 ? '' : inner.slice(bar + 1).trim();
   if (!target) return null;
-  return `<a href="${WIKI_PREFIX}${encodeURIComponent(target)}">${escapeAttribute(label || target)}</a>`;
+  // The text is taken as it stands: a backslash in it escapes nothing.
+  const text = escapeAttribute(unescapeLiteral(label) || target).replace(/\\/g, '&#92;');
+  return `<a href="${WIKI_PREFIX}${encodeURIComponent(target)}">${text}</a>`;
 }
 
 const WIKI_LINK = /\[\[([^\]\n]+)\]\]/g;
@@ -210,6 +227,28 @@ function markdownPiece(text: string, breaks: boolean): string {
 
 const BLOCK_TAGS = ['callout', 'aside', 'caption'] as const;
 
+// A caption's text, which the reader takes as it stands, and the characters for private use that
+// stand for its "=" and "[" (and for the "=" of a wiki link) while the highlights and wiki links
+// of the rest are read.
+const CAPTION_TEXT = /(<caption(?:\s[^>]*)?>)([\s\S]*?)<\/caption>/gi;
+const SHIELDED: Record<string, string> = { '=': '\uE002', '[': '\uE003' };
+const shield = (char: string) => SHIELDED[char];
+const unshield = (text: string) => text.replace(/\uE002/g, '=').replace(/\uE003/g, '[');
+
+/** Whether the character at `at` is escaped by the backslashes before it. */
+function escapedAt(text: string, at: number): boolean {
+  let slashes = 0;
+  while (at - slashes - 1 >= 0 && text.charAt(at - slashes - 1) === '\\') slashes += 1;
+  return slashes % 2 === 1;
+}
+
+/** Where `needle` first stands from `from` with its first character not escaped, or -1. */
+function unescapedIndexOf(text: string, needle: string, from: number): number {
+  let at = text.indexOf(needle, from);
+  while (at >= 0 && escapedAt(text, at)) at = text.indexOf(needle, at + 1);
+  return at;
+}
+
 function readBlocks(text: string, breaks: boolean): string {
   let out = '';
   let pending = '';
@@ -221,11 +260,16 @@ function readBlocks(text: string, breaks: boolean): string {
   for (;;) {
     const found = /<(callout|aside|caption)/i.exec(rest);
     if (!found) break;
+    if (escapedAt(rest, found.index)) {
+      pending += rest.slice(0, found.index + 1);
+      rest = rest.slice(found.index + 1);
+      continue;
+    }
     const name = found[1].toLowerCase() as (typeof BLOCK_TAGS)[number];
     pending += rest.slice(0, found.index);
     const fromTag = rest.slice(found.index);
     const opening = new RegExp(`^<${name}(\\s[^>]*)?>`, 'i').exec(fromTag);
-    const closeAt = opening ? fromTag.toLowerCase().indexOf(`</${name}>`, opening[0].length) : -1;
+    const closeAt = opening ? unescapedIndexOf(fromTag.toLowerCase(), `</${name}>`, opening[0].length) : -1;
     if (!opening || closeAt < 0) {
       // Not a block: the "<" stays as text and the scan goes on after it.
       pending += '&lt;';
@@ -237,7 +281,7 @@ function readBlocks(text: string, breaks: boolean): string {
     if (name === 'caption') {
       const label = /\slabel\s*=\s*(?:"([^"]*)"|'([^']*)')/i.exec(opening[1] ?? '');
       const value = (label?.[1] ?? label?.[2] ?? '').trim() || 'figure';
-      out += `<p class="caption" data-label="${escapeAttribute(value)}">${escapeText(inner.trim())}</p>`;
+      out += `<p class="caption" data-label="${escapeAttribute(value)}">${escapeText(unescapeLiteral(unshield(inner.trim())))}</p>`;
     } else {
       out += `<div class="${name}">${markdownPiece(inner, breaks)}</div>`;
     }
@@ -313,6 +357,86 @@ const COMMENT = /<!--(?:>|->|[\s\S]*?-->)/y;
 // value unquoted, in single or in double quotes).
 const OPEN_TAG = /<([a-z][a-z0-9-]*)((?:\s+[a-z_:][\w.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*)\s*(\/?)>/iy;
 const CLOSE_TAG = /<\/([a-z][a-z0-9-]*)\s*>/iy;
+// Where a "<" of the text starts what Markdown reads as markup rather than text: a comment, a
+// declaration or a processing instruction, an autolink, a tag, the start of an HTML block, or a
+// tag not yet closed where the text ends (what follows it, a break or another run, may close it).
+const MARKUP_OPENING = /<(?:!--|![A-Za-z]|!\[CDATA\[|\?)/y;
+const AUTOLINK = /<(?:[A-Za-z][A-Za-z0-9+.-]{1,31}:[^\s<>]*|[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9][A-Za-z0-9.-]*)>/y;
+const TAG_TO_THE_END = /<\/?[a-z][a-z0-9-]*(?:\s+[a-z_:][\w.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*\/?$/iy;
+const HTML_BLOCK_START = new RegExp(
+  '<\\/?(?:address|article|aside|base|basefont|blockquote|body|callout|caption|center|col|colgroup|dd|details|dialog|dir|div|dl|dt|' +
+    'fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem|' +
+    'meta|nav|noframes|ol|optgroup|option|p|param|pre|script|search|section|style|summary|table|tbody|td|textarea|tfoot|th|thead|' +
+    'title|tr|track|ul)(?=[\\s/>]|$)',
+  'iy',
+);
+// What Markdown passes on as a character reference ("&amp;", "&#169;", "&#xA9;", "&nosuch;").
+const REFERENCE = /&(#\d{1,7};|#[xX][0-9a-fA-F]{1,6};|\w+;)/g;
+const referenceReads = new Map<string, boolean>();
+
+/** Whether a character reference as Markdown passes it on reads as a character (else it stays its text). */
+function readsAsCharacter(reference: string): boolean {
+  let reads = referenceReads.get(reference);
+  if (reads === undefined) {
+    inertDocument ??= document.implementation.createHTMLDocument('');
+    const box = inertDocument.createElement('div');
+    box.innerHTML = reference;
+    reads = box.textContent !== reference;
+    referenceReads.set(reference, reads);
+  }
+  return reads;
+}
+// A "==" that opens a highlight the reader reads ("==marked=="), not escaped already.
+const HIGHLIGHT_START = /(?<!\\)==(?=[^=\n]+==)/g;
+
+/** Whether the "<" at `at` of the text is read as markup (see above), not as the character. */
+function markupAt(text: string, at: number): boolean {
+  const startsHere = (pattern: RegExp) => {
+    pattern.lastIndex = at;
+    return pattern.test(text);
+  };
+  return [MARKUP_OPENING, AUTOLINK, OPEN_TAG, CLOSE_TAG, HTML_BLOCK_START, TAG_TO_THE_END].some(startsHere);
+}
+
+/**
+ * Text the author typed, as the prose writer escapes it (turndown has escaped Markdown's own
+ * characters, backslashes included): a "<" or an "&" that would be read as HTML, a comment or a
+ * character reference, and a "==" that would be read as a highlight, get a backslash, so that
+ * the text reads back as typed. Any other "<" and "&" stays as it is.
+ */
+function escapeMarkup(text: string): string {
+  let out = '';
+  let last = 0;
+  for (let at = text.indexOf('<'); at >= 0; at = text.indexOf('<', at + 1)) {
+    if (!markupAt(text, at) || (!commentsCanClose && text.startsWith(UNCLOSED_COMMENT, at))) continue;
+    out += `${text.slice(last, at)}\\`;
+    last = at;
+  }
+  return (out + text.slice(last))
+    .replace(REFERENCE, (reference: string) => (readsAsCharacter(reference) ? `\\${reference}` : reference))
+    .replace(HIGHLIGHT_START, '\\==');
+}
+
+/**
+ * The text of a place the reader takes literally (a title line, a caption, a wiki link's text),
+ * with each "<" that would be read as markup escaped by a backslash (and the backslashes right
+ * before it doubled); `unescapeLiteral` reads it back.
+ */
+export function escapeLiteral(text: string): string {
+  if (!text.includes('<')) return text;
+  return text.replace(/(\\*)</g, (all: string, slashes: string, offset: number) =>
+    markupAt(text, offset + slashes.length) ? `${slashes}${slashes}\\<` : all,
+  );
+}
+
+/** The text of a literal place as written by `escapeLiteral`, read back. */
+export function unescapeLiteral(text: string): string {
+  if (!text.includes('\\<')) return text;
+  return text.replace(/(\\+)</g, (all: string, slashes: string, offset: number) =>
+    slashes.length % 2 === 1 && markupAt(text, offset + slashes.length) ? `${slashes.slice((slashes.length + 1) / 2)}<` : all,
+  );
+}
+
 // What stands for a kept piece while the rest of the text is read or written: characters for
 // private use around its number, which neither Markdown nor HTML gives a meaning.
 const KEPT_MARK = /\uE000(\d+)\uE001/g;
@@ -332,27 +456,70 @@ const READ_ELEMENTS = new Set([
   'table', 'thead', 'tbody', 'tfoot', 'tr', 'th', 'td',
   ...BLOCK_TAGS,
 ]);
-// A span is read when all it says is a text size; a link when it has an address.
-const SIZE_ONLY = /^\s+style\s*=\s*(["'])\s*font-size\s*:[^;"']*;?\s*\1$/i;
-const HAS_ADDRESS = /\shref\s*=/i;
+// A span's style as the editor writes a text size.
+const SIZE_STYLE = /^\s*font-size\s*:\s*([^;]*?)\s*;?\s*$/i;
+const anyValue = () => true;
 
+/**
+ * The attributes of the read elements that the document holds and the writer writes back, with
+ * the values it holds them with. Raw HTML of a read element carrying any other attribute (a
+ * paragraph's alignment, a link's target, a picture's class, a span's colour) is kept as written,
+ * as that of an element the reader does not read, so that nothing of it is lost at the next save.
+ */
+export const HELD_ATTRIBUTES: Readonly<Record<string, Readonly<Record<string, (value: string) => boolean>>>> = {
+  a: { href: isAllowedLinkAddress, title: anyValue },
+  img: { src: (value) => value.trim() !== '', alt: anyValue, title: anyValue, width: (value) => imageWidth(value) !== null },
+  span: { style: (value) => (FONT_SIZE_STEPS as readonly string[]).includes(SIZE_STYLE.exec(value)?.[1] ?? '') },
+  ol: { start: (value) => /^\s*\d{1,9}\s*$/.test(value) },
+  caption: { label: anyValue },
+};
+// The attribute without which an element means nothing here: a span is read for its text size
+// alone, a link for its address, a picture for its source.
+const REQUIRED_ATTRIBUTE: Readonly<Record<string, string>> = { span: 'style', a: 'href', img: 'src' };
+const ATTRIBUTE = /\s+([a-z_:][\w.:-]*)(?:\s*=\s*(?:([^\s"'=<>`]+)|'([^']*)'|"([^"]*)"))?/iy;
+
+/** The attributes of a tag's attribute text (as `OPEN_TAG` takes it), by lower-case name. */
+function tagAttributes(attributes: string): Map<string, string> {
+  const found = new Map<string, string>();
+  ATTRIBUTE.lastIndex = 0;
+  for (let match = ATTRIBUTE.exec(attributes); match; match = ATTRIBUTE.exec(attributes)) {
+    const name = match[1].toLowerCase();
+    // A name given twice is not one the document holds twice: the tag is kept as written.
+    found.set(found.has(name) ? ' twice' : name, match[2] ?? match[3] ?? match[4] ?? '');
+  }
+  return found;
+}
+
+/** Whether raw HTML of the element, with these attributes, is read into the document (else kept as written). */
 function isReadElement(name: string, attributes: string): boolean {
-  if (name === 'span') return SIZE_ONLY.test(attributes);
-  if (name === 'a') return HAS_ADDRESS.test(attributes);
-  return READ_ELEMENTS.has(name);
+  if (!READ_ELEMENTS.has(name) && name !== 'span' && name !== 'a') return false;
+  const held = HELD_ATTRIBUTES[name] ?? {};
+  const given = tagAttributes(attributes);
+  const required = REQUIRED_ATTRIBUTE[name];
+  if (required !== undefined && !given.has(required)) return false;
+  return [...given].every(([attribute, value]) => held[attribute]?.(value) ?? false);
+}
+
+// The parts of a table: a table is read only when all of them are.
+const TABLE_PARTS = new Set(['thead', 'tbody', 'tfoot', 'tr', 'th', 'td', 'caption', 'colgroup', 'col']);
+
+/** Whether every part tag of the table's text (from its start tag to its end) is one the reader reads. */
+function tablePartsRead(text: string): boolean {
+  for (let at = text.indexOf('<', 1); at >= 0; at = text.indexOf('<', at + 1)) {
+    OPEN_TAG.lastIndex = at;
+    const open = OPEN_TAG.exec(text);
+    if (open && TABLE_PARTS.has(open[1].toLowerCase()) && !isReadElement(open[1].toLowerCase(), open[2])) return false;
+  }
+  return true;
 }
 
 // Elements that have no end tag.
-const VOID_ELEMENTS = new Set(['area', 'base', 'col', 'embed', 'input', 'keygen', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
+const VOID_ELEMENTS = new Set([
+  'area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'keygen', 'link', 'meta', 'param', 'source', 'track', 'wbr',
+]);
 // Elements whose text is not HTML: they go on to their end tag, across blank lines.
 const RAW_TEXT_ELEMENTS = new Set(['script', 'style', 'textarea', 'xmp', 'title', 'noembed', 'noframes']);
 
-/** Whether the character at `at` is escaped by the backslashes before it. */
-function escapedAt(text: string, at: number): boolean {
-  let slashes = 0;
-  while (at - slashes - 1 >= 0 && text.charAt(at - slashes - 1) === '\\') slashes += 1;
-  return slashes % 2 === 1;
-}
 
 /**
  * Where the element opened by the tag that ends at `from` ends: past its matching end tag
@@ -415,9 +582,16 @@ function takeOutKeptSource(text: string): { text: string; pieces: string[] } {
     OPEN_TAG.lastIndex = at;
     const open = OPEN_TAG.exec(text);
     // A link's address in angle brackets ("](<my file.mp3>)") is no tag.
-    if (open && !text.endsWith('](', at) && !isReadElement(open[1].toLowerCase(), open[2])) {
-      const name = open[1].toLowerCase();
-      const tagEnd = at + open[0].length;
+    const name = open?.[1].toLowerCase() ?? '';
+    const tagEnd = at + (open?.[0].length ?? 0);
+    if (open && !text.endsWith('](', at) && name === 'table' && isReadElement(name, open[2])) {
+      // A table whose parts carry what the document does not hold (a cell's alignment, a span
+      // across columns) is kept whole.
+      const end = elementEnd(text, name, tagEnd);
+      if (end >= 0 && !tablePartsRead(text.slice(at, end))) take(at, end);
+      continue;
+    }
+    if (open && !text.endsWith('](', at) && !isReadElement(name, open[2])) {
       const end = open[3] === '/' || VOID_ELEMENTS.has(name) ? tagEnd : elementEnd(text, name, tagEnd);
       if (end < 0) openAlone.set(name, (openAlone.get(name) ?? 0) + 1);
       take(at, end < 0 ? tagEnd : end);
@@ -426,11 +600,11 @@ function takeOutKeptSource(text: string): { text: string; pieces: string[] } {
     CLOSE_TAG.lastIndex = at;
     const close = open ? null : CLOSE_TAG.exec(text);
     if (!close) continue;
-    const name = close[1].toLowerCase();
-    const alone = openAlone.get(name) ?? 0;
-    if (alone > 0) openAlone.set(name, alone - 1);
+    const closing = close[1].toLowerCase();
+    const alone = openAlone.get(closing) ?? 0;
+    if (alone > 0) openAlone.set(closing, alone - 1);
     // The end tag of an element the reader reads stays for it; the end tags of the others stay as written.
-    if (alone > 0 || (!READ_ELEMENTS.has(name) && name !== 'span' && name !== 'a')) take(at, at + close[0].length);
+    if (alone > 0 || (!READ_ELEMENTS.has(closing) && closing !== 'span' && closing !== 'a')) take(at, at + close[0].length);
   }
   return { text: out + text.slice(last), pieces };
 }
@@ -472,10 +646,14 @@ function putBackKeptSource(body: HTMLElement, pieces: readonly string[]): void {
     if (pending) parts.push(body.ownerDocument.createTextNode(pending));
     node.replaceWith(...parts);
   }
-  // A piece inside an address or a picture's text stays there as text.
+  // A piece inside an address or a picture's text stays there as text; so does one inside a
+  // wiki link's target, which the link's address holds encoded.
   body.querySelectorAll('*').forEach((element) => {
     for (const attribute of Array.from(element.attributes)) {
       if (attribute.value.includes('\uE000')) attribute.value = asText(attribute.value);
+      else if (attribute.name === 'href' && attribute.value.startsWith(WIKI_PREFIX) && wikiTarget(attribute.value).includes('\uE000')) {
+        attribute.value = WIKI_PREFIX + encodeURIComponent(asText(wikiTarget(attribute.value)));
+      }
     }
   });
 }
@@ -483,11 +661,15 @@ function putBackKeptSource(body: HTMLElement, pieces: readonly string[]): void {
 export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
   proseRead = true;
   const { text: withoutKept, pieces } = takeOutKeptSource(body);
-  let text = withoutKept.replace(/==([^=\n]+)==/g, '<mark>$1</mark>');
-  text = text.replace(
+  // A title line's text is taken as it stands: neither a highlight nor a wiki link is read in it.
+  let text = withoutKept.replace(
     /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/gm,
-    (_all, indent: string, heading: string) => `${indent}<h1 class="title">${escapeText(heading)}</h1>`,
+    (_all, indent: string, heading: string) =>
+      `${indent}<h1 class="title">${escapeText(unescapeLiteral(heading)).replace(/=/g, '&#61;').replace(/\[/g, '&#91;')}</h1>`,
   );
+  text = text.replace(CAPTION_TEXT, (_all, start: string, inner: string) => `${start}${inner.replace(/[=[]/g, shield)}</caption>`);
+  text = text.replace(WIKI_LINK, (all: string) => all.replace(/=/g, shield));
+  text = text.replace(/(?<!\\)==([^=\n]+)==/g, '<mark>$1</mark>');
   text = wikiLinksToAnchors(text, false);
   const html = parseSanitized(readBlocks(text, lineBreaksAsBreaks), prepareProse);
   putBackKeptSource(html, pieces);
@@ -531,6 +713,32 @@ function unescapeMarkers(text: string): string {
 }
 
 const isElement = (node: Node): node is HTMLElement => node.nodeType === 1;
+
+/**
+ * The text of a place written as its text rather than by the writer's rules (a title line, a
+ * caption, a wiki link's text): each run of text escaped by `escapeRun`, each kept piece in it as
+ * written.
+ */
+function placeText(node: Node, escapeRun: (text: string) => string): string {
+  let out = '';
+  node.childNodes.forEach((child) => {
+    if (isElement(child) && child.hasAttribute(KEPT_SOURCE)) out += child.getAttribute(KEPT_SOURCE);
+    else if (isElement(child)) out += placeText(child, escapeRun);
+    else if (child.nodeType === 3) out += escapeRun(child.textContent ?? '');
+  });
+  return out;
+}
+
+/**
+ * The places whose text is written as it stands, each with how its runs of text are escaped: a
+ * title line, a caption and a wiki link's text are read as they stand (`unescapeLiteral` reads
+ * them back), no highlight, wiki link or backslash escape read in them.
+ */
+export const TEXT_PLACES = {
+  titleHeading: escapeLiteral,
+  caption: escapeLiteral,
+  wikiLink: escapeLiteral,
+} as const;
 const hasClass = (node: Node, name: string) => isElement(node) && node.classList.contains(name);
 const blankText = (node: Node) => (node.textContent ?? '').replace(/\u00a0/g, ' ').trim() === '';
 
@@ -548,12 +756,22 @@ function cellMarkdown(service: TurndownService, cell: HTMLElement): string {
     .replace(/\|/g, '\\|');
 }
 
+const COLUMN_DELIMITER: Record<string, string> = { left: ':---', center: ':---:', right: '---:' };
+
+/** A cell's alignment as the editor holds it ("left", "center", "right"), or "". */
+function cellAlignment(cell: HTMLTableCellElement | undefined): string {
+  return ((cell?.style.textAlign || cell?.getAttribute('align')) ?? '').trim().toLowerCase();
+}
+
 function tableMarkdown(service: TurndownService, table: HTMLTableElement): string {
   const rows = Array.from(table.rows).map((row) => Array.from(row.cells).map((cell) => cellMarkdown(service, cell)));
   if (rows.length === 0) return '';
   const width = Math.max(...rows.map((row) => row.length));
   const line = (cells: string[]) => `| ${[...cells, ...Array(width - cells.length).fill('')].join(' | ')} |`;
-  return `\n\n${[line(rows[0]), line(Array(width).fill('---')), ...rows.slice(1).map(line)].join('\n')}\n\n`;
+  // Each column's alignment, as its first row's cell holds it (Markdown reads it into every cell of the column).
+  const first = Array.from(table.rows[0].cells);
+  const delimiter = Array.from({ length: width }, (_, i) => COLUMN_DELIMITER[cellAlignment(first[i])] ?? '---');
+  return `\n\n${[line(rows[0]), line(delimiter), ...rows.slice(1).map(line)].join('\n')}\n\n`;
 }
 
 const block = (text: string) => `\n\n${text}\n\n`;
@@ -573,7 +791,7 @@ function createProseWriter(): TurndownService {
     },
   });
   const escape = service.escape.bind(service);
-  service.escape = (text: string) => unescapeMarkers(escape(text));
+  service.escape = (text: string) => escapeMarkup(unescapeMarkers(escape(text)));
 
   // The service's own rules come after these; `addRule` puts each added one first, so they go in reverse.
   const rules: [string, TurndownService.Rule][] = [
@@ -599,7 +817,7 @@ function createProseWriter(): TurndownService {
       'titleHeading',
       {
         filter: (node) => node.nodeName === 'H1' && hasClass(node, 'title'),
-        replacement: (_content, node) => block(`# ${(node.textContent ?? '').trim()} {.title}`),
+        replacement: (_content, node) => block(`# ${placeText(node, TEXT_PLACES.titleHeading).trim()} {.title}`),
       },
     ],
     [
@@ -653,7 +871,9 @@ function createProseWriter(): TurndownService {
           const src = imageAddress(img);
           if (!src) return '';
           const width = imageWidth(img.getAttribute('width'));
-          return block(`<img src="${escapeAttribute(src)}" width="${width}" alt="${escapeAttribute(img.getAttribute('alt') ?? '')}">`);
+          const title = img.getAttribute('title');
+          const titled = title ? ` title="${escapeAttribute(title)}"` : '';
+          return block(`<img src="${escapeAttribute(src)}" width="${width}" alt="${escapeAttribute(img.getAttribute('alt') ?? '')}"${titled}>`);
         },
       },
     ],
@@ -672,7 +892,8 @@ function createProseWriter(): TurndownService {
         filter: (node) => node.nodeName === 'A' && ((node as HTMLElement).getAttribute('href') ?? '').startsWith(WIKI_PREFIX),
         replacement: (_content, node) => {
           const target = wikiTarget((node as HTMLElement).getAttribute('href')!);
-          return wikiMarkdown(target, (node.textContent ?? '').trim());
+          const label = (node.textContent ?? '').trim() === target ? target : placeText(node, TEXT_PLACES.wikiLink).trim();
+          return wikiMarkdown(target, label);
         },
       },
     ],
@@ -711,7 +932,7 @@ function createProseWriter(): TurndownService {
 
 function captionMarkdown(node: HTMLElement): string {
   const label = (node.getAttribute('data-label') ?? '').trim() || 'figure';
-  return `<caption label="${escapeAttribute(label)}">${(node.textContent ?? '').trim()}</caption>`;
+  return `<caption label="${escapeAttribute(label)}">${placeText(node, TEXT_PLACES.caption).trim()}</caption>`;
 }
 
 /** A width attribute as a positive whole number, or null. */
@@ -721,6 +942,9 @@ export function imageWidth(value: string | number | null | undefined): number | 
 }
 
 let proseWriter: TurndownService | null = null;
+// Whether the body being written holds a "-->" anywhere: else a "<!--" of its text opens no
+// comment, and is written as it stands.
+let commentsCanClose = true;
 // Whether the body being written is read with single line breaks as spaces: a break is then
 // written as a backslash before the line break, which reads as a break either way.
 let breaksAsSpaces = false;
@@ -756,6 +980,7 @@ export function writeCardBody(html: string, lineBreaksAsBreaks = true): string {
   });
   proseWriter ??= createProseWriter();
   writtenPieces = [];
+  commentsCanClose = (body.textContent ?? '').includes('-->');
   breaksAsSpaces = !lineBreaksAsBreaks;
   const text = unescapeMarkers(proseWriter.turndown(body.innerHTML)).replace(
     KEPT_MARK,

@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { FORBIDDEN_BODY_TAGS, readCardBody, writeCardBody } from './bodyFormat';
+import { escapeAttribute, FORBIDDEN_BODY_TAGS, readCardBody, TEXT_PLACES, writeCardBody } from './bodyFormat';
 import { editorWith, mountedEditorWith } from './testEditors';
 
 /** A key press as the page delivers it to the editor. */
@@ -69,6 +69,27 @@ describe('a body another program wrote, after the first edit', () => {
     ['an element never closed, the rest read', '<div>\nOpen\n\nMore.', true],
     ['an end tag alone', '</div>\n\nMore.', true],
     ['raw HTML with a project reading lines as Markdown', 'A <kbd>Ctrl</kbd> key.', false],
+    // Elements the reader reads, carrying what the document does not hold.
+    ['a paragraph aligned', '<p align="center">Centered</p>', true],
+    ['a heading with an id', '<h2 id="part-one">Part one</h2>', true],
+    ['a link opening elsewhere', 'See <a href="https://example.org" target="_blank">it</a>.', true],
+    ['a link whose address is not kept', 'A <a href="javascript:go()">link</a>.', true],
+    ['a picture of a class', '<img src="https://example.org/a.png" alt="A" width="200" class="wide">', true],
+    ['a picture of a width in percent', '<img src="https://example.org/a.png" width="50%">', true],
+    ['a span of a size the editor has no step for', 'A <span style="font-size: 13px">small</span> word.', true],
+    ['a span of a size and a class', 'A <span style="font-size: 2em" class="big">big</span> word.', true],
+    ['a table whose cells are aligned', '<table><tr><td align="right">1</td><td>2</td></tr></table>', true],
+    ['a table whose cell spans two columns', '<table><tr><td colspan="2">1</td></tr></table>', true],
+    ['a break of a class', 'A<br class="x">b', true],
+    ['a callout of a class', '<callout class="wide">\nA note\n</callout>', true],
+    ['a caption with an id', '<caption label="table" id="t1">Cap</caption>', true],
+    // Comments in the places whose text is written as it stands.
+    ['a comment in a title line', '# A title <!-- draft --> {.title}', true],
+    ['a comment in a wiki link\'s text', 'See [[Anna|the <!-- c --> girl]].', true],
+    ['a comment in a wiki link\'s target', 'See [[<!-- c -->Anna]].', true],
+    ['a comment in a caption', '<caption label="figure">A <!-- c --> map</caption>', true],
+    // What reads as text written unescaped stays so.
+    ['angle brackets and ampersands of prose', 'x < y > z, AT&T & co, a&b;c', true],
   ];
   it.each(kept)('%s is kept', (_name, rest, breaks) => {
     expect(afterOneEdit(`${INTRO}\n\n${rest}`, breaks)).toBe(`${EDITED}\n\n${rest}`);
@@ -93,11 +114,45 @@ describe('a body another program wrote, after the first edit', () => {
     ['a link by reference', 'See [site][s].\n\n[s]: https://example.com', true, 'See [site](https://example.com).'],
     ['an address in angle brackets', 'Go <https://example.com> now.', true, 'Go [https://example.com](https://example.com) now.'],
     ['a rule of dashes', '---', true, '* * *'],
+    ['a table with its columns aligned', '| a | b | c |\n| :-: | --: | :-- |\n| 1 | 2 | 3 |', true,
+      '| a | b | c |\n| :---: | ---: | :--- |\n| 1 | 2 | 3 |'],
+    ['a sized picture with a title', '<img src="https://example.org/a.png" width="200" alt="A" title="The map">', true,
+      '<img src="https://example.org/a.png" width="200" alt="A" title="The map">'],
+    ['a link with a title', 'See <a href="https://example.org" title="The site">it</a>.', true, 'See [it](https://example.org "The site").'],
+    ['character references', '&copy; 2020 &mdash; AT&amp;T &#169;', true, '© 2020 — AT&T ©'],
+    ['a reference written as one', 'Type &amp;lt; here.', true, 'Type \\&lt; here.'],
   ];
   it.each(respelled)('%s is spelled the writer\'s way and means the same', (_name, rest, breaks, written) => {
     const saved = afterOneEdit(`${INTRO}\n\n${rest}`, breaks);
     expect(saved).toBe(`${EDITED}\n\n${written}`);
     expect(meaning(saved, breaks)).toBe(meaning(`${EDITED}\n\n${rest}`, breaks));
+  });
+});
+
+describe('text typed that reads as markup', () => {
+  // The editor HTML of one place of each kind holding a text (every place whose text the writer
+  // writes as it stands, and a paragraph, whose text the Markdown writer escapes).
+  const PLACES: Record<keyof typeof TEXT_PLACES | 'paragraph', (html: string) => string> = {
+    paragraph: (html) => `<p>${html}</p>`,
+    titleHeading: (html) => `<h1 class="title">${html}</h1>`,
+    caption: (html) => `<p class="caption" data-label="figure">${html}</p>`,
+    wikiLink: (html) => `<p>See <a href="wiki:Anna">${html}</a> now.</p>`,
+  };
+  const TYPED = [
+    '<kbd>', '<br>', 'a <b>bold</b> claim', '<!-- x -->', '<!-- open', 'x < y > z', 'a<b', '&amp;', '&copy;', '&#169;',
+    '<callout>x</callout>', 'a &nosuch; b', '</caption>', 'a ==marked== word', 'a \\<kbd> key', '<span style="font-size: 2em">s</span>',
+  ];
+  const places = ['paragraph', ...Object.keys(TEXT_PLACES)].map((place) => {
+    const inPlace = PLACES[place as keyof typeof PLACES];
+    if (!inPlace) throw new Error(`no case for the place ${place}`);
+    return [place, inPlace] as const;
+  });
+  it.each(places)('reads back as typed in a %s', (_place, inPlace) => {
+    for (const text of TYPED) {
+      const typed = editorWith(`<p>${INTRO}</p>${inPlace(escapeAttribute(text))}`);
+      const saved = writeCardBody(typed.getHTML());
+      expect(editorWith(readCardBody(saved, true, null)).getJSON(), `${text} saved as ${saved}`).toEqual(typed.getJSON());
+    }
   });
 });
 
