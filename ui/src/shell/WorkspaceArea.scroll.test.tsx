@@ -71,7 +71,6 @@ function runFrames() {
 beforeAll(() => {
   withoutLayout();
   withoutSizes();
-  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
   for (const [key, { get, set }] of Object.entries(geometry))
     Object.defineProperty(Element.prototype, key, {
       configurable: true,
