@@ -134,7 +134,7 @@ describe('the views that keep their scroll across a card tab', () => {
       const { region, stop } = await comeBack(room, kept);
       expect({ scrollLeft: region.scrollLeft, scrollTop: region.scrollTop }).toEqual(kept);
       region.scrollTop = 521;
-      runFrames();
+      act(() => runFrames());
       expect(region.scrollTop).toBe(521);
       stop();
     });
