@@ -52,6 +52,6 @@ export default defineConfig({
     // environment and the application's modules anew for every file took most of the run.
     // src/test/cleanup.ts starts each file on a fresh page and takes each test's drawing down.
     isolate: false,
-    setupFiles: ['src/test/cleanup.ts', 'src/test/deferredViews.ts', 'src/test/thesaurus.ts', 'src/test/freshWorkspace.ts'],
+    setupFiles: ['src/test/cleanup.ts', 'src/test/cssEscape.ts', 'src/test/deferredViews.ts', 'src/test/thesaurus.ts', 'src/test/freshWorkspace.ts'],
   },
 });

@@ -253,6 +253,22 @@ describe('the continuous document of a long board', () => {
     return shown;
   };
   const opened = async (count: number) => (await opening(count), editorBody()!);
+  /**
+   * Runs `look` with the page's frames drawn only when it draws one (`frame`), from the frame
+   * after the document opened on: the document's own frames (its measure after a scroll, the one
+   * it takes again once the hold after its opening has passed) then come when the test draws
+   * them, not whenever the machine gets to them.
+   */
+  const withFramesHeld = async (look: (frame: () => void) => void | Promise<void>) => {
+    await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+    try {
+      await look(() => vi.advanceTimersToNextFrame());
+    } finally {
+      vi.useRealTimers();
+    }
+  };
+  const pageText = (cardId: string) => document.querySelector(`section[data-card-id="${cardId}"] [aria-label="Page preview"]`)?.textContent?.trim();
 
   const boards = [
     { cards: 40, everyCardDrawn: true },
@@ -279,9 +295,13 @@ describe('the continuous document of a long board', () => {
       const edited = body.closest('section[data-card-id]')!;
       const changed = new Set<Node>();
       const watch = new MutationObserver((records) => records.forEach((record) => changed.add(record.target)));
-      watch.observe(scroller(), { subtree: true, childList: true, characterData: true, attributes: true });
-      for (const key of 'Rain.') await act(async () => void editor.view.dispatch(editor.state.tr.insertText(key)));
-      watch.disconnect();
+      // A frame the document draws meanwhile (its measure once the hold after its opening has
+      // passed, which draws the pages near the visible part anew) is its own, not the keys'.
+      await withFramesHeld(async () => {
+        watch.observe(scroller(), { subtree: true, childList: true, characterData: true, attributes: true });
+        for (const key of 'Rain.') await act(async () => void editor.view.dispatch(editor.state.tr.insertText(key)));
+        watch.disconnect();
+      });
       expect(body.textContent).toContain('Rain.');
       expect([...changed].filter((node) => !edited.contains(node))).toEqual([]);
     }),
@@ -291,15 +311,21 @@ describe('the continuous document of a long board', () => {
     withLayout(async () => {
       const body = await opened(cards);
       const last = `c${cards - 1}`;
-      await act(async () => {
-        scroller().scrollTop = scroller().scrollHeight - 300;
-        fireEvent.scroll(scroller());
+      // The page as the frame after the scroll draws it. Once the scrolling has rested a moment,
+      // the card scrolled to becomes the edited one and the caret's card a page (the current-card
+      // rule): looked at later, the page shows that or not as the machine's pace has it.
+      await withFramesHeld((frame) => {
+        act(() => {
+          scroller().scrollTop = scroller().scrollHeight - 300;
+          fireEvent.scroll(scroller());
+          frame();
+        });
+        // The cards at the bottom are drawn as pages; the caret stays where it was, in its card's editor.
+        expect(pageText(last)).toBe(`The night of ${last}.`);
+        expect(cardsShown()[0].dataset.cardId).toBe('c0');
+        expect(document.activeElement).toBe(body);
+        if (cards > WINDOW_THRESHOLD) expect(cardsShown().length).toBeLessThan(WINDOW_THRESHOLD);
       });
-      // The cards at the bottom are drawn; the caret stays where it was, in its card's editor.
-      await waitFor(() => expect(cardsShown().map((section) => section.dataset.cardId)).toContain(last));
-      expect(cardsShown()[0].dataset.cardId).toBe('c0');
-      expect(document.activeElement).toBe(body);
-      if (cards > WINDOW_THRESHOLD) expect(cardsShown().length).toBeLessThan(WINDOW_THRESHOLD);
     }),
   );
 

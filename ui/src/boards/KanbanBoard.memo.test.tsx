@@ -26,7 +26,6 @@ const { KanbanBoard } = await import('./KanbanBoard');
 
 afterEach(cleanup);
 beforeAll(() => {
-  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
   Element.prototype.scrollIntoView = () => {};
 });
 

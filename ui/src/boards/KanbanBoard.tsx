@@ -49,25 +49,59 @@ const cellElement = (cellId: string) => document.querySelector<HTMLElement>(`[da
 
 /**
  * Focuses a cell two frames after the highlight changed, without jumping, then brings it into
- * view; a cell that is not drawn yet (a card just made or moved) is waited for a little.
+ * view; a cell that is not drawn yet (a card just made or moved) is waited for a little. Answers
+ * a function that stops the wait; `ended` is called once the wait is over, however it ends.
  */
-function focusCellLater(cellId: string, stillWanted: () => boolean = () => true) {
+function focusCellLater(cellId: string, stillWanted: () => boolean, ended: () => void): () => void {
   let frames = 0;
+  let frame = 0;
   const attempt = () => {
-    // A highlight that moved on meanwhile (keys pressed quickly) is not focused: its focus would
-    // take the highlight back.
-    if (!stillWanted()) return;
-    if (document.querySelector('[role="dialog"]')) return;
-    if (document.activeElement?.closest(KEEPS_FOCUS)) return;
-    const cell = cellElement(cellId);
-    if (!cell) {
-      if (++frames < FOCUS_WAIT_FRAMES) requestAnimationFrame(attempt);
-      return;
-    }
+    const cell = wantedCell();
+    if (cell === undefined && ++frames < FOCUS_WAIT_FRAMES) frame = requestAnimationFrame(attempt);
+    else ended();
+    if (!cell) return;
     if (document.activeElement !== cell) cell.focus({ preventScroll: true });
     cell.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   };
-  requestAnimationFrame(() => requestAnimationFrame(attempt));
+  // The cell to focus; null when none is wanted now, undefined while it is not drawn yet.
+  const wantedCell = (): HTMLElement | null | undefined => {
+    // A highlight that moved on meanwhile (keys pressed quickly) is not focused: its focus would
+    // take the highlight back.
+    if (!stillWanted()) return null;
+    if (document.querySelector('[role="dialog"]')) return null;
+    if (document.activeElement?.closest(KEEPS_FOCUS)) return null;
+    return cellElement(cellId) ?? undefined;
+  };
+  frame = requestAnimationFrame(() => (frame = requestAnimationFrame(attempt)));
+  return () => {
+    cancelAnimationFrame(frame);
+    ended();
+  };
+}
+
+/**
+ * The board's waits to focus one of its cells (`focusCellLater`): a wait still running as the
+ * board goes is stopped, since the page it would look in has left the board (another view, or
+ * another board whose cells bear the same names).
+ */
+function useCellFocusWaits() {
+  const running = useRef(new Set<() => void>());
+  // A wait asked after the board went (a move's answer arriving later) is not started.
+  const drawn = useRef(false);
+  useEffect(() => {
+    drawn.current = true;
+    const waits = running.current;
+    return () => {
+      drawn.current = false;
+      for (const stop of [...waits]) stop();
+    };
+  }, []);
+  return useCallback((cellId: string, stillWanted: () => boolean = () => true) => {
+    if (!drawn.current) return () => {};
+    const stop = focusCellLater(cellId, stillWanted, () => running.current.delete(stop));
+    running.current.add(stop);
+    return stop;
+  }, []);
 }
 
 interface ViewContext {
@@ -84,6 +118,8 @@ interface ViewContext {
   columnActions: ColumnActions;
   /** The one cell of the board that Tab reaches (the others are reached with the arrow keys). */
   tabStop: string | null;
+  /** Focuses a cell once it is drawn, while the board is (see `useCellFocusWaits`). */
+  focusCellLater: (cellId: string) => void;
 }
 
 function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) {
@@ -99,7 +135,7 @@ function NewCardSlot({ ctx, columnId }: { ctx: ViewContext; columnId: string }) 
   const closeField = (refocus: boolean) => {
     setTitle('');
     ctx.setNewCardColumn(null);
-    if (refocus) focusCellLater(cell);
+    if (refocus) ctx.focusCellLater(cell);
   };
   const create = async () => {
     const trimmed = title.trim();
@@ -493,15 +529,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   const tabStop = tabStopOf(grid, controller.highlight);
   const live = useRef({ grid, columns, controller, newCardColumn, listMode, board, backend: props.backend });
   live.current = { grid, columns, controller, newCardColumn, listMode, board, backend: props.backend };
-  // A focus the board asked for is wanted only while the board is drawn: a board drawn after it
-  // (another board, the same one again) holds cells of the same names.
-  const drawn = useRef(false);
-  useEffect(() => {
-    drawn.current = true;
-    return () => {
-      drawn.current = false;
-    };
-  }, []);
+  const focusLater = useCellFocusWaits();
   const tileActions = useMemo<TileActions>(
     () => ({
       menu: (card, column) => live.current.controller.menuActions(card, column, { face: true }),
@@ -569,9 +597,9 @@ export function KanbanBoard(props: KanbanBoardProps) {
         if (!to) return;
         // The tile is drawn anew (or its element moved, which drops the focus) when the move is
         // shown and again when the project answers: it takes the focus back after each.
-        const wanted = () => drawn.current && live.current.controller.highlight === card;
-        focusCellLater(card, wanted);
-        void controller.moveWithin(card, to.column, to.index).then(() => focusCellLater(card, wanted));
+        const wanted = () => live.current.controller.highlight === card;
+        focusLater(card, wanted);
+        void controller.moveWithin(card, to.column, to.index).then(() => focusLater(card, wanted));
         return;
       }
       if (e.altKey || e.ctrlKey || e.metaKey) return;
@@ -592,12 +620,14 @@ export function KanbanBoard(props: KanbanBoardProps) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [props]);
+  }, [props, focusLater]);
 
+  // The highlighted cell takes the focus; the wait stops when the highlight moves on or the board
+  // is shown as a list.
   useEffect(() => {
     const cell = controller.highlight;
-    if (cell && !listMode) focusCellLater(cell, () => drawn.current && live.current.controller.highlight === cell);
-  }, [controller.highlight, listMode]);
+    if (cell && !listMode) return focusLater(cell, () => live.current.controller.highlight === cell);
+  }, [controller.highlight, listMode, focusLater]);
 
   // A highlighted card that leaves the board (an undo, another window) hands the highlight, and
   // with it the focus, to the cell that now stands in its place. One that stays but is drawn anew
@@ -670,7 +700,7 @@ export function KanbanBoard(props: KanbanBoardProps) {
   }, [listMode]);
 
   const cardsById = useCardLookup(project.cards);
-  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions, columnActions, tabStop };
+  const ctx: ViewContext = { props, controller, board, draggingCard, setDraggingCard, justDragged, newCardColumn, setNewCardColumn, cardsById, tileActions, columnActions, tabStop, focusCellLater: focusLater };
   const real = hasRealSectionTree(board);
   const canvas = canvasStyle(board.settings.background, (path) => cardImageUrl(props.projectRoot, path));
 

@@ -9,8 +9,6 @@ configure({ asyncUtilTimeout: 10000 });
 afterEach(cleanup);
 const scrolled: Element[] = [];
 beforeAll(() => {
-  // jsdom has no CSS.escape; the ids here need no escaping.
-  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
   const noRects = () => [] as unknown as DOMRectList;
   Element.prototype.getClientRects = noRects;
   Range.prototype.getClientRects = noRects;

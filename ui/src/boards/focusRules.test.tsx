@@ -16,7 +16,6 @@ import { KanbanBoard } from './KanbanBoard';
 import { withoutSizes } from '../test/noLayout';
 
 beforeAll(() => {
-  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
   Element.prototype.scrollIntoView = () => {};
   withoutSizes();
 });
@@ -75,8 +74,15 @@ function memoryBackend() {
   return backend as unknown as Backend;
 }
 
-/** The board as the shell draws it, with the state of the workspace store, and a stand-in for the editor a card tab opens. */
-function Window({ backend }: { backend: Backend }) {
+/** How the window shows the board: as a board, as a list, or not (another view in its place). */
+type BoardShown = 'board' | 'list' | 'gone';
+
+/**
+ * The board as the shell draws it, with the state of the workspace store, and a stand-in for the
+ * editor a card tab opens. Shown as a list or not at all, a control stands beside it named as the
+ * board's cell "c" is.
+ */
+function Window({ backend, shown = 'board' }: { backend: Backend; shown?: BoardShown }) {
   const state = useWorkspace();
   if (state?.kind !== 'project-open') return null;
   const project = state.project as unknown as ProjectRecord;
@@ -84,16 +90,23 @@ function Window({ backend }: { backend: Backend }) {
   return (
     <CardOpeningProvider value={{ openCard: editor, openCardAsTab: editor, openCardInWindow: () => {} }}>
       <ShortcutBindingsProvider backend={backend}>
-        <KanbanBoard
-          backend={backend}
-          project={project}
-          projectRoot="/p"
-          board={project.boards[0]}
-          session={defaultBoardSession()}
-          onUpdateSession={() => {}}
-          onError={(message) => message && console.error(message)}
-          onCardLeftBoard={() => {}}
-        />
+        {shown !== 'gone' && (
+          <KanbanBoard
+            backend={backend}
+            project={project}
+            projectRoot="/p"
+            board={project.boards[0]}
+            session={{ ...defaultBoardSession(), boardDisplayMode: shown === 'list' ? 'list' : 'board' }}
+            onUpdateSession={() => {}}
+            onError={(message) => message && console.error(message)}
+            onCardLeftBoard={() => {}}
+          />
+        )}
+        {shown !== 'board' && (
+          <button type="button" data-cell-id="c">
+            Stand-in
+          </button>
+        )}
         <div aria-label="Card body" tabIndex={-1} />
         {/* Stand-ins for the window's controls around the board: a sidebar link and a panel's button. */}
         <a href="#all-cards">All cards</a>
@@ -107,11 +120,11 @@ async function drawBoard() {
   const backend = memoryBackend();
   const first = await backend.moveCard('story', 'a', 'c1', 0);
   act(() => setWorkspace(first));
-  render(<Window backend={backend} />);
+  const view = render(<Window backend={backend} />);
   const tile = tileOf('b');
   act(() => tile.focus());
   await waitFor(() => expect(document.activeElement).toBe(tile));
-  return backend;
+  return { backend, redraw: (shown: BoardShown) => view.rerender(<Window backend={backend} shown={shown} />) };
 }
 
 const tileOf = (cell: string) => document.querySelector<HTMLElement>(`[data-cell-id="${cell}"]`)!;
@@ -257,7 +270,7 @@ describe('the focus after the board keys and dialogs', () => {
   });
 
   it('a move undone elsewhere draws the tile anew in its old column, and it keeps the focus', async () => {
-    const backend = await drawBoard();
+    const { backend } = await drawBoard();
     press('ArrowRight', { ctrlKey: true, shiftKey: true });
     await waitFor(() => expect(tileOf('b').closest('section')?.id).toBe('column-c2'));
     await waitFor(() => expect(focusedName()).toBe('b'));
@@ -323,5 +336,20 @@ describe('the board keys and the other controls of the window', () => {
     act(() => (document.activeElement as HTMLElement).blur());
     fireEvent.keyDown(document.body, { key });
     await waitFor(() => expect(focusedName()).toBe(focused));
+  });
+});
+
+describe('the focus the board gives a cell a few frames later', () => {
+  it.for<{ name: string; shown: BoardShown }>([
+    { name: 'the board has gone', shown: 'gone' },
+    { name: 'the board is shown as a list', shown: 'list' },
+  ])('is not given once $name', async ({ shown }) => {
+    const { redraw } = await drawBoard();
+    // The highlight moves on to "c", whose tile takes the focus two frames later; before then the
+    // board leaves the window, and a control named as "c" is drawn beside what takes its place.
+    fireEvent.keyDown(tileOf('b'), { key: 'ArrowDown' });
+    act(() => redraw(shown));
+    await framesDrawn();
+    expect(focusedName()).not.toBe('c');
   });
 });

@@ -13,7 +13,6 @@ afterEach(cleanup);
 beforeAll(() => {
   withoutLayout();
   withoutSizes();
-  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
 });
 
 // The machine the tests run on is shared: the frames the focus waits for may come late.

@@ -71,7 +71,6 @@ function runFrames() {
 beforeAll(() => {
   withoutLayout();
   withoutSizes();
-  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
   for (const [key, { get, set }] of Object.entries(geometry))
     Object.defineProperty(Element.prototype, key, {
       configurable: true,
@@ -135,7 +134,7 @@ describe('the views that keep their scroll across a card tab', () => {
       const { region, stop } = await comeBack(room, kept);
       expect({ scrollLeft: region.scrollLeft, scrollTop: region.scrollTop }).toEqual(kept);
       region.scrollTop = 521;
-      runFrames();
+      act(() => runFrames());
       expect(region.scrollTop).toBe(521);
       stop();
     });

@@ -16,7 +16,6 @@ afterEach(cleanup);
 beforeAll(() => {
   withoutLayout();
   withoutSizes();
-  if (!globalThis.CSS?.escape) Object.assign(globalThis, { CSS: { ...globalThis.CSS, escape: (text: string) => text } });
 });
 
 interface Room {
