@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "aids/comments/anchors.hpp"
+#include "aids/text/file_stems.hpp"
 #include "aids/words/timestamps.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
@@ -85,8 +86,9 @@ Status check_card_id(std::string_view card_id) {
   return {};
 }
 
-// The comment files of the folder by name: extension exactly "json", name not "meta.json". A
-// missing folder has none.
+// The comment files of the folder by name: extension exactly "json", name not "meta.json" and no
+// system's file (`aids::system_file_name`: the "._" file a Mac writes beside each one it copied).
+// A missing folder has none.
 Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   const fs::path folder = comments_folder(root);
   auto entries = platform::list_folder(folder);
@@ -94,7 +96,9 @@ Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   std::vector<fs::path> files;
   for (const platform::FolderEntry& entry : entries.entries) {
     const fs::path path = folder / entry.name;
-    if (path.extension() != ".json" || path.filename() == kMetaFile) continue;
+    if (path.extension() != ".json" || path.filename() == kMetaFile || aids::system_file_name(entry.name)) {
+      continue;
+    }
     files.push_back(path);
   }
   return files;
