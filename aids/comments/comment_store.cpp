@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "aids/comments/anchors.hpp"
@@ -104,6 +105,37 @@ Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   return files;
 }
 
+// Every comment file with its comments: the files the store names after a card first, then any
+// other (a sync tool's conflict copy, "<card> (conflicted copy 2026-12-30).json"), each in name
+// order. A comment that holds the id of one read before it (the copy of a comment changed on two
+// machines) is given a fresh id, written into its file, so that both stay and each is changed as
+// itself; before, a change of one reached whichever file came first.
+using CommentFile = std::pair<fs::path, std::vector<InlineComment>>;
+Result<std::vector<CommentFile>> read_comment_files(const fs::path& root) {
+  Result<std::vector<fs::path>> files = comment_files(root);
+  if (!files) return files.error();
+  std::stable_partition(files->begin(), files->end(),
+                        [](const fs::path& file) { return platform::is_file_name_part(file.stem().string()); });
+  std::vector<CommentFile> read;
+  std::unordered_set<std::string> ids;
+  for (const fs::path& file : *files) {
+    Result<std::vector<InlineComment>> comments = read_comment_file(file);
+    if (!comments) return comments.error();
+    bool renewed = false;
+    for (InlineComment& comment : *comments) {
+      if (ids.insert(comment.id).second) continue;
+      comment.id = "comment-" + model::new_record_id();
+      ids.insert(comment.id);
+      renewed = true;
+    }
+    if (renewed) {
+      if (Status written = write_comment_file(root, file, *comments); !written) return written.error();
+    }
+    read.emplace_back(file, std::move(comments).value());
+  }
+  return read;
+}
+
 void sort_comments(std::vector<InlineComment>& comments) {
   std::stable_sort(comments.begin(), comments.end(), [](const InlineComment& a, const InlineComment& b) {
     if (a.anchor.start != b.anchor.start) return a.anchor.start < b.anchor.start;
@@ -125,12 +157,11 @@ Result<std::vector<InlineComment>> list_comments(const fs::path& root, const std
     if (!read) return read.error();
     comments = std::move(read).value();
   } else {
-    Result<std::vector<fs::path>> files = comment_files(root);
+    Result<std::vector<CommentFile>> files = read_comment_files(root);
     if (!files) return files.error();
-    for (const fs::path& file : *files) {
-      Result<std::vector<InlineComment>> read = read_comment_file(file);
-      if (!read) return read.error();
-      comments.insert(comments.end(), read->begin(), read->end());
+    for (CommentFile& file : *files) {
+      comments.insert(comments.end(), std::make_move_iterator(file.second.begin()),
+                      std::make_move_iterator(file.second.end()));
     }
   }
   sort_comments(comments);
@@ -174,11 +205,10 @@ Result<InlineComment> create_comment(const fs::path& root, const records::Create
 
 Result<std::optional<InlineComment>> update_comment(const fs::path& root, std::string_view id,
                                                     const records::UpdateInlineCommentPatch& patch) {
-  Result<std::vector<fs::path>> files = comment_files(root);
+  Result<std::vector<CommentFile>> files = read_comment_files(root);
   if (!files) return files.error();
-  for (const fs::path& file : *files) {
-    Result<std::vector<InlineComment>> comments = read_comment_file(file);
-    if (!comments) return comments.error();
+  for (auto& [file, held] : *files) {
+    std::vector<InlineComment>* comments = &held;
     auto found = std::find_if(comments->begin(), comments->end(), [&](const InlineComment& c) { return c.id == id; });
     if (found == comments->end()) continue;
     const std::string now = now_iso_timestamp();
