@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "aids/comments/anchors.hpp"
+#include "aids/text/file_stems.hpp"
 #include "aids/words/timestamps.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
@@ -85,8 +87,9 @@ Status check_card_id(std::string_view card_id) {
   return {};
 }
 
-// The comment files of the folder by name: extension exactly "json", name not "meta.json". A
-// missing folder has none.
+// The comment files of the folder by name: extension exactly "json", name not "meta.json" and no
+// system's file (`aids::system_file_name`: the "._" file a Mac writes beside each one it copied).
+// A missing folder has none.
 Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   const fs::path folder = comments_folder(root);
   auto entries = platform::list_folder(folder);
@@ -94,10 +97,43 @@ Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   std::vector<fs::path> files;
   for (const platform::FolderEntry& entry : entries.entries) {
     const fs::path path = folder / entry.name;
-    if (path.extension() != ".json" || path.filename() == kMetaFile) continue;
+    if (path.extension() != ".json" || path.filename() == kMetaFile || aids::system_file_name(entry.name)) {
+      continue;
+    }
     files.push_back(path);
   }
   return files;
+}
+
+// Every comment file with its comments: the files the store names after a card first, then any
+// other (a sync tool's conflict copy, "<card> (conflicted copy 2026-12-30).json"), each in name
+// order. A comment that holds the id of one read before it (the copy of a comment changed on two
+// machines) is given a fresh id, written into its file, so that both stay and each is changed as
+// itself; before, a change of one reached whichever file came first.
+using CommentFile = std::pair<fs::path, std::vector<InlineComment>>;
+Result<std::vector<CommentFile>> read_comment_files(const fs::path& root) {
+  Result<std::vector<fs::path>> files = comment_files(root);
+  if (!files) return files.error();
+  std::stable_partition(files->begin(), files->end(),
+                        [](const fs::path& file) { return platform::is_file_name_part(file.stem().string()); });
+  std::vector<CommentFile> read;
+  std::unordered_set<std::string> ids;
+  for (const fs::path& file : *files) {
+    Result<std::vector<InlineComment>> comments = read_comment_file(file);
+    if (!comments) return comments.error();
+    bool renewed = false;
+    for (InlineComment& comment : *comments) {
+      if (ids.insert(comment.id).second) continue;
+      comment.id = "comment-" + model::new_record_id();
+      ids.insert(comment.id);
+      renewed = true;
+    }
+    if (renewed) {
+      if (Status written = write_comment_file(root, file, *comments); !written) return written.error();
+    }
+    read.emplace_back(file, std::move(comments).value());
+  }
+  return read;
 }
 
 void sort_comments(std::vector<InlineComment>& comments) {
@@ -121,12 +157,11 @@ Result<std::vector<InlineComment>> list_comments(const fs::path& root, const std
     if (!read) return read.error();
     comments = std::move(read).value();
   } else {
-    Result<std::vector<fs::path>> files = comment_files(root);
+    Result<std::vector<CommentFile>> files = read_comment_files(root);
     if (!files) return files.error();
-    for (const fs::path& file : *files) {
-      Result<std::vector<InlineComment>> read = read_comment_file(file);
-      if (!read) return read.error();
-      comments.insert(comments.end(), read->begin(), read->end());
+    for (CommentFile& file : *files) {
+      comments.insert(comments.end(), std::make_move_iterator(file.second.begin()),
+                      std::make_move_iterator(file.second.end()));
     }
   }
   sort_comments(comments);
@@ -170,11 +205,10 @@ Result<InlineComment> create_comment(const fs::path& root, const records::Create
 
 Result<std::optional<InlineComment>> update_comment(const fs::path& root, std::string_view id,
                                                     const records::UpdateInlineCommentPatch& patch) {
-  Result<std::vector<fs::path>> files = comment_files(root);
+  Result<std::vector<CommentFile>> files = read_comment_files(root);
   if (!files) return files.error();
-  for (const fs::path& file : *files) {
-    Result<std::vector<InlineComment>> comments = read_comment_file(file);
-    if (!comments) return comments.error();
+  for (auto& [file, held] : *files) {
+    std::vector<InlineComment>* comments = &held;
     auto found = std::find_if(comments->begin(), comments->end(), [&](const InlineComment& c) { return c.id == id; });
     if (found == comments->end()) continue;
     const std::string now = now_iso_timestamp();

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include "aids/text/file_stems.hpp"
 #include "core/base/utf8.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
@@ -136,8 +137,10 @@ HistoryStatus collect_below(const fs::path& root, const fs::path& path, std::uin
     return {};
   }
   if (S_ISREG(info.st_mode)) {
-    // An atomic write that never finished is not a side file.
-    if (platform::is_atomic_write_temp_name(path.filename().string())) return {};
+    // An atomic write that never finished is not a side file, nor is a file a system keeps
+    // beside the folder's own (a Mac's "._Name" beside each file it copied, a ".DS_Store").
+    const std::string name = path.filename().string();
+    if (platform::is_atomic_write_temp_name(name) || aids::system_file_name(name)) return {};
     // A file past its kind's bound is left out as a link is: the project's readers refuse it too.
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
       report_history_notice("left a file out of the history that " + platform::too_large_text(max_bytes) + ": " +

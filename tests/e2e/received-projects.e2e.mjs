@@ -1,5 +1,6 @@
 // A project received from another person's machine: the window places it keeps are those of
-// that machine's screens, and its history may have been written by a newer version.
+// that machine's screens, its history may have been written by a newer version, and a Mac that
+// copied it to a FAT, exFAT or SMB volume left its own files beside every one.
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
@@ -17,6 +18,21 @@ function filesBelow(folder) {
     if (statSync(path).isFile()) files[relative(folder, path)] = readFileSync(path, 'utf8');
   }
   return files;
+}
+
+// What a Mac leaves beside each file and folder it copies to a volume without its metadata (an
+// AppleDouble "._Name", 00 05 16 07) and in each folder (".DS_Store"), and Windows' folder files,
+// in the folder and every folder below it.
+const APPLE_DOUBLE = Buffer.concat([Buffer.from([0, 5, 22, 7, 0, 2, 0, 0]), Buffer.from('Mac OS X        '), Buffer.alloc(58)]);
+function leaveSystemFiles(folder) {
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    if (entry.name.startsWith('._')) continue;
+    writeFileSync(join(folder, `._${entry.name}`), APPLE_DOUBLE);
+    if (entry.isDirectory()) leaveSystemFiles(join(folder, entry.name));
+  }
+  writeFileSync(join(folder, '.DS_Store'), Buffer.from([0, 0, 0, 1, 0x42, 0x75, 0x64, 0x31]));
+  writeFileSync(join(folder, 'Thumbs.db'), Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]));
+  writeFileSync(join(folder, 'desktop.ini'), '[.ShellClassInfo]\r\nIconResource=folder.ico,0\r\n');
 }
 
 // Where the page of a window says it is, and whether all of it is on the screen.
@@ -87,6 +103,39 @@ export function register(test) {
       assert.deepEqual(filesBelow(history), before);
       const cards = readdirSync(join(parent, 'Newer', 'cards')).map((name) => readFileSync(join(parent, 'Newer', 'cards', name), 'utf8'));
       assert.ok(cards.some((text) => text.includes('First words, and more.')));
+    } finally {
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a project a Mac copied to a volume without its metadata opens with its cards, comments and history, and saves', async ({ page }) => {
+    await skipFirstRun(page);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-copied-'));
+    const root = join(parent, 'Copied');
+    try {
+      const created = await ok(page, 'create_project', { parent, name: 'Copied', template: null });
+      const board = created.project.boards[0];
+      const card = await addCard(page, board.id, board.columns[0].id, 'Chapter One', 'The harbor waits in the fog.');
+      const anchor = { excerpt: 'harbor', start: 4, end: 10 };
+      await ok(page, 'create_inline_comment', { input: { cardId: card, tag: 'todo', body: 'Check the fog.', anchor } });
+      await ok(page, 'close_project');
+      await ok(page, 'open_project', { root });
+      const comments = await ok(page, 'list_inline_comments', { cardId: null });
+      const steps = (await ok(page, 'list_history_timeline')).length;
+      await ok(page, 'close_project');
+      leaveSystemFiles(root);
+      writeFileSync(join(parent, '._Copied'), APPLE_DOUBLE);
+
+      const opened = await ok(page, 'open_project', { root });
+      assert.deepEqual(opened.project.cards.map((c) => c.title), ['Chapter One']);
+      assert.deepEqual(await ok(page, 'list_inline_comments', { cardId: null }), comments);
+      assert.equal((await ok(page, 'list_history_timeline')).length, steps);
+      assert.deepEqual((await ok(page, 'search_cards', { query: 'harbor' })).map((hit) => hit.card), [card]);
+      await ok(page, 'update_inline_comment', { id: comments[0].id, patch: { resolved: true } });
+      await ok(page, 'update_card', { card, title: 'Chapter One', body: 'The harbor waits.', fields: {} });
+      assert.equal((await ok(page, 'list_inline_comments', { cardId: card }))[0].resolved, true);
+      await ok(page, 'close_project');
+      assert.deepEqual(readFileSync(join(root, 'cards', '._Chapter-One.md')), APPLE_DOUBLE);
     } finally {
       rmSync(parent, { recursive: true, force: true });
     }

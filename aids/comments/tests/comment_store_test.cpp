@@ -147,5 +147,43 @@ TEST_F(CommentStoreTest, ASplitWritesBothFilesAndAppendsMovedComments) {
   EXPECT_EQ(list_comments(root_, std::string("src"))->at(0).id, staying.id);
 }
 
+// A sync tool's conflict copy of a card's comment file holds the same comment ids: both comments
+// stay, the card's own file keeps its ids, and a change of either reaches that one, whichever
+// name sorts first and whether or not the comments were listed before.
+TEST_F(CommentStoreTest, AConflictCopyOfACommentFileKeepsBothCommentsEachChangedAsItself) {
+  for (const bool listed_first : {false, true}) {
+    SCOPED_TRACE(listed_first ? "listed first" : "changed first");
+    fs::remove_all(folder());
+    const InlineComment own = create("card-1", CommentTag::todo, 0);
+    const fs::path copy = folder() / "card-1 (conflicted copy 2026-12-30).json";
+    std::string other = read_text(folder() / "card-1.json");
+    other.replace(other.find("\"body\""), std::string_view("\"body\": \"body\"").size(), "\"body\": \"laptop\"");
+    write_text(copy, other);
+    if (listed_first) {
+      const std::vector<InlineComment> all = *list_comments(root_, std::nullopt);
+      ASSERT_EQ(all.size(), 2u);
+      EXPECT_NE(all[0].id, all[1].id);
+    }
+    Result<std::optional<InlineComment>> resolved = update_comment(root_, own.id, {std::nullopt, std::nullopt, true});
+    ASSERT_TRUE(resolved.ok() && *resolved) << resolved.message();
+    EXPECT_EQ((*resolved)->body, "body");
+    const std::vector<InlineComment> on_card = *list_comments(root_, std::string("card-1"));
+    ASSERT_EQ(on_card.size(), 1u);
+    EXPECT_EQ(on_card[0].id, own.id);
+    EXPECT_TRUE(on_card[0].resolved);
+    std::vector<InlineComment> all = *list_comments(root_, std::nullopt);
+    ASSERT_EQ(all.size(), 2u);
+    const auto laptop = std::find_if(all.begin(), all.end(), [](const InlineComment& c) { return c.body == "laptop"; });
+    ASSERT_NE(laptop, all.end());
+    EXPECT_NE(laptop->id, own.id);
+    EXPECT_FALSE(laptop->resolved);
+    EXPECT_THAT(read_text(copy), ::testing::HasSubstr(laptop->id));
+    ASSERT_TRUE(update_comment(root_, laptop->id, {std::string("laptop, kept"), std::nullopt, std::nullopt}).ok());
+    all = *list_comments(root_, std::nullopt);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const InlineComment& c) { return c.body == "laptop, kept"; }), 1);
+    EXPECT_EQ(list_comments(root_, std::string("card-1"))->at(0).body, "body");
+  }
+}
+
 }  // namespace
 }  // namespace norvi::aids
