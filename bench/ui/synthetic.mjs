@@ -51,15 +51,29 @@ export function scrollFrames(page, selector, step, axis = 'down') {
   );
 }
 
-/** Notes, from now on in the page, each key's latency: from its keydown's time stamp to the first frame after it. */
+/**
+ * Notes, from now on in the page, each key's latency: from its keydown's time stamp until the
+ * frame after it is drawn. A frame's animation callbacks run before its style, layout and paint
+ * (and before the callbacks the page's own code asked for during the key), so the time is taken
+ * in a task posted from the frame's first callback, which runs once the frame's work is done.
+ * Installed once a page: a second call only starts the list again.
+ */
 export const recordKeyLatencies = (page) =>
   page.evaluate(() => {
     window.__latencies = [];
+    if (window.__latencyKeys) return;
+    window.__latencyKeys = true;
+    const drawn = new MessageChannel();
+    const waiting = [];
+    drawn.port1.onmessage = () => window.__latencies.push(performance.now() - waiting.shift());
     document.addEventListener(
       'keydown',
       (event) => {
         const pressed = event.timeStamp;
-        requestAnimationFrame(() => window.__latencies.push(performance.now() - pressed));
+        requestAnimationFrame(() => {
+          waiting.push(pressed);
+          drawn.port2.postMessage(null);
+        });
       },
       true,
     );

@@ -3,6 +3,7 @@
 // split points to the card surface. It never follows a link itself.
 import { useEffect, useRef } from 'react';
 import { Editor, getHTMLFromFragment, resolveFocusPosition } from '@tiptap/core';
+import type { Node as PmNode } from '@tiptap/pm/model';
 import { EditorState, TextSelection } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { readCardBody, readScreenplayBody, WARMING_BODY, WIKI_PREFIX, wikiTarget, writeCardBody, writeScreenplayBody } from './bodyFormat';
@@ -48,11 +49,28 @@ export interface SplitHalves {
   suffix: string;
 }
 
+/**
+ * Whether anything stands before `at` that a split would leave in the first half: some text, a
+ * leaf (a picture, a break) or a second block, as `doc.textBetween(0, at, "\n", "\n")` would count
+ * it, but stopping at the first such piece rather than writing out the text of the document up to
+ * the caret (which the menus ask four times a second).
+ */
+export function anythingBefore(doc: PmNode, at: number): boolean {
+  let found = false;
+  let textblocks = 0;
+  doc.nodesBetween(0, at, (node) => {
+    if (found) return false;
+    if (node.isText || node.isLeaf || (node.isTextblock && ++textblocks > 1)) found = true;
+    return !found;
+  });
+  return found;
+}
+
 /** The two halves of the body at the caret, or null when the caret cannot split. */
 export function splitAtCaret(editor: Editor, screenplay: boolean, display: Pick<PageDisplay, 'lineBreaks'>): SplitHalves | null {
   const { doc, schema, selection } = editor.state;
   const at = selection.from;
-  if (doc.textBetween(0, at, '\n', '\n') === '') return null;
+  if (!anythingBefore(doc, at)) return null;
   const mode: BodyMode = screenplay ? 'fountain' : 'markdown';
   const prefix = convertBody(getHTMLFromFragment(doc.cut(0, at).content, schema), mode, display);
   if (prefix === '') return null;

@@ -162,6 +162,20 @@ describe('the caret after a typed key', () => {
     expect(editor.state.selection.head).toBe(2);
   });
 
+  it('leaves the editor following the selection the author moves after it', async () => {
+    const editor = mountedEditorWith('<p>Hello</p>');
+    editor.view.focus();
+    caretAtEnd(editor);
+    keyPress(editor, '!');
+    await nextTask();
+    expect(domCaret(editor)).toBe(7);
+    // A selection change the editor did not make, such as a click, is read as before.
+    const at = editor.view.domAtPos(3);
+    document.getSelection()?.setBaseAndExtent(at.node, at.offset, at.node, at.offset);
+    document.dispatchEvent(new Event('selectionchange'));
+    expect(editor.state.selection.head).toBe(3);
+  });
+
   it('is not placed in an editor that lost the focus or was destroyed meanwhile', async () => {
     const editor = mountedEditorWith('<p>Hello</p>');
     const other = document.body.appendChild(document.createElement('input'));

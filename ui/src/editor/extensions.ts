@@ -330,7 +330,15 @@ function placeWaitingCarets() {
   }
 }
 
-/** Puts the DOM selection where the editor's selection is, unless it already stands there. */
+// The view's record of the DOM selection it last read or set (not part of its public interface).
+type SelectionRecord = EditorView & { domSel?: { ignore?: () => void } };
+
+/**
+ * Puts the DOM selection where the editor's selection is, unless it already stands there. The
+ * view is told that the selection now in the page is the one it holds, as after placing it
+ * itself: otherwise the selection change event that follows makes it read the page's selection
+ * back and compare it with its own, a third of a millisecond a key in a long card for nothing.
+ */
 function placeCaretFromState(view: EditorView) {
   const selection = view.dom.ownerDocument.getSelection();
   if (!selection) return;
@@ -347,6 +355,7 @@ function placeCaretFromState(view: EditorView) {
     return;
   }
   selection.setBaseAndExtent(a.node, a.offset, h.node, h.offset);
+  (view as SelectionRecord).domSel?.ignore?.();
 }
 
 export const TypedKeys = Extension.create({

@@ -3,6 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { type Dispatch, type MutableRefObject, type SetStateAction, useCallback, useEffect, useMemo } from 'react';
 import { messageOf } from '../native/errors';
+import { anythingBefore } from './BodyEditor';
 import type { CardEditorProps, EditorSession } from './cardEditorTypes';
 import { copySelection, cutSelection, pasteText, selectedText } from './clipboard';
 import { type ContinuousSurface, richCaretAtEdge, sequenceMove, textAreaCaretAtEdge } from './continuousMode';
@@ -92,7 +93,7 @@ export function useCardSession(parts: CardSessionParts): { session: EditorSessio
       insertFile: () => void chooseFilesRef.current('file'),
       insertImage: () => void chooseFilesRef.current('image'),
       canSplitCard: () =>
-        rawLive.current.raw ? rawHalves() !== null : !!editor && editor.state.doc.textBetween(0, editor.state.selection.from, '\n', '\n') !== '',
+        rawLive.current.raw ? rawHalves() !== null : !!editor && anythingBefore(editor.state.doc, editor.state.selection.from),
       splitCard: split,
       canAddComment: comments.canAddComment,
       addComment: () => void comments.addComment(),
