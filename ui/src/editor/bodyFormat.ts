@@ -159,14 +159,14 @@ function wikiAnchor(shielded: string): string | null {
 
 const WIKI_LINK = /\[\[([^\]\n]+)\]\]/g;
 
-function wikiLinksToAnchors(text: string, escapeRest: boolean): string {
+function wikiLinksToAnchors(text: string, escapeRest: boolean, made: (source: string, html: string) => string = (_source, html) => html): string {
   let out = '';
   let last = 0;
   for (const match of text.matchAll(WIKI_LINK)) {
     const anchor = wikiAnchor(match[1]);
     if (anchor === null) continue;
     const before = text.slice(last, match.index);
-    out += (escapeRest ? escapeText(before) : before) + anchor;
+    out += (escapeRest ? escapeText(before) : before) + made(match[0], anchor);
     last = match.index! + match[0].length;
   }
   const rest = text.slice(last);
@@ -657,6 +657,41 @@ function putBackKeptSource(body: HTMLElement, pieces: readonly string[]): void {
     }
   });
 }
+// The highlights and wiki links are read from the text before the Markdown is: what each one made
+// stands between marks (characters for private use) that hold the number of its source text, so
+// that inside code, which shows what it holds as text, the source comes back as written.
+const MADE_OPEN = '\uE006';
+const MADE_NUMBER_END = '\uE007';
+const MADE_CLOSE = '\uE008';
+const MADE_INNERMOST = /\uE006(\d+)\uE007[^\uE006\uE008]*\uE008/g;
+const MADE_MARKS = /\uE006\d+\uE007|\uE008/g;
+
+/** Code's text gets back the highlights and wiki links written in it; everywhere else the marks go. */
+function putBackMadeSource(body: HTMLElement, sources: readonly string[]): void {
+  if (sources.length === 0) return;
+  const walker = body.ownerDocument.createTreeWalker(body, 4 /* text */);
+  const marked: Text[] = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (/[\uE006\uE008]/.test(node.textContent ?? '')) marked.push(node as Text);
+  }
+  for (const node of marked) {
+    let text = node.textContent ?? '';
+    if (node.parentElement?.closest('code, pre')) {
+      // A highlight holding a wiki link holds its marks: the innermost comes back first.
+      for (let before = ''; before !== text; ) {
+        before = text;
+        text = text.replace(MADE_INNERMOST, (all, index: string) => (sources[Number(index)] !== undefined ? unshield(sources[Number(index)]) : all));
+      }
+    }
+    node.textContent = text.replace(MADE_MARKS, '');
+  }
+  body.querySelectorAll('*').forEach((element) => {
+    for (const attribute of Array.from(element.attributes)) {
+      if (/[\uE006\uE008]/.test(attribute.value)) attribute.value = attribute.value.replace(MADE_MARKS, '');
+    }
+  });
+}
+
 /** The editor HTML of a prose body. */
 export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
   proseRead = true;
@@ -669,9 +704,12 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
   );
   text = text.replace(CAPTION_TEXT, (_all, start: string, inner: string) => `${start}${inner.replace(/[=[]/g, shield)}</caption>`);
   text = text.replace(WIKI_LINK, (all: string) => all.replace(/=/g, shield));
-  text = text.replace(/(?<!\\)==([^=\n]+)==/g, '<mark>$1</mark>');
-  text = wikiLinksToAnchors(text, false);
+  const sources: string[] = [];
+  const made = (source: string, html: string) => `${MADE_OPEN}${sources.push(source) - 1}${MADE_NUMBER_END}${html}${MADE_CLOSE}`;
+  text = text.replace(/(?<!\\)==([^=\n]+)==/g, (all: string, inner: string) => made(all, `<mark>${inner}</mark>`));
+  text = wikiLinksToAnchors(text, false, made);
   const html = parseSanitized(readBlocks(text, lineBreaksAsBreaks), prepareProse);
+  putBackMadeSource(html, sources);
   putBackKeptSource(html, pieces);
   return finishReadHtml(html, projectRoot);
 }
