@@ -561,8 +561,7 @@ function elementEnd(text: string, name: string, from: number): number {
  * callout tag written inside one stays as written). A "<!--" that no "-->" closes is taken out
  * the same way and put back as text.
  */
-function takeOutKeptSource(text: string): { text: string; pieces: string[] } {
-  const pieces: string[] = [];
+function takeOutKeptSource(text: string, pieces: string[] = []): { text: string; pieces: string[] } {
   if (!text.includes('<')) return { text, pieces };
   // The elements whose start tag was kept alone: their end tags are kept too.
   const openAlone = new Map<string, number>();
@@ -607,6 +606,80 @@ function takeOutKeptSource(text: string): { text: string; pieces: string[] } {
     if (alone > 0 || (!READ_ELEMENTS.has(closing) && closing !== 'span' && closing !== 'a')) take(at, at + close[0].length);
   }
   return { text: out + text.slice(last), pieces };
+}
+
+// A fence line: its quote markers, its indentation, its fence and what follows it.
+const FENCE_LINE = /^((?:[ \t]*>)*)([ \t]*)(`{3,}|~{3,})(.*)$/;
+const QUOTE_MARKERS = /^(?:[ \t]*>)*/;
+
+/**
+ * Code's text taken out of the body before the reader's other steps read it, as kept pieces put
+ * back as the code's text (`putBackKeptSource`): so that a title line, a callout or caption tag, a
+ * highlight or a wiki link written in code stays what the code says. Fenced blocks are taken line
+ * by line (each line's text after its quote markers and indentation) when a closing fence ends
+ * them in the same quote, code spans within one line (a space at both ends stays for the reader,
+ * which takes one off each). What is not surely code (a fence never closed, a span across lines)
+ * is left to the other steps, as before.
+ */
+function takeOutCode(text: string, pieces: string[]): string {
+  if (!text.includes('`') && !text.includes('~~~')) return text;
+  const lines = text.split('\n');
+  const code = new Array<boolean>(lines.length).fill(false);
+  for (let at = 0; at < lines.length; at += 1) {
+    const open = FENCE_LINE.exec(lines[at]);
+    if (!open || (open[3][0] === '`' && open[4].includes('`'))) continue;
+    const [, quotes, indent, fence] = open;
+    const depth = (quotes.match(/>/g) ?? []).length;
+    let close = -1;
+    for (let next = at + 1; next < lines.length; next += 1) {
+      const line = lines[next];
+      const markers = QUOTE_MARKERS.exec(line)![0];
+      if ((markers.match(/>/g) ?? []).length !== depth) break;
+      const rest = line.slice(markers.length);
+      if (rest.trim() !== '' && rest.length - rest.trimStart().length < indent.length) break;
+      const closing = /^[ \t]*(`{3,}|~{3,})[ \t]*$/.exec(rest);
+      if (closing && closing[1][0] === fence[0] && closing[1].length >= fence.length) {
+        close = next;
+        break;
+      }
+    }
+    if (close < 0) continue;
+    for (let line = at + 1; line < close; line += 1) code[line] = true;
+    at = close;
+  }
+  return lines
+    .map((line, at) => {
+      if (code[at]) {
+        const start = QUOTE_MARKERS.exec(line)![0].length;
+        const lead = start + (line.slice(start).length - line.slice(start).trimStart().length);
+        return lead < line.length ? line.slice(0, lead) + keptMark(pieces.push(line.slice(lead)) - 1) : line;
+      }
+      if (!line.includes('`')) return line;
+      let out = '';
+      let last = 0;
+      // The runs of backticks, each whole; a run whose first backtick is escaped opens with the rest.
+      const runs = [...line.matchAll(/`+/g)].map((run) => ({ from: run.index!, length: run[0].length }));
+      for (let i = 0; i < runs.length; i += 1) {
+        const escaped = escapedAt(line, runs[i].from) ? 1 : 0;
+        const from = runs[i].from + runs[i].length;
+        const ticks = runs[i].length - escaped;
+        if (ticks === 0 || runs[i].from < last) continue;
+        // Escapes do not work in code: the closing run is the next run of the same length.
+        const j = runs.findIndex((run, k) => k > i && run.length === ticks);
+        if (j < 0) continue;
+        const to = runs[j].from;
+        let inner = line.slice(from, to);
+        const spaced = inner.length > 2 && inner.startsWith(' ') && inner.endsWith(' ') && inner.trim() !== '';
+        if (spaced) inner = inner.slice(1, -1);
+        if (inner.trim() !== '') {
+          out += line.slice(last, from) + (spaced ? ' ' : '') + keptMark(pieces.push(inner) - 1) + (spaced ? ' ' : '');
+          last = to;
+        }
+        i = j;
+      }
+      return out + line.slice(last);
+    })
+    .join('\n');
 }
 
 /**
@@ -695,7 +768,8 @@ function putBackMadeSource(body: HTMLElement, sources: readonly string[]): void 
 /** The editor HTML of a prose body. */
 export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
   proseRead = true;
-  const { text: withoutKept, pieces } = takeOutKeptSource(body);
+  const codePieces: string[] = [];
+  const { text: withoutKept, pieces } = takeOutKeptSource(takeOutCode(body, codePieces), codePieces);
   // A title line's text is taken as it stands: neither a highlight nor a wiki link is read in it.
   let text = withoutKept.replace(
     /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/gm,
