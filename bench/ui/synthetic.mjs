@@ -81,15 +81,22 @@ export const recordKeyLatencies = (page) =>
 
 /**
  * Clicks `selector`, goes to the end of its line and types `keys` keys (a space after every five
- * letters), 30 ms apart as a fast typist; answers the keys' latencies (recordKeyLatencies first).
+ * letters) as a fast typist: each key held 60 ms, the next pressed 30 to 47 ms after it is let go;
+ * answers the keys' latencies (recordKeyLatencies first). A key let go at once has its release
+ * handled while its press still waits for its frame, which no keyboard does, and the frame came
+ * after the release on one side more often than on the other. The pause is spread over a frame's length (the same
+ * spread every run): a key's latency depends on where in the engine's frame it comes, and at a
+ * steady pace one run's keys would come at nearly the same point each time.
  */
 export async function typeInto(page, selector, keys) {
   await page.evaluate(() => (window.__latencies = []));
   await page.click(selector);
   await page.keyboard.press('End');
+  let seed = 7;
   for (let i = 0; i < keys; i++) {
-    await page.keyboard.press(i % 6 === 5 ? 'Space' : 'KeyA');
-    await new Promise((r) => setTimeout(r, 30));
+    await page.keyboard.press(i % 6 === 5 ? 'Space' : 'KeyA', { delay: 60 });
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    await new Promise((r) => setTimeout(r, 30 + (seed / 2147483648) * 17));
   }
   await new Promise((r) => setTimeout(r, 200));
   return page.evaluate(() => window.__latencies.slice());

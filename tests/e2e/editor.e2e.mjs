@@ -186,6 +186,66 @@ export function register(test, { binary, artifacts }) {
     }
   });
 
+  test('the caret stays in view as the author types: new lines at the bottom scroll the card, a key after scrolling away brings the caret back, and typing in view moves nothing', async () => {
+    const app = await launchNorvi(binary);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-'));
+    try {
+      const page = await appPage(app.browser);
+      await page.waitForFunction(() => window.__norvi !== undefined, { timeout: 30000 });
+      const paragraphs = Array.from({ length: 60 }, (_, i) => `Paragraph ${i + 1} of the long night, the lamp still burning.`);
+      const { board, ids } = await projectWithCards(page, parent, [{ title: 'Long', body: paragraphs.join('\n\n') }]);
+      const card = ids.Long;
+      await showAsTab(page, board, card);
+      const editor = `[data-card-editor="${card}"] .ProseMirror`;
+      // The caret's place against the window and against the box that scrolls the card, and that box's offset.
+      const caretPlace = () =>
+        page.evaluate((selector) => {
+          const editorElement = document.querySelector(selector);
+          let box = editorElement.parentElement;
+          while (box && box.scrollHeight <= box.clientHeight) box = box.parentElement;
+          const rect = window.getSelection().getRangeAt(0).getBoundingClientRect();
+          const shown = box.getBoundingClientRect();
+          return { top: rect.top, bottom: rect.bottom, boxTop: shown.top, boxBottom: shown.top + box.clientHeight, scrollTop: box.scrollTop, height: window.innerHeight };
+        }, editor);
+      const inView = (place) => place.top >= place.boxTop && place.bottom <= place.boxBottom && place.top >= 0 && place.bottom <= place.height;
+
+      // New lines typed at the end of the last paragraph in view: the card scrolls along.
+      await page.click(`${editor} p:nth-child(8)`);
+      await page.keyboard.press('End');
+      const start = await caretPlace();
+      for (let i = 0; i < 30; i++) {
+        await page.keyboard.press('Enter');
+        await page.keyboard.type('x');
+      }
+      await framesDrawn(page);
+      const typedDown = await caretPlace();
+      assert.ok(inView(typedDown), `the caret after 30 new lines is in view: ${JSON.stringify(typedDown)}`);
+      assert.ok(typedDown.scrollTop > start.scrollTop, 'the card scrolled down with the new lines');
+
+      // Scrolled away from the caret, the next key brings it back into view.
+      await page.evaluate((selector, place) => {
+        let box = document.querySelector(selector).parentElement;
+        while (box && box.scrollHeight <= box.clientHeight) box = box.parentElement;
+        box.scrollTop = place.scrollTop > 2000 ? 0 : box.scrollHeight;
+      }, editor, typedDown);
+      await framesDrawn(page);
+      assert.ok(!inView(await caretPlace()), 'the caret is out of view after the scroll');
+      await page.keyboard.type('y');
+      await framesDrawn(page);
+      assert.ok(inView(await caretPlace()), 'a key brings the caret back into view');
+
+      // Typing where the caret is in view leaves the card where it is.
+      const settled = await caretPlace();
+      await page.keyboard.type(' and more words');
+      await framesDrawn(page);
+      assert.equal((await caretPlace()).scrollTop, settled.scrollTop);
+      assert.match(await bodyText(page, card), /burning\.\n+(?:x\n+){29}xy and more words\n+Paragraph 9 /);
+    } finally {
+      await app.stop();
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
   test('card links completed while typing, a new card from the picker and from the selection', async () => {
     const app = await launchNorvi(binary);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-editor-links-'));

@@ -3,7 +3,7 @@
 // installed view finds its one write (and stops the build where it does not).
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { changedTextWrites, VIEW_TEXT_WRITE, writeChangedText } from './textWrites';
 
 const textOf = (data: string) => document.createTextNode(data);
@@ -49,6 +49,51 @@ describe('writing a changed text', () => {
     reset.nodeValue = 'Hello, world';
     expect(kept.data.slice(caret.startOffset)).toBe('world');
     expect(caretReset.startOffset).toBe(0);
+  });
+});
+
+describe('writing text typed at the caret', () => {
+  // A caret in a paragraph of the page, collapsed in `node` at `offset`.
+  const caretIn = (data: string, offset: number) => {
+    const node = textOf(data);
+    const parent = document.createElement('p');
+    parent.append(node);
+    document.body.append(parent);
+    getSelection()!.collapse(node, offset);
+    return node;
+  };
+  afterEach(() => {
+    getSelection()!.removeAllRanges();
+    document.body.replaceChildren();
+  });
+
+  it.each([
+    ['a key at the end', 'Hello', 5, 'Hello!', 6],
+    ['a key inside a word', 'Helo', 3, 'Hello', 4],
+    ['the letter before the caret typed again', 'aaaa', 4, 'aaaaa', 5],
+    ['the letter after the caret typed', 'Helo', 2, 'Hello', 3],
+    ['a word pasted at the caret', 'one three', 4, 'one two three', 8],
+  ])('%s leaves the caret after what was typed', (_name, before, offset, after, caret) => {
+    const node = caretIn(before, offset);
+    writeChangedText(node, after);
+    expect(node.data).toBe(after);
+    const selection = getSelection()!;
+    expect([selection.anchorNode, selection.anchorOffset, selection.isCollapsed]).toEqual([node, caret, true]);
+  });
+
+  it.each([
+    ['the caret elsewhere in the text', 'Hello world', 2, 'Hello, world'],
+    ['text replaced at the caret', 'the cold lamp', 4, 'the warm lamp'],
+    ['a key at the start of the text', 'ello', 0, 'Hello'],
+    ['a key after a character of two code units', 'a\u{1F600}', 3, 'a\u{1F600}!'],
+  ])('%s: the text is written in one change and the caret left to the view', (_name, before, offset, after) => {
+    const node = caretIn(before, offset);
+    const observer = new MutationObserver(() => {});
+    observer.observe(node.parentNode!, { characterData: true, subtree: true });
+    writeChangedText(node, after);
+    expect(node.data).toBe(after);
+    expect(observer.takeRecords().length).toBe(1);
+    observer.disconnect();
   });
 });
 

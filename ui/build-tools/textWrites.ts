@@ -20,7 +20,22 @@ export function writeChangedText(dom: Text, text: string): void {
   while (start < shorter && old.charCodeAt(start) === text.charCodeAt(start)) start++;
   let end = 0;
   while (end < shorter - start && old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) end++;
-  dom.replaceData(start, old.length - start - end, text.slice(start, text.length - end));
+  const removed = old.length - start - end;
+  // Text typed at the caret: a caret at an insertion point stays before what is inserted there,
+  // and setting it after the text costs the engine as much as the write. Inserted before the
+  // character ahead of the caret, with that character's old copy then taken out, the text moves
+  // the caret along with it, as the engine's own typing does. The insertion is made at the caret
+  // wherever it gives the same text ("l" typed in "He|lo" is found after "Hel").
+  const selection = removed === 0 ? dom.ownerDocument.getSelection() : null;
+  const caret = selection?.rangeCount === 1 && selection.isCollapsed && selection.anchorNode === dom ? selection.anchorOffset : 0;
+  const added = text.length - old.length;
+  const before = caret > 0 ? old.charCodeAt(caret - 1) : 0;
+  if (added > 0 && caret > 0 && caret <= start && (before < 0xd800 || before > 0xdfff) && text.slice(caret + added) === old.slice(caret)) {
+    dom.insertData(caret - 1, old[caret - 1] + text.slice(caret, caret + added));
+    dom.deleteData(caret + added, 1);
+    return;
+  }
+  dom.replaceData(start, removed, text.slice(start, text.length - end));
 }
 
 const VIEW_MODULE = /\/node_modules\/prosemirror-view\/dist\/index\.js$/;

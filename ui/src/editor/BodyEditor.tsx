@@ -90,7 +90,9 @@ function resetHistory(editor: Editor) {
  * A view's scrolling of its selection into view, done once per frame as the frame is drawn
  * rather than within each change: finding the caret's place makes the page lay itself out, which
  * inside a key press's change is work the frame does anyway, and several changes before one
- * frame scroll once. A page without frames scrolls at once.
+ * frame scroll once. A page without frames scrolls at once. A caret already in view is left
+ * alone: the view would measure each of the editor's ancestors to find that nothing moves, on
+ * every key.
  */
 export function scrollSelectionPerFrame(): (view: EditorView) => boolean {
   // The view's own scrolling of its selection, which asks this handler first.
@@ -102,7 +104,7 @@ export function scrollSelectionPerFrame(): (view: EditorView) => boolean {
     if (frame === 0) {
       frame = window.requestAnimationFrame(() => {
         frame = 0;
-        if (view.isDestroyed) return;
+        if (view.isDestroyed || caretInView(view)) return;
         scrolling = true;
         try {
           (view as Scrolling).scrollToSelection();
@@ -113,6 +115,36 @@ export function scrollSelectionPerFrame(): (view: EditorView) => boolean {
     }
     return true;
   };
+}
+
+/**
+ * Whether the view's caret (a text selection's head) lies within the window and within every box
+ * the view's scrolling could move: each element from the caret up that may scroll its content,
+ * up to the page or to a fixed or sticky box, where the view's scrolling stops too. Measured as
+ * the view measures (a box's inner area from its top left corner), without the view's reading of
+ * every ancestor's size.
+ */
+function caretInView(view: EditorView): boolean {
+  const { selection } = view.state;
+  if (!(selection instanceof TextSelection)) return false;
+  const caret = view.coordsAtPos(selection.head, 1);
+  const inside = (left: number, top: number, right: number, bottom: number) =>
+    caret.left >= left && caret.right <= right && caret.top >= top && caret.bottom <= bottom;
+  const page = view.dom.ownerDocument;
+  if (!inside(0, 0, page.documentElement.clientWidth, window.innerHeight)) return false;
+  const at = view.domAtPos(selection.head).node;
+  for (let box = at instanceof Element ? at : at.parentElement; box && box !== page.body; box = box.parentElement) {
+    const style = getComputedStyle(box);
+    if (/(auto|scroll|hidden)/.test(`${style.overflowX} ${style.overflowY}`)) {
+      const rect = box.getBoundingClientRect();
+      const element = box as HTMLElement;
+      const scaleX = rect.width / element.offsetWidth || 1;
+      const scaleY = rect.height / element.offsetHeight || 1;
+      if (!inside(rect.left, rect.top, rect.left + box.clientWidth * scaleX, rect.top + box.clientHeight * scaleY)) return false;
+    }
+    if (style.position === 'fixed' || style.position === 'sticky') break;
+  }
+  return true;
 }
 
 /** Whether the page has made a body editor (and so has paid the editor code's first run). */

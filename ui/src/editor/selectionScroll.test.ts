@@ -10,11 +10,15 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-/** A view that scrolls as the editor's does: asking the handler first, scrolling itself when it declines. */
+/**
+ * A view that scrolls as the editor's does: asking the handler first, scrolling itself when it
+ * declines. Its selection is not a caret, so the handler has no caret to find in view.
+ */
 function viewWith(handler: (view: EditorView) => boolean) {
   const scrolled = { count: 0 };
   const view = {
     isDestroyed: false,
+    state: { selection: {} },
     scrollToSelection() {
       if (!handler(view as unknown as EditorView)) scrolled.count++;
     },
