@@ -16,6 +16,7 @@
 
 #include "core/model/text_rules.hpp"
 #include "publish/attachments.hpp"
+#include "publish/card_body.hpp"
 #include "publish/docx_writer.hpp"
 #include "publish/html.hpp"
 #include "publish/images.hpp"
@@ -461,7 +462,8 @@ void docx_block_tags(DocxDocument& document, std::string_view body, const DocxBo
   walk_block_tags(body, markdown, [&](std::string_view name, std::string_view opening, std::string_view inner) {
     if (name == "caption") {
       const std::string label = tag_label_attribute(opening).value_or("figure");
-      markdown(capitalize_first(label) + ". " + std::string(model::trim_white_space(inner)));
+      // The caption's text is shown as it stands, as on the page.
+      markdown(capitalize_first(label) + ". " + markdown_literal(caption_text(inner)));
     } else {
       markdown(inner);
     }

@@ -8,12 +8,16 @@
 #include "core/base/base64.hpp"
 #include "core/base/text.hpp"
 #include "core/model/text_rules.hpp"
+#include "publish/card_body.hpp"
 #include "publish/images.hpp"
 #include "publish/markdown.hpp"
 
 namespace norvi::publish {
 
 namespace {
+
+// The card editor's block tags.
+constexpr std::string_view kBlockTags[] = {"callout", "aside", "caption"};
 
 constexpr std::string_view kParagraphIndentRules =
     ".body p{text-indent:1.5em}.body li p,.body blockquote p,.body td p,.body th p{text-indent:0}"
@@ -112,7 +116,7 @@ std::string markdown_body_html(std::string_view body, MarkdownHtmlScope scope) {
         if (name == "caption") {
           const std::string label = tag_label_attribute(opening).value_or("figure");
           out += "<p class=\"caption\" data-label=\"" + escape_html(label) + "\"><strong>" +
-                 escape_html(capitalize_first(label)) + ".</strong> " + escape_html(model::trim_white_space(inner)) +
+                 escape_html(capitalize_first(label)) + ".</strong> " + escape_html(caption_text(inner)) +
                  "</p>";
         } else {
           out += "<div class=\"" + std::string(name) + "\">" + render_markdown_html(inner, scope) + "</div>";
@@ -133,22 +137,13 @@ std::string caption_navigation(const std::vector<ManuscriptEntry>& entries, cons
   for (const ManuscriptEntry& entry : entries) {
     if (entry.body) {
       const std::string_view body = *entry.body;
-      std::size_t at = 0;
-      for (;;) {
-        const std::size_t open = body.find("<caption", at);
-        if (open == std::string_view::npos) break;
-        const std::size_t gt = body.find('>', open);
-        if (gt == std::string_view::npos) break;
-        const std::size_t close = body.find("</caption>", gt + 1);
-        if (close == std::string_view::npos) break;
+      for (const CaptionPlace& caption : caption_places(body, BodyCode(body))) {
         std::string kind;
-        base::push_ascii_lowercase(tag_label_attribute(body.substr(open, gt + 1 - open)).value_or("figure"), kind);
-        const std::string item =
-            entry.title + " \u2014 " + std::string(model::trim_white_space(body.substr(gt + 1, close - gt - 1)));
+        base::push_ascii_lowercase(tag_label_attribute(caption.opening(body)).value_or("figure"), kind);
+        const std::string item = entry.title + " \u2014 " + caption_text(caption.inner(body));
         if (kind == "figure" && context.include_figure_toc) figures.push_back(item);
         if (kind == "table" && context.include_table_toc) tables.push_back(item);
         if (kind == "image" && context.include_image_toc) images.push_back(item);
-        at = close + 10;
       }
     }
     if (context.include_associated_images_in_toc && entry.associated_image) {
@@ -245,24 +240,6 @@ std::optional<std::string> tag_label_attribute(std::string_view tag) {
   return std::string(tag.substr(start, end - start));
 }
 
-std::optional<BlockTagContent> block_tag_content(std::string_view text, std::string_view name) {
-  const std::size_t gt = text.find('>');
-  if (gt == std::string_view::npos) return std::nullopt;
-  const std::string closing = "</" + std::string(name) + ">";
-  const std::size_t close = text.find(closing, gt + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  return BlockTagContent{text.substr(gt + 1, close - gt - 1), close + closing.size()};
-}
-
-BlockTagStart find_block_tag(std::string_view text) {
-  BlockTagStart best;
-  for (std::string_view name : {std::string_view("callout"), std::string_view("aside"), std::string_view("caption")}) {
-    const std::size_t at = text.find("<" + std::string(name));
-    if (at < best.position) best = {at, name};
-  }
-  return best;
-}
-
 std::string note_definitions(std::string_view body) {
   std::string notes;
   bool in_note = false;
@@ -280,36 +257,48 @@ std::string note_definitions(std::string_view body) {
 }
 
 void walk_block_tags(std::string_view body, const std::function<void(std::string_view)>& markdown,
-                     const std::function<void(std::string_view, std::string_view, std::string_view)>& block) {
-  if (find_block_tag(body).position == std::string_view::npos) {
+                     const std::function<void(std::string_view, std::string_view, std::string_view)>& block,
+                     bool with_notes) {
+  const BodyCode code(body);
+  const auto next_tag = [&](std::size_t from) {
+    std::size_t position = std::string_view::npos;
+    std::string_view found;
+    for (std::string_view name : kBlockTags) {
+      const std::size_t at = code.find(body, "<" + std::string(name), from);
+      if (at < position) position = at, found = name;
+    }
+    return std::pair{position, found};
+  };
+  if (next_tag(0).first == std::string_view::npos) {
     markdown(body);
     return;
   }
   // A note defined in one piece may be referred to in another: every piece is read with the
   // body's definitions (a piece lists only the notes it refers to).
-  const std::string notes = note_definitions(body);
-  const auto with_notes = [&](std::string_view piece) {
+  const std::string notes = with_notes ? note_definitions(body) : std::string();
+  const auto with_definitions = [&](std::string_view piece) {
     return notes.empty() ? std::string(piece) : std::string(piece) + "\n\n" + notes;
   };
-  std::string_view rest = body;
+  std::size_t at = 0;
   for (;;) {
-    const BlockTagStart start = find_block_tag(rest);
-    if (start.position == std::string_view::npos) {
-      markdown(with_notes(rest));
+    const auto [position, name] = next_tag(at);
+    if (position == std::string_view::npos) {
+      markdown(with_definitions(body.substr(at)));
       return;
     }
-    if (start.position > 0) markdown(with_notes(rest.substr(0, start.position)));
-    const std::string_view from = rest.substr(start.position);
-    const std::optional<BlockTagContent> content = block_tag_content(from, start.name);
-    if (!content) {
+    if (position > at) markdown(with_definitions(body.substr(at, position - at)));
+    const std::size_t gt = body.find('>', position);
+    const std::string closing = "</" + std::string(name) + ">";
+    const std::size_t close = gt == std::string_view::npos ? gt : code.find(body, closing, gt + 1);
+    if (close == std::string_view::npos) {
       markdown("<");
-      rest = from.substr(1);
+      at = position + 1;
       continue;
     }
+    const std::string_view inner = body.substr(gt + 1, close - gt - 1);
     // A caption is one line of text, read as it stands.
-    block(start.name, from.substr(0, from.find('>') + 1),
-          start.name == "caption" ? std::string(content->inner) : with_notes(content->inner));
-    rest = from.substr(content->end);
+    block(name, body.substr(position, gt + 1 - position), name == "caption" ? std::string(inner) : with_definitions(inner));
+    at = close + closing.size();
   }
 }
 

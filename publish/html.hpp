@@ -41,33 +41,21 @@ std::vector<std::string_view> body_lines(std::string_view body);
 // The value of label="..." inside an opening block tag.
 std::optional<std::string> tag_label_attribute(std::string_view tag);
 
-// For a text starting with an opening block tag: the inner text and the index after the
-// closing "</name>".
-struct BlockTagContent {
-  std::string_view inner;
-  std::size_t end = 0;
-};
-std::optional<BlockTagContent> block_tag_content(std::string_view text, std::string_view name);
-
-// The first occurrence of "<callout", "<aside" or "<caption": position and name.
-struct BlockTagStart {
-  std::size_t position = std::string_view::npos;
-  std::string_view name;
-};
-BlockTagStart find_block_tag(std::string_view text);
-
 // The note definitions of a body ("[^label]: ..." lines and the indented lines that continue
 // them), each line ended by a line feed.
 std::string note_definitions(std::string_view body);
 
-// Cuts a card body at its block tags: the Markdown between them goes to `markdown`, each block
-// to `block` (its name, its opening tag through the first ">", its inner text). A tag without
-// its ">" or its closing tag costs a Markdown piece "<" and the scan goes on after it. The note
-// definitions ending a body with block tags are read with every Markdown piece and every
-// callout's and aside's text, so that a note referred to anywhere in the body is found.
+// Cuts a card body at its block tags ("<callout", "<aside" or "<caption" outside code and not
+// escaped, up to the first "</name>" after the tag's ">" outside code and not escaped): the
+// Markdown between them goes to `markdown`, each block to `block` (its name, its opening tag
+// through the first ">", its inner text). A tag without its ">" or its closing tag costs a
+// Markdown piece "<" and the scan goes on after it. With `with_notes`, the note definitions
+// ending a body with block tags are read with every Markdown piece and every callout's and
+// aside's text, so that a note referred to anywhere in the body is found.
 void walk_block_tags(std::string_view body, const std::function<void(std::string_view)>& markdown,
                      const std::function<void(std::string_view name, std::string_view opening,
-                                              std::string_view inner)>& block);
+                                              std::string_view inner)>& block,
+                     bool with_notes = true);
 
 // The label with its first character upper-cased by the full Unicode case mapping.
 std::string capitalize_first(std::string_view label);

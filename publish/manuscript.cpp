@@ -6,6 +6,7 @@
 #include "aids/links/wiki_links.hpp"
 #include "core/base/text.hpp"
 #include "core/model/text_rules.hpp"
+#include "publish/card_body.hpp"
 #include "store/store_fields.hpp"
 
 namespace norvi::publish {
@@ -116,8 +117,10 @@ ManuscriptEntry build_manuscript_entry(const model::Project& project, const mode
                                        const PublishOptions& options, std::string* removed_notes) {
   ManuscriptEntry entry;
   entry.title = card.title;
+  entry.screenplay = project.screenplay_mode && card.formatting == model::CardFormatting::Screenplay;
   if (!model::trim_white_space(card.body).empty()) {
-    entry.body = aids::replace_wiki_links_with_labels(card.body);
+    // A prose body's title lines and wiki links are Markdown of the text the editor shows.
+    entry.body = entry.screenplay ? aids::replace_wiki_links_with_labels(card.body) : published_prose_body(card.body);
   } else if (options.empty_body_placeholder) {
     entry.body = *options.empty_body_placeholder;
   }
@@ -131,7 +134,6 @@ ManuscriptEntry build_manuscript_entry(const model::Project& project, const mode
     if (found != card.fields.end()) entry.fields.push_back({key, store::field_value_text(found->second)});
   }
   if (options.include_associated_images.value_or(false) && card.card_image) entry.associated_image = card.card_image;
-  entry.screenplay = project.screenplay_mode && card.formatting == model::CardFormatting::Screenplay;
   return entry;
 }
 
@@ -164,10 +166,9 @@ std::vector<ManuscriptEntry> collect_manuscript_entries(const model::Project& pr
 }
 
 Result<PublishFormat> parse_publish_format(std::string_view text) {
-  if (text == "docx") return PublishFormat::docx;
-  if (text == "html") return PublishFormat::html;
-  if (text == "epub") return PublishFormat::epub;
-  if (text == "pdf") return PublishFormat::pdf;
+  for (const auto& [spelling, format] : kPublishFormats) {
+    if (text == spelling) return format;
+  }
   return make_error("format must be epub, docx, html, or pdf");
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/result.hpp"
@@ -20,6 +21,10 @@ namespace norvi::publish {
 using records::PublishOptions;
 
 enum class PublishFormat { docx, html, epub, pdf };
+
+// Every format with its spelling.
+inline constexpr std::pair<std::string_view, PublishFormat> kPublishFormats[] = {
+    {"docx", PublishFormat::docx}, {"html", PublishFormat::html}, {"epub", PublishFormat::epub}, {"pdf", PublishFormat::pdf}};
 
 struct PublishedField {
   std::string key;  // as listed in `includeFields`

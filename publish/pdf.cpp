@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "core/model/text_rules.hpp"
+#include "publish/card_body.hpp"
 #include "publish/output_file.hpp"
 #include "publish/images.hpp"
 #include "publish/publish_file.hpp"
@@ -35,10 +36,6 @@ constexpr float kMmPerPoint = 0.352778f;
 constexpr std::size_t kLineBytes = 72;
 
 float points(float mm) { return mm * 72.0f / 25.4f; }
-
-void remove_all(std::string& text, std::string_view piece) {
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) text.erase(at, piece.size());
-}
 
 std::vector<std::string_view> words_of(std::string_view piece) {
   std::vector<std::string_view> words;
@@ -300,18 +297,56 @@ bool draw_cover(cairo_t* cairo, const std::string& cover) {
 }
 }  // namespace
 
-std::vector<std::string> pdf_body_lines(std::string_view body) {
-  std::string text(body);
-  for (std::string_view name : {"callout", "aside", "caption"}) {
-    remove_all(text, "<" + std::string(name) + ">");
-    remove_all(text, "</" + std::string(name) + ">");
-    const std::string opening = "<" + std::string(name) + " ";
-    for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening)) {
-      const std::size_t close = text.find('>', at + opening.size());
-      if (close == std::string::npos) break;
-      text.erase(at, close + 1 - at);
+namespace {
+
+// The text from `from` to `to` of a body without its block tags outside code and not escaped:
+// first each bare opening and each closing tag, then each opening tag with attributes up to the
+// first ">" of what is left after it.
+std::string without_block_tags(std::string_view body, const BodyCode& code, std::size_t from, std::size_t to) {
+  std::vector<bool> removed(to - from, false);
+  const auto remove = [&](std::size_t at, std::size_t end) { std::fill(removed.begin() + (at - from), removed.begin() + (end - from), true); };
+  const auto kept = [&](std::size_t at) { return at < to && !removed[at - from]; };
+  constexpr std::string_view kNames[] = {"callout", "aside", "caption"};
+  for (std::string_view name : kNames) {
+    for (const std::string& tag : {"<" + std::string(name) + ">", "</" + std::string(name) + ">"}) {
+      for (std::size_t at = code.find(body, tag, from); at < to && at + tag.size() <= to; at = code.find(body, tag, at + 1)) {
+        remove(at, at + tag.size());
+      }
     }
   }
+  for (std::string_view name : kNames) {
+    const std::string opening = "<" + std::string(name) + " ";
+    for (;;) {
+      std::size_t at = code.find(body, opening, from);
+      while (at < to && !kept(at)) at = code.find(body, opening, at + 1);
+      if (at >= to) break;
+      std::size_t gt = body.find('>', at + opening.size());
+      while (gt < to && !kept(gt)) gt = body.find('>', gt + 1);
+      if (gt >= to) break;
+      remove(at, gt + 1);
+    }
+  }
+  std::string out;
+  for (std::size_t at = from; at < to; ++at) {
+    if (kept(at)) out.push_back(body[at]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> pdf_body_lines(std::string_view body) {
+  // The block tags go and their text stays; the Markdown's escapes give their characters, and a
+  // caption's text is shown as it stands.
+  const BodyCode code(body);
+  std::string text;
+  std::size_t done = 0;
+  for (const CaptionPlace& caption : caption_places(body, code)) {
+    text += markdown_plain_text(without_block_tags(body, code, done, caption.gt + 1));
+    text += unescape_literal(caption.inner(body));
+    done = caption.close;
+  }
+  text += markdown_plain_text(without_block_tags(body, code, done, body.size()));
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (;;) {

@@ -53,6 +53,11 @@ std::vector<std::string> extract_wiki_link_targets(std::string_view text) {
 }
 
 std::string replace_wiki_links_with_labels(std::string_view text) {
+  return replace_wiki_links(text, [](std::string_view shown, bool) { return std::string(shown); });
+}
+
+std::string replace_wiki_links(std::string_view text,
+                               const std::function<std::string(std::string_view text, bool labelled)>& shown) {
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
@@ -63,9 +68,9 @@ std::string replace_wiki_links_with_labels(std::string_view text) {
     if (parts.target.empty()) {
       out.append(text.substr(open, close - open));
     } else if (parts.label && !parts.label->empty()) {
-      out.append(*parts.label);
+      out.append(shown(*parts.label, true));
     } else {
-      out.append(parts.target);
+      out.append(shown(parts.target, false));
     }
   });
   out.append(text.substr(copied));

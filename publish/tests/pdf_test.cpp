@@ -135,6 +135,10 @@ TEST(PdfLayout, BodyLinesWrapAt72Bytes) {
       {"<aside x <aside>in</aside>", {"<aside x in"}},
       {"<aside x <caption label=\"a\">c</caption>", {"c"}},
       {"*em* [^1] \u00e9\u00a0\u00e9", {"*em* [^1] \u00e9 \u00e9"}},
+      // Code keeps its tags and escapes; an escaped tag is its text, an escape its character.
+      {"`<callout>` \\<aside>x\\</aside> 1\\. \\*", {"`<callout>` <aside>x</aside> 1. *"}},
+      {"```\n<caption>c</caption> \\*\n```", {"```", "<caption>c</caption> \\*", "```"}},
+      {"<caption label=\"a\">a\\*b \\<kbd></caption>", {"a\\*b <kbd>"}},
   };
   for (const Case& c : cases) EXPECT_EQ(pdf_body_lines(c.body), c.lines) << c.body;
   EXPECT_EQ(pdf_body_lines(words(13, "abcde"))[0].size(), 71u);

@@ -5,6 +5,7 @@ import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { escapeAttribute, FORBIDDEN_BODY_TAGS, readCardBody, TEXT_PLACES, writeCardBody } from './bodyFormat';
 import { editorWith, mountedEditorWith } from './testEditors';
+import { TYPED_PLACES, TYPED_TEXTS } from './typedTexts';
 
 /** A key press as the page delivers it to the editor. */
 function keyPress(editor: Editor, char: string) {
@@ -137,25 +138,13 @@ describe('a body another program wrote, after the first edit', () => {
 });
 
 describe('text typed that reads as markup', () => {
-  // The editor HTML of one place of each kind holding a text (every place whose text the writer
-  // writes as it stands, and a paragraph, whose text the Markdown writer escapes).
-  const PLACES: Record<keyof typeof TEXT_PLACES | 'paragraph', (html: string) => string> = {
-    paragraph: (html) => `<p>${html}</p>`,
-    titleHeading: (html) => `<h1 class="title">${html}</h1>`,
-    caption: (html) => `<p class="caption" data-label="figure">${html}</p>`,
-    wikiLink: (html) => `<p>See <a href="wiki:Anna">${html}</a> now.</p>`,
-  };
-  const TYPED = [
-    '<kbd>', '<br>', 'a <b>bold</b> claim', '<!-- x -->', '<!-- open', 'x < y > z', 'a<b', '&amp;', '&copy;', '&#169;',
-    '<callout>x</callout>', 'a &nosuch; b', '</caption>', 'a ==marked== word', 'a \\<kbd> key', '<span style="font-size: 2em">s</span>',
-  ];
   const places = ['paragraph', ...Object.keys(TEXT_PLACES)].map((place) => {
-    const inPlace = PLACES[place as keyof typeof PLACES];
+    const inPlace = TYPED_PLACES[place as keyof typeof TYPED_PLACES];
     if (!inPlace) throw new Error(`no case for the place ${place}`);
     return [place, inPlace] as const;
   });
   it.each(places)('reads back as typed in a %s', (_place, inPlace) => {
-    for (const text of TYPED) {
+    for (const text of TYPED_TEXTS) {
       const typed = editorWith(`<p>${INTRO}</p>${inPlace(escapeAttribute(text))}`);
       const saved = writeCardBody(typed.getHTML());
       expect(editorWith(readCardBody(saved, true, null)).getJSON(), `${text} saved as ${saved}`).toEqual(typed.getJSON());
