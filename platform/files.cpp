@@ -650,6 +650,17 @@ Result<std::optional<std::string>> read_regular_file_if_present(const std::files
   return read_regular(path, max_bytes, true);
 }
 
+Result<std::string> read_project_file(const std::filesystem::path& path, model::ProjectFileKind kind) {
+  const std::uint64_t bound = model::read_budget(kind);
+  return model::holds_text(kind) ? read_text_file(path, bound) : read_regular_file(path, bound);
+}
+
+Result<std::optional<std::string>> read_project_file_if_present(const std::filesystem::path& path,
+                                                                model::ProjectFileKind kind) {
+  const std::uint64_t bound = model::read_budget(kind);
+  return model::holds_text(kind) ? read_text_file_if_present(path, bound) : read_regular_file_if_present(path, bound);
+}
+
 bool is_atomic_write_temp_name(std::string_view file_name) {
   if (file_name.size() < 2 + kTempInfix.size() + kSuffixLength || file_name.front() != '.') return false;
   const std::string_view suffix = file_name.substr(file_name.size() - kSuffixLength);
@@ -762,7 +773,7 @@ std::optional<std::string> keep_aside(const std::filesystem::path& file, std::ui
                                       const std::function<bool(std::string_view)>& readable,
                                       const std::filesystem::path* root) {
   if (!readable) return std::nullopt;
-  Result<std::optional<std::string>> current = read_regular_file_if_present(file, max_bytes);
+  Result<std::optional<std::string>> current = read_text_file_if_present(file, max_bytes);
   if (current && (!current->has_value() || readable(**current))) return std::nullopt;
   // Any other failure to read (no permission, say) leaves the file where it is, and so does a
   // folder in its place: the write fails on it and says so.

@@ -106,6 +106,15 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
 // another editor, or copied from another system) is no part of it.
 Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+// A file of a project, read as its kind's row of model::kReadBudgets says: within the kind's
+// bound, and, for a kind of text, as read_text_file reads it. Every reader of a project file
+// reads it through this, so that a file another editor saved reads the same whatever its kind.
+Result<std::string> read_project_file(const std::filesystem::path& path, model::ProjectFileKind kind);
+
+// As read_project_file, with none when nothing is at the path.
+Result<std::optional<std::string>> read_project_file_if_present(const std::filesystem::path& path,
+                                                                model::ProjectFileKind kind);
+
 // As read_regular_file, with none when nothing is at the path (or a link there leads nowhere).
 Result<std::optional<std::string>> read_regular_file_if_present(const std::filesystem::path& path,
                                                                 std::uint64_t max_bytes);
@@ -199,9 +208,10 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 // 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
 bool is_file_name_part(std::string_view text);
 
-// Before a write replaces `file`: when it exists and `readable` refuses its content, or it is no
-// regular file (a FIFO, a device; a folder is left alone) or larger than `max_bytes` (read as by
-// read_regular_file), moves it to
+// Before a write replaces `file` (a file of JSON text): when it exists and `readable` refuses its
+// content (read as read_text_file reads it, so without a byte-order mark its readers pass over),
+// or it is no regular file (a FIFO, a device; a folder is left alone) or larger than `max_bytes`,
+// moves it to
 // "<name>.corrupt" (replacing an older one). Answers the line to log when it found such a file.
 std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
                                                  const std::function<bool(std::string_view)>& readable);

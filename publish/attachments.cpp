@@ -28,7 +28,7 @@ std::optional<std::string> read_inside_attachments(const std::string& project_ro
   const fs::path root(project_root);
   const fs::path file = root / fs::path(relative);
   if (!platform::resolves_inside(file, root / kAttachments)) return std::nullopt;
-  auto bytes = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::attachment));
+  auto bytes = platform::read_project_file(file, model::ProjectFileKind::attachment);
   if (!bytes) return std::nullopt;
   return std::move(bytes).value();
 }

@@ -76,7 +76,7 @@ class ReplacedFile {
     if (!fs::is_regular_file(fs::symlink_status(file, ec))) return replaced;
     // The copy is a temporary file of its own beside the file, never a fixed name.
     Result<std::string> bytes =
-        platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::attachment));
+        platform::read_project_file(file, model::ProjectFileKind::attachment);
     if (!bytes) return bytes.error();
     Result<fs::path> copy = platform::write_temp_file_inside(root, file, *bytes);
     if (!copy) return copy.error();

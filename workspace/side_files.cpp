@@ -70,7 +70,7 @@ store::StoreResult<std::optional<std::string>> read_side_file(const fs::path& ro
   if (!platform::resolves_inside(file, root)) {
     return store::ProjectStoreError::access(file, "the file lies outside the project folder");
   }
-  Result<std::string> text = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::side_file));
+  Result<std::string> text = platform::read_project_file(file, model::ProjectFileKind::side_file);
   if (!text) return store::ProjectStoreError::access(file, text.error().message);
   return std::optional<std::string>(std::move(text).value());
 }

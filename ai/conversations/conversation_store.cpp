@@ -40,7 +40,7 @@ fs::path folder_of(const fs::path& root) {
 // byte-order mark before the JSON (a file saved by another editor) is no part of it; CRLF line
 // ends are JSON white space already.
 Result<std::optional<std::string>> read_file_if_present(const fs::path& path, model::ProjectFileKind kind) {
-  Result<std::optional<std::string>> text = platform::read_text_file_if_present(path, model::read_budget(kind));
+  Result<std::optional<std::string>> text = platform::read_project_file_if_present(path, kind);
   if (!text) return make_error(fmt::format("{}: {}", path.string(), text.message()));
   return text;
 }

@@ -70,7 +70,7 @@ Result<std::string> read_text_or_empty(const fs::path& path, model::ProjectFileK
   std::error_code error;
   (void)fs::status(path, error);
   if (error || !fs::exists(path, error)) return std::string();
-  Result<std::string> text = platform::read_text_file(path, model::read_budget(kind));
+  Result<std::string> text = platform::read_project_file(path, kind);
   if (!text) return make_error(fmt::format("read {}: {}", path.string(), text.message()));
   if (!base::is_valid_utf8(*text)) {
     return make_error(fmt::format("read {}: {}", path.string(), base::not_utf8_message(*text)));

@@ -39,7 +39,7 @@ Result<std::vector<InlineComment>> read_comment_file(const fs::path& file) {
     if (!ec) return std::vector<InlineComment>{};
     return make_error(failure_at(file, ec.message()));
   }
-  Result<std::string> text = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::comment_file));
+  Result<std::string> text = platform::read_project_file(file, model::ProjectFileKind::comment_file);
   if (!text) return make_error(failure_at(file, text.error().message));
   Result<std::vector<InlineComment>> parsed = records::parse_inline_comments_json(*text);
   if (!parsed) return make_error(failure_at(file, parsed.message()));
@@ -175,7 +175,7 @@ Result<records::CommentsMeta> read_comments_meta(const fs::path& root) {
     if (!ec) return records::CommentsMeta{};
     return make_error(failure_at(file, ec.message()));
   }
-  Result<std::string> text = platform::read_regular_file(file, model::read_budget(model::ProjectFileKind::comment_file));
+  Result<std::string> text = platform::read_project_file(file, model::ProjectFileKind::comment_file);
   if (!text) return make_error(failure_at(file, text.error().message));
   Result<records::CommentsMeta> meta = json::from_text<records::CommentsMeta>(*text);
   if (!meta) return make_error(failure_at(file, meta.message()));

@@ -56,7 +56,7 @@ std::vector<fs::path> Host::open_project_roots() const {
 void serve_project_file(QWebEngineUrlRequestJob* job, std::string_view request_path,
                         const std::vector<fs::path>& real_roots) {
   const std::optional<fs::path> file = project_file_path(request_path, real_roots);
-  Result<std::string> bytes = file ? platform::read_regular_file(*file, model::read_budget(model::ProjectFileKind::attachment)) : Result<std::string>(make_error("not found"));
+  Result<std::string> bytes = file ? platform::read_project_file(*file, model::ProjectFileKind::attachment) : Result<std::string>(make_error("not found"));
   const std::string type = bytes ? content_type_for(file->string(), *bytes) : std::string();
   // Only images: nothing from a project folder runs as a page or a script of the app origin.
   if (!bytes || type.rfind("image/", 0) != 0) {

@@ -35,11 +35,16 @@ enum class ProjectFileKind {
   attachment,
 };
 
+// What a kind of file holds. Text is read without any byte-order mark before it (another editor
+// or a copy from another system puts one there); bytes are read as they are.
+enum class FileContent { text, bytes };
+
 template <class Kind>
 struct Budget {
   Kind kind;
   std::string_view name;  // for messages and tests
   std::uint64_t max_bytes;
+  FileContent content = FileContent::text;
 };
 
 using ReadBudget = Budget<ProjectFileKind>;
@@ -82,7 +87,7 @@ inline constexpr ReadBudget kReadBudgets[] = {
     {ProjectFileKind::history_record, "history record", 16 * kMebibyte},
     // A picture or file under attachments/ (a card's image, the cover, an imported picture):
     // photographs and scans are tens of megabytes, a short clip a few hundred.
-    {ProjectFileKind::attachment, "attachment", 512 * kMebibyte},
+    {ProjectFileKind::attachment, "attachment", 512 * kMebibyte, FileContent::bytes},
 };
 
 // The table holds each kind once, in the order of its enumeration.
@@ -153,6 +158,14 @@ constexpr std::uint64_t budget_in(const Budget<Kind> (&table)[N], Kind kind) {
 }
 
 constexpr std::uint64_t read_budget(ProjectFileKind kind) { return budget_in(kReadBudgets, kind); }
+
+// Whether a kind of project file is text (every kind but the attachments).
+constexpr bool holds_text(ProjectFileKind kind) {
+  for (const ReadBudget& budget : kReadBudgets) {
+    if (budget.kind == kind) return budget.content == FileContent::text;
+  }
+  return false;
+}
 constexpr std::uint64_t read_budget(DataFileKind kind) { return budget_in(kDataReadBudgets, kind); }
 
 }  // namespace norvi::model

@@ -79,7 +79,7 @@ HistoryError malformed_file(const fs::path& path, const std::string& reader_mess
 
 template <class T, class Parse>
 HistoryResult<T> load_record(const fs::path& path, Parse parse) {
-  auto text = platform::read_regular_file(path, model::read_budget(model::ProjectFileKind::history_record));
+  auto text = platform::read_project_file(path, model::ProjectFileKind::history_record);
   if (!text) return read_failure(path, text.message());
   auto record = parse(*text);
   if (!record) return malformed_file(path, record.message());

@@ -13,8 +13,14 @@
 #include <functional>
 #include <map>
 
+#include "ai/memory/memory_search.hpp"
+#include "ai/memory/memory_store.hpp"
+#include "ai/tools/conversation_ops.hpp"
 #include "core/model/read_budgets.hpp"
+#include "core/records/conversation.hpp"
 #include "ipc/tests/command_harness.hpp"
+#include "platform/testing/read_file.hpp"
+#include "workspace/ui_session.hpp"
 #include "platform/files.hpp"
 #include "platform/testing/planted_files.hpp"
 
@@ -103,6 +109,195 @@ TEST_F(OutsideReadsTest, EveryKindOfProjectFileIsReadOnlyAsARegularFileWithinIts
                                                 ::testing::HasSubstr("is larger than"),
                                                 ::testing::HasSubstr(refusal)))
             << answer;
+      }
+      workspace_->close_project_session("main");
+    }
+  }
+}
+
+// A file of each kind as the program writes it (or as an author writes it by hand, for the kinds
+// the program writes only through a model's work) and how the program reads it back.
+struct KeptPlace {
+  // Makes a file of the kind in the open project; answers its path.
+  std::function<fs::path(const fs::path& root)> make;
+  // What the program shows of it.
+  std::function<Answer(const fs::path& root)> read;
+};
+
+void put(const fs::path& file, std::string_view bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The one file of the folder whose name is not `other`.
+fs::path only_file_in(const fs::path& folder, std::string_view other = "") {
+  fs::path found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().filename() != other) found = entry.path();
+  }
+  EXPECT_FALSE(found.empty()) << folder;
+  return found;
+}
+
+Answer answer_of(const Result<json::Value>& value) {
+  return value ? Answer{true, json::to_compact(*value)} : Answer{false, value.message()};
+}
+
+class KeptFilesTest : public CommandTest {
+ protected:
+  const std::map<ProjectFileKind, KeptPlace>& places() {
+    const auto reopen = [this](const fs::path& root) { return open(root); };
+    const auto in_root = [](std::string path, std::string text) {
+      return [path, text](const fs::path& root) {
+        put(root / path, text);
+        return root / path;
+      };
+    };
+    const auto memory_search = [](const fs::path& root) { return answer_of(ai::search_project_memory(root, "planted")); };
+    const auto conversation = [this](const fs::path& root) {
+      EXPECT_TRUE(call("create_conversation", R"({"input":{"title":"Planted plans"}})").ok);
+      return root;
+    };
+    static const std::string cover = "\x89PNG\r\n\x1A\nplanted\n";
+    places_ = {
+        {ProjectFileKind::card,
+         {in_root("cards/Planted.md", "---\nid: card-planted\ntitle: Planted\nfields: {}\n---\n\nOne line.\n\nTwo lines\nhere.\n"),
+          reopen}},
+        {ProjectFileKind::board,
+         {in_root("boards/Planted.json",
+                  "{\n  \"id\": \"board-planted\",\n  \"name\": \"Planted\",\n  \"columns\": [{\"id\": \"A\", \"name\": \"A\", "
+                  "\"placements\": []}],\n  \"settings\": {}\n}\n"),
+          reopen}},
+        {ProjectFileKind::filter,
+         {in_root("filters/Planted.json", "{\n  \"id\": \"filter-planted\",\n  \"name\": \"Planted\",\n  \"criteria\": []\n}\n"),
+          reopen}},
+        {ProjectFileKind::manifest, {[](const fs::path& root) { return root / ".norvi/project.json"; }, reopen}},
+        {ProjectFileKind::fields,
+         {[this](const fs::path& root) {
+            EXPECT_TRUE(call("create_project_field", R"({"label":"Mood","kind":{"type":"flag"}})").ok);
+            return root / ".norvi/fields.json";
+          },
+          reopen}},
+        {ProjectFileKind::side_file,
+         {[this](const fs::path& root) {
+            EXPECT_TRUE(call("learn_spelling_word", R"({"word":"Elsinore"})").ok);
+            return root / ".norvi/spelling.json";
+          },
+          [this](const fs::path&) { return call("get_spelling_state"); }}},
+        {ProjectFileKind::comment_file,
+         {[this](const fs::path& root) {
+            EXPECT_TRUE(call("create_inline_comment",
+                             R"({"input":{"cardId":"card-planted","tag":"note","body":"Planted note","anchor":{"excerpt":"a","start":0,"end":1}}})")
+                            .ok);
+            return root / ".norvi/comments/card-planted.json";
+          },
+          [this](const fs::path&) { return call("list_inline_comments"); }}},
+        {ProjectFileKind::conversation,
+         {[conversation](const fs::path& root) {
+            conversation(root);
+            return only_file_in(root / ".norvi/conversations", "index.json");
+          },
+          [this](const fs::path&) { return call("list_conversations"); }}},
+        {ProjectFileKind::conversation_index,
+         {[conversation](const fs::path& root) {
+            conversation(root);
+            return root / ".norvi/conversations/index.json";
+          },
+          [this](const fs::path&) { return call("list_conversations"); }}},
+        {ProjectFileKind::memory_facts,
+         {[this](const fs::path& root) {
+            EXPECT_TRUE(ai::remember_project_fact(*workspace_, "main", "Planted fact"));
+            return ai::memory_facts_path(root);
+          },
+          memory_search}},
+        {ProjectFileKind::memory_summary,
+         {in_root(".norvi/memories/memory_summary.md", "Planted summary\nplanted second line\n"), memory_search}},
+        {ProjectFileKind::memory_state,
+         {in_root(".norvi/memories/state.json",
+                  "{\n  \"schemaVersion\": 1,\n  \"extracted\": {\n    \"conversation-a\": {\n      \"status\": \"extracted\",\n"
+                  "      \"at\": \"1\"\n    }\n  },\n  \"dirtyForConsolidate\": true\n}\n"),
+          [](const fs::path& root) {
+            Result<records::MemoryState> state = ai::read_memory_state(root);
+            return state ? Answer{true, records::write_memory_state(*state)} : Answer{false, state.message()};
+          }}},
+        {ProjectFileKind::memory_evidence,
+         {in_root(".norvi/memories/evidence/planted.md", "# Planted evidence\n\nplanted words\n"), memory_search}},
+        {ProjectFileKind::history_record,
+         {[this](const fs::path& root) {
+            EXPECT_TRUE(call("create_board", R"({"name":"Planted"})").ok);
+            wait_for_session_writes(*workspace_);
+            return only_file_in(root / ".norvi/history/operations");
+          },
+          [this](const fs::path&) { return call("list_history_timeline"); }}},
+        {ProjectFileKind::attachment,
+         {[this](const fs::path& root) {
+            args_ = name_planted_cover(*workspace_);
+            put(root / "attachments/Planted.png", cover);
+            return root / "attachments/Planted.png";
+          },
+          [this](const fs::path&) { return call("preview_publish_html", args_); }}},
+    };
+    return places_;
+  }
+
+  std::map<ProjectFileKind, KeptPlace> places_;
+  std::string args_;
+};
+
+// An answer with the CR LF pairs it shows (escaped in its JSON) as line feeds.
+std::string lf_only(std::string text) {
+  for (std::size_t at = text.find("\\r\\n"); at != std::string::npos; at = text.find("\\r\\n", at)) {
+    text.erase(at, 2);
+  }
+  return text;
+}
+
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Every kind of project file saved again by another editor, with a byte-order mark before it or
+// CR LF line ends, reads as the program wrote it: a text kind shows the same (a text shown as it
+// is, an evidence note, may show its CR LF line ends), the attachments (bytes, not text) keep
+// every byte. The kinds come from the budget table.
+TEST_F(KeptFilesTest, EveryKindSavedByAnotherEditorReadsAsWritten) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> forms = {
+      {"a byte-order mark", [&](const std::string& text) { return bom + text; }},
+      {"CRLF line ends", [](const std::string& text) { return with_crlf(text); }},
+      {"both", [&](const std::string& text) { return bom + with_crlf(text); }},
+  };
+  const std::map<ProjectFileKind, KeptPlace>& kept = places();
+  int project = 0;
+  for (const model::ReadBudget& budget : model::kReadBudgets) {
+    const auto place = kept.find(budget.kind);
+    if (place == kept.end()) {
+      ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a file of it is made and read";
+      continue;
+    }
+    for (const auto& [what, form] : forms) {
+      SCOPED_TRACE(std::string(budget.name) + " saved with " + what);
+      const fs::path root = make_project("kept-" + std::to_string(++project));
+      ASSERT_TRUE(open(root).ok);
+      const fs::path file = place->second.make(root);
+      wait_for_session_writes(*workspace_);
+      const Answer written = place->second.read(root);
+      ASSERT_TRUE(written.ok) << written;
+      Result<std::string> bytes = platform::testing::read_file(file);
+      ASSERT_TRUE(bytes) << file;
+      put(file, form(*bytes));
+      const Answer saved_elsewhere = place->second.read(root);
+      if (model::holds_text(budget.kind)) {
+        EXPECT_TRUE(saved_elsewhere.ok) << saved_elsewhere;
+        EXPECT_EQ(lf_only(saved_elsewhere.text), written.text);
+      } else {
+        EXPECT_TRUE(saved_elsewhere.ok) << saved_elsewhere;
+        EXPECT_NE(saved_elsewhere.text, written.text) << "the bytes are the file's own";
       }
       workspace_->close_project_session("main");
     }
