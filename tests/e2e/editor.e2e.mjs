@@ -657,7 +657,8 @@ export function register(test, { binary, artifacts }) {
       await ok(page, 'close_project');
       // As another tool writes it: CR LF, a key this program does not know, no formatting, a
       // footnote, a hard break of two blanks, an HTML comment, raw HTML the editor does not read (a
-      // details block, a frame), a fence of tildes, an indented list.
+      // details block, a frame), marks around wiki links, an element across a blank line, a fence
+      // of tildes, an indented list.
       const id = 'ForeignHarbour0000001';
       const rest = [
         '',
@@ -669,6 +670,14 @@ export function register(test, { binary, artifacts }) {
         '<details><summary>Route</summary>Past the <kbd>north</kbd> light.</details>',
         '',
         '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>',
+        '',
+        'Marked: ==see [[Other]]== and **now [[Other]]**.',
+        '',
+        '<div class="route">',
+        'Past *the* light',
+        '',
+        'More.',
+        '</div>',
         '',
         '~~~',
         'code kept',
@@ -740,7 +749,8 @@ export function register(test, { binary, artifacts }) {
 
       // A real edit of the prose card, typed at the start of its body: the body is written again
       // by this program, and keeps what the editor shows but does not edit, the HTML comment and
-      // the raw HTML as written where they stood, the footnote marker and its note, the hard break.
+      // the raw HTML as written where they stood (an element's raw lines with it), the marks around
+      // wiki links, the footnote marker and its note, the hard break.
       await ok(page, 'set_board_sessions', {
         sessions: { sessions: { [board]: { openCardIds: [proseId, ids.Other], activeTab: proseId } }, lastSelection: { kind: 'board', id: board }, recentOpenedCardIds: [] },
       });
@@ -755,6 +765,8 @@ export function register(test, { binary, artifacts }) {
         '<!-- note to self: fix this -->',
         '<details><summary>Route</summary>Past the <kbd>north</kbd> light.</details>',
         '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>',
+        '<div class="route">\nPast *the* light',
+        '</div>',
       ]);
       assert.equal(await page.$(`${log} iframe, ${log} details, ${log} kbd`), null);
       // A click at the left end of the first line puts the caret before its first word.
@@ -770,7 +782,8 @@ export function register(test, { binary, artifacts }) {
       assert.ok(
         edited.includes(
           '\n\n<details><summary>Route</summary>Past the <kbd>north</kbd> light.</details>\n\n' +
-            '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>\n\n',
+            '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>\n\n' +
+            'Marked: ==see [[Other]]== and **now [[Other]]**.\n\n<div class="route">\nPast *the* light\n\nMore.\n</div>\n\n',
         ),
         edited,
       );

@@ -517,8 +517,28 @@ function tablePartsRead(text: string): boolean {
 const VOID_ELEMENTS = new Set([
   'area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'keygen', 'link', 'meta', 'param', 'source', 'track', 'wbr',
 ]);
-// Elements whose text is not HTML: they go on to their end tag, across blank lines.
-const RAW_TEXT_ELEMENTS = new Set(['script', 'style', 'textarea', 'xmp', 'title', 'noembed', 'noframes']);
+// Elements whose text is not Markdown: they go on to their end tag, across blank lines (a
+// preformatted block's blank lines are its own).
+const RAW_TEXT_ELEMENTS = new Set(['script', 'style', 'textarea', 'xmp', 'title', 'noembed', 'noframes', 'pre']);
+
+/**
+ * Where the HTML block ends that the tag at `at` (ending at `tagEnd`) opens, as Markdown reads
+ * one: a tag that starts its line (after at most three spaces) and is a block element's, or stands
+ * alone on its line after a blank line, takes the lines after it up to the next blank line as raw
+ * HTML, Markdown not read in them. `tagEnd` when the tag opens no block.
+ */
+function htmlBlockEnd(text: string, at: number, tagEnd: number): number {
+  const lineStart = text.lastIndexOf('\n', at - 1) + 1;
+  if (!/^ {0,3}$/.test(text.slice(lineStart, at))) return tagEnd;
+  const lineEnd = (from: number) => (text.indexOf('\n', from) < 0 ? text.length : text.indexOf('\n', from));
+  HTML_BLOCK_START.lastIndex = at;
+  const blockElement = HTML_BLOCK_START.test(text);
+  const alone = text.slice(tagEnd, lineEnd(tagEnd)).trim() === '' && (lineStart === 0 || /(?:^|\n)[ \t\r]*\n$/.test(text.slice(0, lineStart)));
+  if (!blockElement && !alone) return tagEnd;
+  let end = lineEnd(tagEnd);
+  for (let next = lineEnd(end + 1); end < text.length && text.slice(end + 1, next).trim() !== ''; next = lineEnd(next + 1)) end = next;
+  return end;
+}
 
 
 /**
@@ -567,8 +587,11 @@ function takeOutKeptSource(text: string, pieces: string[] = []): { text: string;
   const openAlone = new Map<string, number>();
   let out = '';
   let last = 0;
+  // A piece's text as written: the code taken out of it before (`takeOutCode`) put back, its
+  // lines ending as the rest of the body's.
   const take = (from: number, to: number) => {
-    out += text.slice(last, from) + keptMark(pieces.push(text.slice(from, to)) - 1);
+    const piece = text.slice(from, to).replace(KEPT_MARK, (all, index: string) => pieces[Number(index)] ?? all);
+    out += text.slice(last, from) + keptMark(pieces.push(piece.includes('\n') ? piece.replace(/\r(?=\n|$)/g, '') : piece) - 1);
     last = to;
   };
   for (let at = text.indexOf('<'); at >= 0; at = text.indexOf('<', Math.max(at + 1, last))) {
@@ -593,7 +616,7 @@ function takeOutKeptSource(text: string, pieces: string[] = []): { text: string;
     if (open && !text.endsWith('](', at) && !isReadElement(name, open[2])) {
       const end = open[3] === '/' || VOID_ELEMENTS.has(name) ? tagEnd : elementEnd(text, name, tagEnd);
       if (end < 0) openAlone.set(name, (openAlone.get(name) ?? 0) + 1);
-      take(at, end < 0 ? tagEnd : end);
+      take(at, Math.max(end < 0 ? tagEnd : end, htmlBlockEnd(text, at, tagEnd)));
       continue;
     }
     CLOSE_TAG.lastIndex = at;
@@ -603,7 +626,9 @@ function takeOutKeptSource(text: string, pieces: string[] = []): { text: string;
     const alone = openAlone.get(closing) ?? 0;
     if (alone > 0) openAlone.set(closing, alone - 1);
     // The end tag of an element the reader reads stays for it; the end tags of the others stay as written.
-    if (alone > 0 || (!READ_ELEMENTS.has(closing) && closing !== 'span' && closing !== 'a')) take(at, at + close[0].length);
+    if (alone > 0 || (!READ_ELEMENTS.has(closing) && closing !== 'span' && closing !== 'a')) {
+      take(at, htmlBlockEnd(text, at, at + close[0].length));
+    }
   }
   return { text: out + text.slice(last), pieces };
 }
@@ -765,6 +790,10 @@ function putBackMadeSource(body: HTMLElement, sources: readonly string[]): void 
   });
 }
 
+// A link's text holding wiki links ("[see [[Anna]]](https://…)"): links do not nest, so each wiki
+// link in it is kept as written, the link's text around it.
+const LINK_TEXT_WITH_WIKI_LINKS = /\[(?:[^[\]\n]|\[\[[^\]\n]+\]\])*\[\[[^\]\n]+\]\](?:[^[\]\n]|\[\[[^\]\n]+\]\])*\]\(/g;
+
 /** The editor HTML of a prose body. */
 export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectRoot?: string | null): string {
   proseRead = true;
@@ -776,6 +805,7 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
     (_all, indent: string, heading: string) =>
       `${indent}<h1 class="title">${escapeText(unescapeLiteral(heading)).replace(/=/g, '&#61;').replace(/\[/g, '&#91;')}</h1>`,
   );
+  text = text.replace(LINK_TEXT_WITH_WIKI_LINKS, (all: string) => all.replace(WIKI_LINK, (link: string) => keptMark(pieces.push(link) - 1)));
   text = text.replace(CAPTION_TEXT, (_all, start: string, inner: string) => `${start}${inner.replace(/[=[]/g, shield)}</caption>`);
   text = text.replace(WIKI_LINK, (all: string) => all.replace(/=/g, shield));
   const sources: string[] = [];
@@ -1005,7 +1035,8 @@ function createProseWriter(): TurndownService {
         replacement: (_content, node) => {
           const target = wikiTarget((node as HTMLElement).getAttribute('href')!);
           const label = (node.textContent ?? '').trim() === target ? target : placeText(node, TEXT_PLACES.wikiLink).trim();
-          return wikiMarkdown(target, label);
+          // As a kept piece is, so that nothing after this rule escapes it (the "|" of a table cell).
+          return keptMark(writtenPieces.push(wikiMarkdown(target, label)) - 1);
         },
       },
     ],
@@ -1073,6 +1104,101 @@ function hasFollowingText(node: Node): boolean {
   const parent = node.parentNode;
   return parent !== null && INLINE_PARENTS.test(parent.nodeName) && hasFollowingText(parent);
 }
+
+// The elements of the editor's marks as the document writes them (a link, emphasis, a highlight, a
+// size...): marks nest in any order, so one can be moved outside another that it wholly holds. Code
+// holds no other mark, and a kept piece is a node of its own.
+const isMarkElement = (node: Node | null): node is HTMLElement =>
+  node !== null && isElement(node) && node.nodeName !== 'CODE' && INLINE_PARENTS.test(node.nodeName) && !node.hasAttribute(KEPT_SOURCE);
+const isWikiAnchor = (node: Node) => node.nodeName === 'A' && ((node as HTMLElement).getAttribute('href') ?? '').startsWith(WIKI_PREFIX);
+const sameMark = (a: Element, b: Element) =>
+  a.nodeName === b.nodeName &&
+  a.attributes.length === b.attributes.length &&
+  Array.from(a.attributes).every((attribute) => b.getAttribute(attribute.name) === attribute.value);
+
+/** The marks that hold the whole of an element's content, outermost first: the chain of its only children. */
+function wholeMarks(element: Element): HTMLElement[] {
+  const chain: HTMLElement[] = [];
+  for (let inner = element.firstChild; inner && inner === inner.parentNode!.lastChild && isMarkElement(inner); inner = inner.firstChild) chain.push(inner);
+  return chain;
+}
+
+/**
+ * Whether a highlight holding the element would be written with a "=" in its text, and so not read
+ * as one: a "=" of the text, a size's or a picture's tag, a link's address holding one.
+ */
+const writesEquals = (element: Element) =>
+  (element.textContent ?? '').includes('=') ||
+  [element, ...Array.from(element.querySelectorAll('*'))].some(
+    (inner) => (inner.nodeName === 'SPAN' && inner.hasAttribute('style')) || inner.nodeName === 'IMG' || (inner.getAttribute('href') ?? '').includes('='),
+  );
+
+/** Whether white space stands where two elements side by side meet (the writer moves it out of their marks). */
+const spaceAtJoint = (before: Node, after: Node) => /\s$/.test(before.textContent ?? '') || /^\s/.test(after.textContent ?? '');
+
+/**
+ * The document's marks nested as the body's text can hold them. The editor writes a link outside
+ * every other mark, so a highlight or emphasis running across a link is cut at it ("<mark>see
+ * </mark><a><mark>Anna</mark></a>"): a wiki link's text is written as it stands, so a mark inside
+ * one was lost ("==see [[Anna]]==" came back as "==see== [[Anna]]"), and the white space at each
+ * cut left its mark. Each mark wholly holding a wiki link's text goes outside the link, and one
+ * wholly holding an element's text goes outside it where the same mark stands beside it across
+ * white space, so that the two are one again; so does code beside a mark across white space.
+ * Elsewhere the nesting stays as it was written.
+ */
+function nestMarks(parent: Element): void {
+  for (const child of Array.from(parent.children)) nestMarks(child);
+  for (let changed = true; changed; ) {
+    changed = false;
+    for (let child = parent.firstChild; child && !changed; child = child.nextSibling) {
+      if (!isMarkElement(child)) continue;
+      const next = child.nextSibling;
+      const previous = child.previousSibling;
+      // Code holds no other mark: beside one across white space, it goes into it, as it was read.
+      if (!isWikiAnchor(child) && next?.nodeName === 'CODE' && /\s$/.test(child.textContent ?? '')) {
+        child.append(next);
+        changed = true;
+        continue;
+      }
+      if (!isWikiAnchor(child) && previous?.nodeName === 'CODE' && /^\s/.test(child.textContent ?? '')) {
+        child.prepend(previous);
+        changed = true;
+        continue;
+      }
+      if (isMarkElement(next) && sameMark(child, next) && spaceAtJoint(child, next)) {
+        child.append(...Array.from(next.childNodes));
+        next.remove();
+        nestMarks(child);
+        changed = true;
+        continue;
+      }
+      const chain = wholeMarks(child);
+      if (chain.length === 0) continue;
+      const spot = parent.ownerDocument.createTextNode('');
+      if (isWikiAnchor(child)) {
+        child.before(spot);
+        child.replaceChildren(...Array.from(chain[chain.length - 1].childNodes));
+        const outer = chain.reduceRight<Element>((inner, mark) => (mark.replaceChildren(inner), mark), child);
+        spot.replaceWith(outer);
+        changed = true;
+        continue;
+      }
+      const lifted = chain.find(
+        (mark) =>
+          !(mark.nodeName === 'MARK' && writesEquals(child)) &&
+          ((isMarkElement(previous) && sameMark(previous, mark) && spaceAtJoint(previous, child)) ||
+            (isMarkElement(next) && sameMark(next, mark) && spaceAtJoint(child, next))),
+      );
+      if (!lifted) continue;
+      child.before(spot);
+      lifted.replaceWith(...Array.from(lifted.childNodes));
+      lifted.replaceChildren(child);
+      spot.replaceWith(lifted);
+      changed = true;
+    }
+  }
+}
+
 // The kept pieces of the body being written, in the order their marks were given.
 let writtenPieces: string[] = [];
 
@@ -1090,6 +1216,7 @@ export function writeCardBody(html: string, lineBreaksAsBreaks = true): string {
   body.querySelectorAll(`[${KEPT_SOURCE}]`).forEach((element) => {
     element.textContent = element.getAttribute(KEPT_SOURCE);
   });
+  nestMarks(body);
   proseWriter ??= createProseWriter();
   writtenPieces = [];
   commentsCanClose = (body.textContent ?? '').includes('-->');

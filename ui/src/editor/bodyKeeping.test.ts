@@ -76,6 +76,13 @@ describe('a body another program wrote, after the first edit', () => {
     ['an element never closed, the rest read', '<div>\nOpen\n\nMore.', true],
     ['an end tag alone', '</div>\n\nMore.', true],
     ['raw HTML with a project reading lines as Markdown', 'A <kbd>Ctrl</kbd> key.', false],
+    ['the raw lines of an element across a blank line', '<div class="x">\n  a_b_c *x* &copy;\n\nMore.\n</div>', true],
+    ['a preformatted block of a class across blank lines', '<pre class="poem">\nline\n\n  indented *x*\n</pre>', true],
+    // Marks around what the document holds as a link, and a wiki link where a "|" is escaped.
+    ['a highlight holding wiki links', '==see [[Anna]]==, ==[[Anna|the girl]]== and **now [[Bob]]**', true],
+    ['a link holding a wiki link', 'A [see [[Anna]] now](https://example.org).', true],
+    ['marks around code', '**a `x` b** and ==`y` c==', true],
+    ['a wiki link with a label in a table cell', '| a |\n| --- |\n| [[Anna|the girl]] |', true],
     // Elements the reader reads, carrying what the document does not hold.
     ['a paragraph aligned', '<p align="center">Centered</p>', true],
     ['a heading with an id', '<h2 id="part-one">Part one</h2>', true],
@@ -111,6 +118,8 @@ describe('a body another program wrote, after the first edit', () => {
     ['a break of a backslash', 'Line one\\\nLine two', true, 'Line one\nLine two'],
     ['a break of two trailing spaces, lines read as Markdown', 'Line one  \nLine two', false, 'Line one\\\nLine two'],
     ['a break of a backslash, lines read as Markdown', 'A **b**\\\nc', false, 'A **b**\\\nc'],
+    ['an element across a blank line, lines read as Markdown', '<details>\n<summary>More</summary>\nHidden *x*\n\nText.\n</details>', false,
+      '<details>\n<summary>More</summary>\nHidden *x*\n\nText. </details>'],
     ['a comment breaking into a paragraph, lines read as Markdown', 'Text\n<!-- c -->\nMore', false, 'Text <!-- c --> More'],
     ['a fence of tildes', '~~~\ncode\n~~~', true, '```\ncode\n```'],
     ['bullets of "-"', '- one\n- two', true, '*   one\n*   two'],
@@ -220,5 +229,89 @@ describe('a comment in the editor', () => {
     // The page's paste, through the editor's paste handlers (the test page has no clipboard events).
     target.view.pasteHTML(dom.innerHTML, new Event('paste') as ClipboardEvent);
     expect(writeCardBody(target.getHTML())).toMatch(/^Here:\s+efore <!-- note --> a$/);
+  });
+});
+
+describe('constructs inside each other, after the first edit', () => {
+  const schema = editorWith('').schema;
+  // Each mark of the editor as the body spells it around a text (null: it holds no other mark).
+  const AROUND: Record<string, ((text: string) => string) | null> = {
+    link: (text) => `[${text}](https://example.org)`,
+    textStyle: (text) => `<span style="font-size: 2em">${text}</span>`,
+    bold: (text) => `**${text}**`,
+    code: null,
+    italic: (text) => `_${text}_`,
+    strike: (text) => `~~${text}~~`,
+    underline: (text) => `<u>${text}</u>`,
+    highlight: (text) => `==${text}==`,
+    subscript: (text) => `<sub>${text}</sub>`,
+    superscript: (text) => `<sup>${text}</sup>`,
+  };
+  // What stands inside them: each mark and each inline node of the editor, and the constructs the
+  // body spells with them (a wiki link is a link, a comment and raw HTML are kept pieces, a
+  // footnote marker is text).
+  const INSIDE: Record<string, string[]> = {
+    link: ['[site](https://example.org)', '[[Anna]]', '[[Anna|the girl]]'],
+    textStyle: ['<span style="font-size: 2em">big</span>'],
+    bold: ['**bold**'],
+    code: ['`a == b`'],
+    italic: ['_soft_'],
+    strike: ['~~gone~~'],
+    underline: ['<u>under</u>'],
+    highlight: ['==marked=='],
+    subscript: ['<sub>2</sub>'],
+    superscript: ['<sup>2</sup>'],
+    text: ['Said[^1] and^[a note]'],
+    // A break ends the line of a heading or a table row: it is not crossed here.
+    hardBreak: [],
+    image: ['![A](https://example.org/a.png)'],
+    keptSource: ['<!-- c -->', '<kbd>K</kbd>'],
+  };
+  // Each node that holds text or blocks, as the body spells it around a line.
+  const HOLDING: Record<string, ((line: string) => string)[]> = {
+    paragraph: [(line) => line],
+    heading: [(line) => `## ${line}`, (line) => `# ${line} {.title}`],
+    codeBlock: [(line) => `\`\`\`\n${line}\n\`\`\``],
+    caption: [(line) => `<caption label="figure">${line}</caption>`],
+    blockquote: [(line) => `> ${line}`],
+    listItem: [(line) => `*   ${line}`, (line) => `1.  ${line}`],
+    taskItem: [(line) => `- [ ] ${line}`],
+    callout: [(line) => `<callout>\n${line}\n</callout>`],
+    aside: [(line) => `<aside>\n${line}\n</aside>`],
+    tableHeader: [(line) => `| ${line} |\n| --- |\n| b |`],
+    tableCell: [(line) => `| a |\n| --- |\n| ${line} |`],
+  };
+  const named = <T,>(table: Record<string, T>, name: string, what: string) => {
+    if (!(name in table)) throw new Error(`no case for the ${what} ${name}`);
+    return table[name];
+  };
+  const marks = Object.keys(schema.marks).map((name) => [name, named(AROUND, name, 'mark')] as const);
+  const inside = [
+    ...Object.keys(schema.marks).flatMap((name) => named(INSIDE, name, 'mark').map((text) => [name, text] as const)),
+    ...Object.entries(schema.nodes)
+      .filter(([, type]) => type.isInline)
+      .flatMap(([name]) => named(INSIDE, name, 'inline node').map((text) => [name, text] as const)),
+  ];
+  // A highlight's text holds no "=" (but in code).
+  const HOLDS_EQUALS = /^[^`]*=/;
+  // One line per mark around the others, each at the start, within and as the whole of the mark's text.
+  const lines = [
+    inside.map(([, text]) => text).join(', '),
+    ...marks.flatMap(([outer, around]) =>
+      around === null
+        ? []
+        : [inside.filter(([name, text]) => name !== outer && !(outer === 'highlight' && HOLDS_EQUALS.test(text))).map(([, text]) => `${around(`${text} b`)}, ${around(`a ${text} b`)}, ${around(text)}`).join('; ')],
+    ),
+  ];
+  const holders = Object.entries(schema.nodes)
+    .filter(([name, type]) => name !== 'doc' && (type.isTextblock || (!type.isLeaf && type.contentMatch.matchType(schema.nodes.paragraph) !== null)))
+    .flatMap(([name]) => named(HOLDING, name, 'node').map((around, i) => [`${name} ${i + 1}`, around] as const));
+
+  it.each(holders)('in a %s, each is kept or means the same', (_holder, around) => {
+    for (const line of lines) {
+      const rest = around(line);
+      const saved = afterOneEdit(`${INTRO}\n\n${rest}`, true);
+      if (saved !== `${EDITED}\n\n${rest}`) expect(meaning(saved, true), `${rest}\nsaved as\n${saved}`).toBe(meaning(`${EDITED}\n\n${rest}`, true));
+    }
   });
 });
