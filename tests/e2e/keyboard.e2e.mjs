@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, boardStarted, contextMenuFocused, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, toPageStart, waitFor } from './harness.mjs';
+import { addCard, appPage, boardStarted, contextMenuFocused, framesDrawn, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, toPageStart, waitFor } from './harness.mjs';
 
 /** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
 const focused = (page) =>
@@ -414,6 +414,68 @@ export function register(test, { binary, artifacts }) {
       await waitFor(() => page.evaluate((card) => document.activeElement?.getAttribute('data-card-id') === card, filtered.card), 'the tile opened focused after Ctrl+W', 15000);
       assert.deepEqual(await offsets(), { left: 0, top: filtered.down }, "the filter's view scrolled as it was");
       await shot('scroll-kept-filter');
+    });
+  });
+
+  test('keyboard only: PageDown and PageUp through the continuous document keep the focus in the card each scroll makes the edited one', async () => {
+    await withProject(binary, 'Pages', async ({ page, board }) => {
+      const lines = (n) => Array.from({ length: 14 }, (_, i) => `<p>Card ${n}, line ${i}: the lamps burned low along the quay.</p>`).join('');
+      const cards = [];
+      for (let i = 0; i < 4; i++) cards.push(await addCard(page, board.id, board.columns[0].id, `Part ${i}`, lines(i)));
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${cards[0]}"]`, { timeout: 30000 });
+      await boardStarted(page, cards[0]);
+      await tabTo(page, 'Continuous document', true);
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the opened continuous document');
+      // The card whose editor is drawn, and the card whose section holds the focus.
+      const where = () =>
+        page.evaluate(() => {
+          const edited = document.querySelector('[data-workspace-view="continuous"] [aria-label="Card body"]')?.closest('section[data-card-id]');
+          const active = document.activeElement;
+          const holding = active === document.body ? 'the page' : (active?.closest('section[data-card-id]')?.getAttribute('data-card-id') ?? active?.getAttribute('aria-label'));
+          const selection = window.getSelection();
+          const caret = selection.rangeCount > 0 ? Math.round(selection.getRangeAt(0).getBoundingClientRect().top) : null;
+          return { edited: edited?.getAttribute('data-card-id'), holding, at: `${document.querySelector('[data-continuous-scroll]').scrollTop}:${caret}` };
+        });
+      // Where things stand once the document has come to rest (a key's scroll is smooth, and the
+      // edited card changes once the scrolling rests).
+      const settled = async () => {
+        for (let before = await where(); ; ) {
+          await framesDrawn(page);
+          await framesDrawn(page);
+          const now = await where();
+          if (JSON.stringify(now) === JSON.stringify(before)) return now;
+          before = now;
+        }
+      };
+      // Each key pressed until neither the document nor the caret moves any more (twice): the
+      // focus stays in the edited card, whichever card the scroll made it.
+      const walk = async (key) => {
+        const seen = [];
+        for (let last = null, still = 0; still < 2; ) {
+          await page.keyboard.press(key);
+          await waitFor(async () => {
+            const now = await settled();
+            return now.holding === now.edited;
+          }, `the focus in the edited card after ${key} (${seen.join(', ')})`, 15000).catch(async (error) => {
+            throw new Error(`${error.message}: ${JSON.stringify(await where())}`);
+          });
+          const now = await settled();
+          if (seen.at(-1) !== now.edited) seen.push(now.edited);
+          still = now.at === last ? still + 1 : 0;
+          last = now.at;
+        }
+        return seen;
+      };
+      const down = await walk('PageDown');
+      assert.equal(down.at(-1), cards.at(-1), `PageDown reached the last card (${down.join(', ')})`);
+      await page.screenshot({ path: join(artifacts, 'keyboard-continuous-page-down.png') });
+      // What is typed then is written in that card.
+      await page.keyboard.type(' Dawn.');
+      await page.waitForFunction((card) => document.querySelector(`section[data-card-id="${card}"] [aria-label="Card body"]`)?.textContent.includes('Dawn.'), { timeout: 15000 }, cards.at(-1));
+      const up = await walk('PageUp');
+      assert.equal(up.at(-1), cards[0], `PageUp came back to the first card (${up.join(', ')})`);
     });
   });
 

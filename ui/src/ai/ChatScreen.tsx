@@ -1,7 +1,8 @@
 // The full chat view of the workspace area: the same conversation, transcript and composer as
 // the AI panel, in a wider column and without a window selection as context. The shell hands it
 // the conversations and jobs that launchers asked for; each is reported handled once taken.
-import { useEffect } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
+import { firstControl, useFocusRestingPlace } from '../kit/focusReturn';
 import type { Backend } from '../native/backend';
 import type { Project } from '../native/types';
 import { ChatConversationPicker } from './ChatBody';
@@ -53,8 +54,13 @@ export function ChatScreen(props: ChatScreenProps) {
     onRequestHandled?.(requested.key);
   }, [requested?.key, requested?.id, shown, provider, refreshList, onRequestHandled]);
 
+  // Where the focus rests in the chat (drawn in place of another view, a job's conversation
+  // shown): the message field, else its first control while the field cannot take it.
+  const view = useRef<HTMLElement>(null);
+  useFocusRestingPlace(useCallback(() => firstControl(view.current, 'textarea') ?? firstControl(view.current), []));
+
   return (
-    <section data-workspace-view="chat" aria-label="Chat" className="flex h-full min-h-0 flex-col">
+    <section ref={view} data-workspace-view="chat" aria-label="Chat" className="flex h-full min-h-0 flex-col">
       <div className="mx-auto flex h-full min-h-0 w-full max-w-3xl flex-col bg-panel/70 shadow-sm sm:border-x sm:border-line">
         <header className="flex items-center gap-2 border-b border-line px-3 py-2">
           <ChatConversationPicker chat={chat} />

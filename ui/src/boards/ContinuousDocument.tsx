@@ -28,6 +28,7 @@ import { messageOf } from '../native/errors';
 import { setWorkspace } from '../workspace/workspaceStore';
 import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 import { roving } from '../kit/roving';
+import { focusIsLost } from '../kit/focusReturn';
 
 export { pageHtml } from './pagePreview';
 
@@ -357,11 +358,15 @@ export const OverviewBars = memo(function OverviewBars({
   );
 });
 
-/** Puts the caret where the author pressed, once the card's editor is in the page. */
-function caretAtPoint(section: HTMLElement | null, point: { x: number; y: number }): boolean {
+/**
+ * Puts the caret at a point of the card's text (where the author pressed, or the place `point`
+ * answers for the text), once the card's editor is in the page; the page does not scroll.
+ */
+function caretAtPoint(section: HTMLElement | null, point: { x: number; y: number } | ((body: HTMLElement) => { x: number; y: number })): boolean {
   const body = section?.querySelector<HTMLElement>('.ProseMirror[contenteditable="true"]');
   if (!body) return false;
-  const range = document.caretRangeFromPoint?.(point.x, point.y);
+  const { x, y } = typeof point === 'function' ? point(body) : point;
+  const range = document.caretRangeFromPoint?.(x, y);
   body.focus({ preventScroll: true });
   if (range && body.contains(range.startContainer)) {
     const selection = window.getSelection();
@@ -370,6 +375,13 @@ function caretAtPoint(section: HTMLElement | null, point: { x: number; y: number
   }
   return true;
 }
+
+/** The start of the first line of a card's text in sight at the top of the scroller. */
+const firstLineInSight = (scroller: HTMLElement | null) => (body: HTMLElement) => {
+  const text = body.getBoundingClientRect();
+  const top = Math.max(text.top, scroller?.getBoundingClientRect().top ?? text.top) + 4;
+  return { x: text.left + 2, y: Math.min(top, text.bottom - 2) };
+};
 
 export function ContinuousDocument(props: ContinuousDocumentProps) {
   const { backend, project, board } = props;
@@ -381,6 +393,10 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
   const [navigating, setNavigating] = useState(false);
   // The card whose section holds the focus, kept in the page however far it is scrolled.
   const [focusedId, setFocusedId] = useState<string | null>(null);
+  // Whether a card (the edited one, which a focus in a card makes it) held the focus last: the
+  // focus moved on out of the cards says no; one lost as the editor went (its card scrolled away)
+  // leaves it so.
+  const editorHeldFocus = useRef(false);
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const viewBox = useRef<HTMLDivElement>(null);
@@ -529,6 +545,23 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     const at = place >= 0 ? (placed.current.drawn[place] ?? -1) : -1;
     if (at >= 0) onSwitch(at, point);
   };
+  // A scroll made another card the edited one while the editor held the focus: the editor went
+  // with the focus in it, which fell to the page, and the new edited card takes it on the first of
+  // its lines in sight, so that the keys the author goes on pressing (PageDown) stay in the
+  // document. A switch that places the caret itself (a press, the keys, a jump) is left alone.
+  const editedBefore = useRef(current);
+  useEffect(() => {
+    if (editedBefore.current === current) return;
+    editedBefore.current = current;
+    if (!editorHeldFocus.current || caretRequest.current || pressed.current) return;
+    let tries = 0;
+    let handle = 0;
+    const attempt = () => {
+      if (focusIsLost() && !caretAtPoint(sectionAt(current), firstLineInSight(scroller.current)) && (tries += 1) < 30) handle = requestAnimationFrame(attempt);
+    };
+    handle = requestAnimationFrame(attempt);
+    return () => cancelAnimationFrame(handle);
+  }, [current]); // eslint-disable-line react-hooks/exhaustive-deps
   useEffect(() => {
     const press = pressed.current;
     if (!press || entries[current]?.cardId !== press.cardId) return;
@@ -769,6 +802,13 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
     (e.target as HTMLElement).blur?.();
   };
 
+  // The focus moved out of the cards: no card is kept drawn for it, and one moved on to another
+  // control (not lost with a card's editor) is not brought back as the edited card changes.
+  const leftTheCards = (to: EventTarget | null) => {
+    setFocusedId(null);
+    if (to) editorHeldFocus.current = false;
+  };
+
   const pointTo = (e: React.PointerEvent<HTMLElement>) => {
     const strip = e.currentTarget.getBoundingClientRect();
     const element = scroller.current!;
@@ -784,10 +824,12 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
           className="relative"
           style={laidOut ? undefined : HIDDEN}
           onFocusCapture={(e) => {
+            const inCard = !(e.target as Element).closest?.('[data-column-line]');
+            editorHeldFocus.current = inCard;
             setFocusedId((e.target as Element).closest?.('section[data-card-id]')?.getAttribute('data-card-id') ?? null);
-            if (!(e.target as Element).closest?.('[data-column-line]')) switchFrom(e.target);
+            if (inCard) switchFrom(e.target);
           }}
-          onBlurCapture={(e) => !list.current?.contains(e.relatedTarget as Node | null) && setFocusedId(null)}
+          onBlurCapture={(e) => !list.current?.contains(e.relatedTarget as Node | null) && leftTheCards(e.relatedTarget)}
           onPointerDown={(e) => switchFrom(e.target, { x: e.clientX, y: e.clientY })}
         >
           {cardList?.made}

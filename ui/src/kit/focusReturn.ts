@@ -53,6 +53,10 @@ export function focusIsLost(): boolean {
   return !active || active === document.body || active === document.documentElement || !active.isConnected;
 }
 
+/** The first of a view's controls, in reading order (of those matching `among`, when given). */
+export const firstControl = (view: HTMLElement | null, among = 'a[href], button, textarea, input, select') =>
+  [...(view?.querySelectorAll<HTMLElement>(among) ?? [])].find((control) => !(control as HTMLButtonElement).disabled) ?? null;
+
 /**
  * Names the view's resting place for the focus while the component is drawn: the element the
  * focus goes to when it is lost and the element it came from is gone.

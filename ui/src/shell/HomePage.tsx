@@ -5,7 +5,7 @@ import type { Backend } from '../native/backend';
 import { useAiProviders } from '../ai/useAiProviders';
 import { Button } from '../kit/Button';
 import { whileBusy } from '../kit/busyControl';
-import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
+import { firstControl, returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn';
 import { recentProjectDisplayName } from './homeRules';
 import { GoalProgressBar, WordCountSummary } from '../aids/WordCountViews';
 import { projectWordFigures, type WordCountState, wordsToday } from '../aids/wordCounts';
@@ -35,9 +35,6 @@ export function WelcomeScreen({
   }
   return <Welcome recents={recents} onNewProject={onNewProject} onOpenProject={onOpenProject} onOpenRecent={onOpenRecent} />;
 }
-
-/** The first of a view's controls, in reading order: its resting place for the focus. */
-const firstControl = (view: HTMLElement | null) => view?.querySelector<HTMLElement>('a[href], button:not([disabled]), textarea:not([disabled]), input:not([disabled]), select:not([disabled])') ?? null;
 
 function Welcome({ recents, onNewProject, onOpenProject, onOpenRecent }: { recents: RecentProject[]; onNewProject: () => void; onOpenProject: () => void; onOpenRecent: (path: string) => void }) {
   // Where the focus rests on the welcome page: the first recent project, else "New Project".

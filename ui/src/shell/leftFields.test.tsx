@@ -261,7 +261,7 @@ const BLUR_SAVES_NOTHING: [file: string, handler: string, why: string][] = [
   ['shell/settings/ApplicationSettingsDialog.tsx', 'setEditing(false)', 'saves as it changes; the flag only stops the field being replaced'],
   ['aids/WordCountDialog.tsx', 'setEditing(false)', 'saves as it changes; the flag only stops the field being replaced'],
   ['boards/ContinuousDocument.tsx', 'setFocused(null)', 'tracks the focus'],
-  ['boards/ContinuousDocument.tsx', 'setFocusedId(null)', 'tracks the focus'],
+  ['boards/ContinuousDocument.tsx', 'leftTheCards(', 'tracks the focus'],
   ['boards/KanbanBoard.tsx', "title.trim() === '' && closeField(false)", 'closes the empty new card field; its text is committed by the flush'],
   ['editor/FieldsPanel.tsx', '', "saves the card, whose drafts already hold the field's value"],
   ['editor/CardTitle.tsx', '', "saves the card, whose drafts already hold the title"],
