@@ -54,6 +54,20 @@ export function register(test, { binary, artifacts }) {
       await previewHolding(page, ['Harbour', 'The storm broke over the quay.', 'Chart', 'Soundings by the north mole.']);
       await page.screenshot({ path: join(artifacts, 'publish-dialog.png') });
 
+      // Tabbed into, the preview's page holds the focus and its box shows the ring; tabbed out, the ring goes.
+      const ringed = () => page.evaluate(() => document.querySelector('iframe[title="Publish preview"]').parentElement.hasAttribute('data-focus-inside'));
+      await (await dialog.$('button[aria-label="Zoom in"]')).focus();
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('title')), 'Publish preview');
+      await waitFor(ringed, 'the ring around the focused preview', 5000);
+      const ring = await page.evaluate(() => getComputedStyle(document.querySelector('iframe[title="Publish preview"]').parentElement).outlineStyle);
+      assert.equal(ring, 'solid');
+      await page.screenshot({ path: join(artifacts, 'publish-preview-focused.png') });
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      await waitFor(async () => !(await ringed()), 'the ring gone as the focus leaves the preview', 5000);
+
       // A cover chosen in the dialog is stored with the project and reaches the next preview.
       const cover = join(out, 'harbour-cover.png');
       writeFileSync(cover, Buffer.from(PNG_1X1, 'base64'));

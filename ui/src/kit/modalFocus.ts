@@ -6,7 +6,7 @@ import { afterNextPaint } from './deferred';
 import { focusIsLost, useFocusReturn } from './focusReturn';
 
 /** What a key press can reach in a dialog, in the page's order. */
-const REACHABLE = 'a[href], button, input, select, textarea, summary, [tabindex], [contenteditable="true"], [contenteditable=""]';
+const REACHABLE = 'a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable="true"], [contenteditable=""]';
 
 /** Lists and menus drawn over a dialog (a select's options, a menu a button opened) keep their own keys. */
 const OVER_A_DIALOG = '[role="menu"], [role="listbox"], [data-radix-popper-content-wrapper]';

@@ -198,6 +198,21 @@ export function PublishDialog(props: PublishDialogProps) {
   const [choices, setChoices] = useState<PublishChoices>(() => initialChoices(board));
   const [device, setDevice] = useState<PreviewDevice>('phone');
   const [zoomIndex, setZoomIndex] = useState(FIT_ZOOM_INDEX);
+  // The preview's page takes the focus from the dialog's (Tab reaches it, and its text can be
+  // scrolled with the keys), and the frame then matches no focus rule of the dialog's page: the
+  // ring is drawn around it while the focus is in it.
+  const [frameFocused, setFrameFocused] = useState(false);
+  useEffect(() => {
+    const follow = () => setFrameFocused(frame.current !== null && document.activeElement === frame.current);
+    window.addEventListener('blur', follow);
+    window.addEventListener('focus', follow);
+    document.addEventListener('focusin', follow);
+    return () => {
+      window.removeEventListener('blur', follow);
+      window.removeEventListener('focus', follow);
+      document.removeEventListener('focusin', follow);
+    };
+  }, []);
   const [fit, setFit] = useState(1);
   const [preview, setPreview] = useState('');
   const [warnings, setWarnings] = useState<string[]>([]);
@@ -546,7 +561,11 @@ export function PublishDialog(props: PublishDialogProps) {
               </div>
             </div>
             <div ref={stage} data-publish-stage className="min-h-0 flex-1 overflow-auto p-2">
-              <div className="mx-auto" style={{ width: shown.width * scale, height: shown.height * scale }}>
+              <div
+                className="mx-auto"
+                data-focus-inside={frameFocused || undefined}
+                style={{ width: shown.width * scale, height: shown.height * scale }}
+              >
                 <iframe
                   ref={frame}
                   title="Publish preview"
