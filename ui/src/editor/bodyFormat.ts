@@ -1173,7 +1173,8 @@ const spaceAtJoint = (before: Node, after: Node) => /\s$/.test(before.textConten
  * every other mark, so a highlight or emphasis running across a link is cut at it ("<mark>see
  * </mark><a><mark>Anna</mark></a>"): a wiki link's text is written as it stands, so a mark inside
  * one was lost ("==see [[Anna]]==" came back as "==see== [[Anna]]"), and the white space at each
- * cut left its mark. Each mark wholly holding a wiki link's text goes outside the link, and one
+ * cut left its mark. Each mark over a wiki link's text, the whole of it or a part, goes outside the
+ * link and covers the whole of it, and one
  * wholly holding an element's text goes outside it where the same mark stands beside it across
  * white space, so that the two are one again; so does code beside a mark across white space.
  * Elsewhere the nesting stays as it was written.
@@ -1204,17 +1205,22 @@ function nestMarks(parent: Element): void {
         changed = true;
         continue;
       }
-      const chain = wholeMarks(child);
-      if (chain.length === 0) continue;
       const spot = parent.ownerDocument.createTextNode('');
       if (isWikiAnchor(child)) {
+        // The link's text is written as it stands: each mark over any of it goes outside the
+        // link and covers the whole of it (a mark over part of it would be lost).
+        const inner = Array.from(child.querySelectorAll('*')).filter(isMarkElement);
+        if (inner.length === 0) continue;
+        const marks = inner.filter((mark, i) => !inner.slice(0, i).some((before) => sameMark(before, mark))).map((mark) => mark.cloneNode(false) as Element);
+        for (const mark of inner) mark.replaceWith(...Array.from(mark.childNodes));
+        child.normalize();
         child.before(spot);
-        child.replaceChildren(...Array.from(chain[chain.length - 1].childNodes));
-        const outer = chain.reduceRight<Element>((inner, mark) => (mark.replaceChildren(inner), mark), child);
-        spot.replaceWith(outer);
+        spot.replaceWith(marks.reduceRight<Element>((held, mark) => (mark.replaceChildren(held), mark), child));
         changed = true;
         continue;
       }
+      const chain = wholeMarks(child);
+      if (chain.length === 0) continue;
       const lifted = chain.find(
         (mark) =>
           !(mark.nodeName === 'MARK' && writesEquals(child)) &&
