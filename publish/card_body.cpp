@@ -57,9 +57,29 @@ Fence fence_of(std::string_view line) {
   return Fence{mark, length, indent, depth, rest.substr(indent + length)};
 }
 
+// The places of one line whose text the editor takes as it stands and in which no code span
+// opens: each wiki link with a target ("[[", an inner text holding no "]]", "]]") and each caption
+// within the line, found from the start of the line one after the other.
+std::vector<Range> literal_places(std::string_view line) {
+  static const std::regex kPlace(R"(\[\[((?:[^\]\n]|\](?!\]))+)\]\]|<caption(?:\s[^>]*)?>.*?</caption>)", std::regex::icase);
+  std::vector<Range> places;
+  for (std::cregex_iterator found(line.data(), line.data() + line.size(), kPlace), end; found != end; ++found) {
+    const auto& match = *found;
+    if (match[1].matched) {
+      const std::string_view inner(match[1].first, static_cast<std::size_t>(match[1].length()));
+      if (blank(inner.substr(0, inner.find('|')))) continue;
+    }
+    const auto from = static_cast<std::size_t>(match.position(0));
+    places.emplace_back(from, from + static_cast<std::size_t>(match.length(0)));
+  }
+  return places;
+}
+
 // The code spans of one line (starting at `offset` of the text), each from its opening run of
 // backticks to the end of its closing one: a run whose first backtick is escaped opens with the
 // rest, and the closing run is the next run of as many backticks (escapes do not work in code).
+// A run inside a wiki link or a caption that starts before it (and after the code before it)
+// is the place's text.
 void code_spans(std::string_view line, std::size_t offset, std::vector<Range>& ranges) {
   std::vector<Range> runs;  // from, length
   for (std::size_t at = line.find('`'); at != std::string_view::npos; at = line.find('`', at)) {
@@ -68,11 +88,20 @@ void code_spans(std::string_view line, std::size_t offset, std::vector<Range>& r
     runs.emplace_back(at, end - at);
     at = end;
   }
-  std::size_t last = 0;
+  if (runs.empty()) return;
+  const std::vector<Range> places = literal_places(line);
+  std::size_t last = 0, literal_to = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::size_t escaped = escaped_at(line, runs[i].first) ? 1 : 0;
     const std::size_t ticks = runs[i].second - escaped;
-    if (ticks == 0 || runs[i].first < last) continue;
+    if (ticks == 0 || runs[i].first < last || runs[i].first < literal_to) continue;
+    const auto place = std::find_if(places.begin(), places.end(), [&](const Range& found) {
+      return found.first >= last && found.first < runs[i].first && found.second > runs[i].first;
+    });
+    if (place != places.end()) {
+      literal_to = place->second;
+      continue;
+    }
     std::size_t j = i + 1;
     while (j < runs.size() && runs[j].second != ticks) ++j;
     if (j == runs.size()) continue;

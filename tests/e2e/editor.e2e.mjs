@@ -657,7 +657,8 @@ export function register(test, { binary, artifacts }) {
       await ok(page, 'close_project');
       // As another tool writes it: CR LF, a key this program does not know, no formatting, a
       // footnote, a hard break of two blanks, an HTML comment, raw HTML the editor does not read (a
-      // details block, a frame), marks around wiki links, an element across a blank line, a fence
+      // details block, a frame), marks around wiki links, a wiki link's text holding what reads as
+      // Markdown elsewhere, an element across a blank line, a fence
       // of tildes, an indented list.
       const id = 'ForeignHarbour0000001';
       const rest = [
@@ -671,7 +672,7 @@ export function register(test, { binary, artifacts }) {
         '',
         '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>',
         '',
-        'Marked: ==see [[Other]]== and **now [[Other]]**.',
+        'Marked: ==see [[Other]]== and **now [[Other]]**, then [[Other|the *other* `one`]].',
         '',
         '<div class="route">',
         'Past *the* light',
@@ -769,6 +770,9 @@ export function register(test, { binary, artifacts }) {
         '</div>',
       ]);
       assert.equal(await page.$(`${log} iframe, ${log} details, ${log} kbd`), null);
+      // A wiki link's text is shown as it stands: no emphasis or code read in it.
+      const labelled = await page.$$eval(`${log} .ProseMirror a[href="wiki:Other"]`, (links) => links.map((link) => link.innerHTML));
+      assert.ok(labelled.includes('the *other* `one`'), JSON.stringify(labelled));
       // A click at the left end of the first line puts the caret before its first word.
       await page.click(`${log} .ProseMirror p`, { offset: { x: 2, y: 8 } });
       await page.keyboard.type('So ');
@@ -783,7 +787,7 @@ export function register(test, { binary, artifacts }) {
         edited.includes(
           '\n\n<details><summary>Route</summary>Past the <kbd>north</kbd> light.</details>\n\n' +
             '<iframe src="http://127.0.0.1:9/never-loaded" width="560" height="315"></iframe>\n\n' +
-            'Marked: ==see [[Other]]== and **now [[Other]]**.\n\n<div class="route">\nPast *the* light\n\nMore.\n</div>\n\n',
+            'Marked: ==see [[Other]]== and **now [[Other]]**, then [[Other|the *other* `one`]].\n\n<div class="route">\nPast *the* light\n\nMore.\n</div>\n\n',
         ),
         edited,
       );

@@ -110,6 +110,27 @@ describe('prose bodies', () => {
     for (const [body, pattern] of cases) expect(readCardBody(body, true, null), body).toMatch(pattern);
   });
 
+  it('writes a mark the author put over part of a wiki link\'s text over the whole link', () => {
+    // "See the girl." with a link to Anna over "the girl": each case marks part of the link's text.
+    const BODY = 'See [[Anna|the girl]].';
+    const GIRL = { from: 1 + 'See the '.length, to: 1 + 'See the girl'.length };
+    const cases: [string, (editor: ReturnType<typeof editorWith>) => void, string][] = [
+      ['bold over the link\'s last word', (editor) => editor.chain().setTextSelection(GIRL).toggleBold().run(), 'See **[[Anna|the girl]]**.'],
+      ['italics from before the link into it', (editor) => editor.chain().setTextSelection({ from: 1, to: GIRL.from }).toggleItalic().run(), '_See [[Anna|the girl]]_.'],
+      ['a highlight and a strike-through over parts of it', (editor) =>
+        editor.chain().setTextSelection(GIRL).toggleHighlight().setTextSelection({ from: GIRL.from - 4, to: GIRL.from - 1 }).toggleStrike().run(),
+        'See <s>==[[Anna|the girl]]==</s>.'],
+    ];
+    for (const [name, mark, written] of cases) {
+      const editor = editorWith(readCardBody(BODY, true, null));
+      mark(editor);
+      const saved = writeCardBody(editor.getHTML());
+      expect(saved, name).toBe(written);
+      // Read back, the link keeps its target and its text, and the mark covers all of it.
+      expect(writeCardBody(editorWith(readCardBody(saved, true, null)).getHTML()), name).toBe(written);
+    }
+  });
+
   it('reads single line breaks as breaks only with hard line breaks', () => {
     expect(readCardBody('one\ntwo', true, null)).toContain('<br>');
     expect(readCardBody('one\ntwo', false, null)).not.toContain('<br>');

@@ -145,19 +145,31 @@ function parseSanitized(html: string, prepare?: (box: HTMLElement) => void): HTM
 // ---------------------------------------------------------------------------------------------
 // Wiki links
 
-/** The anchor HTML of one "[[target|label]]", or null when its target is empty. */
+/** The target of a wiki link's inner text: the part before its first "|", trimmed. */
+const wikiTargetOf = (inner: string) => (inner.includes('|') ? inner.slice(0, inner.indexOf('|')) : inner).trim();
+
+// Markdown's punctuation: any of it may open a construct (emphasis, code, a link, an escape, an
+// address read as a link).
+const ASCII_PUNCTUATION = /[!-/:-@[-`{-~]/g;
+
+/**
+ * HTML of a text that the Markdown reader around it takes as it stands: every punctuation
+ * character as a character reference, which opens no construct and reads as the character.
+ */
+const literalHtml = (text: string) => text.replace(ASCII_PUNCTUATION, (char) => `&#${char.charCodeAt(0)};`);
+
+/** The anchor HTML of one "[[target|label]]", or null when its target is empty. Its text (the label, else the target) is taken as it stands. */
 function wikiAnchor(shielded: string): string | null {
   const inner = unshield(shielded);
   const bar = inner.indexOf('|');
-  const target = (bar < 0 ? inner : inner.slice(0, bar)).trim();
+  const target = wikiTargetOf(inner);
   const label = bar < 0 ? '' : inner.slice(bar + 1).trim();
   if (!target) return null;
-  // The text is taken as it stands: a backslash in it escapes nothing.
-  const text = escapeAttribute(unescapeLiteral(label) || target).replace(/\\/g, '&#92;');
-  return `<a href="${WIKI_PREFIX}${encodeURIComponent(target)}">${text}</a>`;
+  return `<a href="${WIKI_PREFIX}${encodeURIComponent(target)}">${literalHtml(label ? unescapeLiteral(label) : target)}</a>`;
 }
 
-const WIKI_LINK = /\[\[([^\]\n]+)\]\]/g;
+// "[[", the inner text (no line break, and no "]" but one alone: a label may hold a "]"), "]]".
+const WIKI_LINK = /\[\[((?:[^\]\n]|\](?!\]))+)\]\]/g;
 
 function wikiLinksToAnchors(text: string, escapeRest: boolean, made: (source: string, html: string) => string = (_source, html) => html): string {
   let out = '';
@@ -389,6 +401,9 @@ function readsAsCharacter(reference: string): boolean {
 // A "==" that opens a highlight the reader reads ("==marked=="), not escaped already.
 const HIGHLIGHT_START = /(?<!\\)==(?=[^=\n]+==)/g;
 
+// A "~" or "~~" that opens a strike-through the reader reads ("~~gone~~"), not escaped already.
+const STRIKE_START = /(?<![\\~])~~?(?=[^\s~](?:[^\n]*?[^\s~\\])?(?<!~)~~?(?!~))/g;
+
 /** Whether the "<" at `at` of the text is read as markup (see above), not as the character. */
 function markupAt(text: string, at: number): boolean {
   const startsHere = (pattern: RegExp) => {
@@ -414,7 +429,8 @@ function escapeMarkup(text: string): string {
   }
   return (out + text.slice(last))
     .replace(REFERENCE, (reference: string) => (readsAsCharacter(reference) ? `\\${reference}` : reference))
-    .replace(HIGHLIGHT_START, '\\==');
+    .replace(HIGHLIGHT_START, '\\==')
+    .replace(STRIKE_START, (run: string) => run.replace(/~/g, '\\~'));
 }
 
 /**
@@ -633,6 +649,11 @@ function takeOutKeptSource(text: string, pieces: string[] = []): { text: string;
   return { text: out + text.slice(last), pieces };
 }
 
+// A title line ("# text {.title}"), its indentation and its text; and a line's wiki link or caption.
+const TITLE_LINE = /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/;
+const TITLE_LINES = new RegExp(TITLE_LINE.source, 'gm');
+const LITERAL_PLACE = new RegExp(`${WIKI_LINK.source}|<caption(?:\\s[^>]*)?>.*?</caption>`, 'gi');
+
 // A fence line: its quote markers, its indentation, its fence and what follows it.
 const FENCE_LINE = /^((?:[ \t]*>)*)([ \t]*)(`{3,}|~{3,})(.*)$/;
 const QUOTE_MARKERS = /^(?:[ \t]*>)*/;
@@ -679,16 +700,27 @@ function takeOutCode(text: string, pieces: string[]): string {
         const lead = start + (line.slice(start).length - line.slice(start).trimStart().length);
         return lead < line.length ? line.slice(0, lead) + keptMark(pieces.push(line.slice(lead)) - 1) : line;
       }
-      if (!line.includes('`')) return line;
+      if (!line.includes('`') || TITLE_LINE.test(line)) return line;
+      // The places on the line whose text is taken as it stands, where no code span opens: a
+      // wiki link and a caption that start before any code span that would hold them.
+      const places = [...line.matchAll(LITERAL_PLACE)]
+        .filter((place) => place[1] === undefined || wikiTargetOf(place[1]) !== '')
+        .map((place) => ({ from: place.index!, to: place.index! + place[0].length }));
       let out = '';
       let last = 0;
+      let literalTo = 0;
       // The runs of backticks, each whole; a run whose first backtick is escaped opens with the rest.
       const runs = [...line.matchAll(/`+/g)].map((run) => ({ from: run.index!, length: run[0].length }));
       for (let i = 0; i < runs.length; i += 1) {
         const escaped = escapedAt(line, runs[i].from) ? 1 : 0;
         const from = runs[i].from + runs[i].length;
         const ticks = runs[i].length - escaped;
-        if (ticks === 0 || runs[i].from < last) continue;
+        if (ticks === 0 || runs[i].from < last || runs[i].from < literalTo) continue;
+        const place = places.find((found) => found.from >= last && found.from < runs[i].from && found.to > runs[i].from);
+        if (place) {
+          literalTo = place.to;
+          continue;
+        }
         // Escapes do not work in code: the closing run is the next run of the same length.
         const j = runs.findIndex((run, k) => k > i && run.length === ticks);
         if (j < 0) continue;
@@ -801,7 +833,7 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
   const { text: withoutKept, pieces } = takeOutKeptSource(takeOutCode(body, codePieces), codePieces);
   // A title line's text is taken as it stands: neither a highlight nor a wiki link is read in it.
   let text = withoutKept.replace(
-    /^([ \t]*)#\s+(.*?)\s*\{\.title\}[ \t]*$/gm,
+    TITLE_LINES,
     (_all, indent: string, heading: string) =>
       `${indent}<h1 class="title">${escapeText(unescapeLiteral(heading)).replace(/=/g, '&#61;').replace(/\[/g, '&#91;')}</h1>`,
   );
@@ -1141,7 +1173,8 @@ const spaceAtJoint = (before: Node, after: Node) => /\s$/.test(before.textConten
  * every other mark, so a highlight or emphasis running across a link is cut at it ("<mark>see
  * </mark><a><mark>Anna</mark></a>"): a wiki link's text is written as it stands, so a mark inside
  * one was lost ("==see [[Anna]]==" came back as "==see== [[Anna]]"), and the white space at each
- * cut left its mark. Each mark wholly holding a wiki link's text goes outside the link, and one
+ * cut left its mark. Each mark over a wiki link's text, the whole of it or a part, goes outside the
+ * link and covers the whole of it, and one
  * wholly holding an element's text goes outside it where the same mark stands beside it across
  * white space, so that the two are one again; so does code beside a mark across white space.
  * Elsewhere the nesting stays as it was written.
@@ -1172,17 +1205,22 @@ function nestMarks(parent: Element): void {
         changed = true;
         continue;
       }
-      const chain = wholeMarks(child);
-      if (chain.length === 0) continue;
       const spot = parent.ownerDocument.createTextNode('');
       if (isWikiAnchor(child)) {
+        // The link's text is written as it stands: each mark over any of it goes outside the
+        // link and covers the whole of it (a mark over part of it would be lost).
+        const inner = Array.from(child.querySelectorAll('*')).filter(isMarkElement);
+        if (inner.length === 0) continue;
+        const marks = inner.filter((mark, i) => !inner.slice(0, i).some((before) => sameMark(before, mark))).map((mark) => mark.cloneNode(false) as Element);
+        for (const mark of inner) mark.replaceWith(...Array.from(mark.childNodes));
+        child.normalize();
         child.before(spot);
-        child.replaceChildren(...Array.from(chain[chain.length - 1].childNodes));
-        const outer = chain.reduceRight<Element>((inner, mark) => (mark.replaceChildren(inner), mark), child);
-        spot.replaceWith(outer);
+        spot.replaceWith(marks.reduceRight<Element>((held, mark) => (mark.replaceChildren(held), mark), child));
         changed = true;
         continue;
       }
+      const chain = wholeMarks(child);
+      if (chain.length === 0) continue;
       const lifted = chain.find(
         (mark) =>
           !(mark.nodeName === 'MARK' && writesEquals(child)) &&
@@ -1406,8 +1444,7 @@ export function carryNotesBlock(previousBody: string, nextText: string): string 
 export function wikiLinksIn(text: string): string[] {
   const seen = new Set<string>();
   for (const match of text.matchAll(WIKI_LINK)) {
-    const inner = match[1];
-    const target = (inner.includes('|') ? inner.slice(0, inner.indexOf('|')) : inner).trim();
+    const target = wikiTargetOf(match[1]);
     if (target) seen.add(target);
   }
   return [...seen];

@@ -102,6 +102,9 @@ describe('a body another program wrote, after the first edit', () => {
     ['a comment in a wiki link\'s text', 'See [[Anna|the <!-- c --> girl]].', true],
     ['a comment in a wiki link\'s target', 'See [[<!-- c -->Anna]].', true],
     ['a comment in a caption', '<caption label="figure">A <!-- c --> map</caption>', true],
+    // Markdown's marks in the places whose text is taken as it stands.
+    ['Markdown in a wiki link\'s text and target', 'See [[Anna|**the** _girl_ `x`]], [[*Bob*]] and [[C|a [b](c) d]].', true],
+    ['Markdown in a title line and a caption', '# The `end` *now* {.title}\n\n<caption label="figure">A `map` ~~here~~</caption>', true],
     // What reads as text written unescaped stays so.
     ['angle brackets and ampersands of prose', 'x < y > z, AT&T & co, a&b;c', true],
   ];

@@ -16,4 +16,6 @@ export const TYPED_TEXTS = [
   '<kbd>', '<br>', 'a <b>bold</b> claim', '<!-- x -->', '<!-- open', 'x < y > z', 'a<b', '&amp;', '&copy;', '&#169;',
   '<callout>x</callout>', 'a &nosuch; b', '</caption>', 'a ==marked== word', 'a \\<kbd> key', '<span style="font-size: 2em">s</span>',
   '<aside>', '==x==', '\\==x==', 'a\\&copy;',
+  // Markdown's own marks and escapes, which a paragraph's writer escapes and the other places take as they stand.
+  '*x*', '**x**', '_x_', '`x`', '~~x~~', '[x](y)', 'a \\ b', '\\*x\\*',
 ];
