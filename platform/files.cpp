@@ -23,6 +23,7 @@
 
 #include "core/base/at_once.hpp"
 #include "core/base/file_name_length.hpp"
+#include "core/base/foreign_text.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 
@@ -650,15 +651,35 @@ Result<std::optional<std::string>> read_regular_file_if_present(const std::files
   return read_regular(path, max_bytes, true);
 }
 
+namespace {
+
+// A project's text read as text: bytes that are not UTF-8 (UTF-16, a single-byte encoding) are
+// refused in words that say what they look like, as no reader can take them and a reader that
+// passed over them would write its defaults over the author's file.
+Status check_text(std::string_view text) {
+  if (base::is_valid_utf8(text)) return {};
+  return make_error(base::not_utf8_message(text));
+}
+
+}  // namespace
+
 Result<std::string> read_project_file(const std::filesystem::path& path, model::ProjectFileKind kind) {
   const std::uint64_t bound = model::read_budget(kind);
-  return model::holds_text(kind) ? read_text_file(path, bound) : read_regular_file(path, bound);
+  if (!model::holds_text(kind)) return read_regular_file(path, bound);
+  Result<std::string> text = read_text_file(path, bound);
+  if (!text) return text;
+  if (Status checked = check_text(*text); !checked) return checked.error();
+  return text;
 }
 
 Result<std::optional<std::string>> read_project_file_if_present(const std::filesystem::path& path,
                                                                 model::ProjectFileKind kind) {
   const std::uint64_t bound = model::read_budget(kind);
-  return model::holds_text(kind) ? read_text_file_if_present(path, bound) : read_regular_file_if_present(path, bound);
+  if (!model::holds_text(kind)) return read_regular_file_if_present(path, bound);
+  Result<std::optional<std::string>> text = read_text_file_if_present(path, bound);
+  if (!text || !text->has_value()) return text;
+  if (Status checked = check_text(**text); !checked) return checked.error();
+  return text;
 }
 
 bool is_atomic_write_temp_name(std::string_view file_name) {
@@ -774,7 +795,8 @@ std::optional<std::string> keep_aside(const std::filesystem::path& file, std::ui
                                       const std::filesystem::path* root) {
   if (!readable) return std::nullopt;
   Result<std::optional<std::string>> current = read_text_file_if_present(file, max_bytes);
-  if (current && (!current->has_value() || readable(**current))) return std::nullopt;
+  // Text that is not UTF-8 is unreadable to every reader of a project (read_project_file).
+  if (current && (!current->has_value() || (base::is_valid_utf8(**current) && readable(**current)))) return std::nullopt;
   // Any other failure to read (no permission, say) leaves the file where it is, and so does a
   // folder in its place: the write fails on it and says so.
   if (!current && current.message() != kNotRegularFile && current.message() != too_large_text(max_bytes)) {

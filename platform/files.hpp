@@ -107,8 +107,10 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
 Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // A file of a project, read as its kind's row of model::kReadBudgets says: within the kind's
-// bound, and, for a kind of text, as read_text_file reads it. Every reader of a project file
-// reads it through this, so that a file another editor saved reads the same whatever its kind.
+// bound, and, for a kind of text, as read_text_file reads it and refused when it is not UTF-8
+// (base::not_utf8_message: "stream did not contain valid UTF-8: it is UTF-16 text ..."). Every
+// reader of a project file reads it through this, so that a file another editor saved reads the
+// same whatever its kind.
 Result<std::string> read_project_file(const std::filesystem::path& path, model::ProjectFileKind kind);
 
 // As read_project_file, with none when nothing is at the path.
@@ -208,8 +210,9 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 // 1+ ASCII letters, digits, "-" and "_": safe as a part of a file name.
 bool is_file_name_part(std::string_view text);
 
-// Before a write replaces `file` (a file of JSON text): when it exists and `readable` refuses its
-// content (read as read_text_file reads it, so without a byte-order mark its readers pass over),
+// Before a write replaces `file` (a file of JSON text): when it exists and is not UTF-8 or
+// `readable` refuses its content (read as read_text_file reads it, so without a byte-order mark
+// its readers pass over),
 // or it is no regular file (a FIFO, a device; a folder is left alone) or larger than `max_bytes`,
 // moves it to
 // "<name>.corrupt" (replacing an older one). Answers the line to log when it found such a file.

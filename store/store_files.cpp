@@ -86,7 +86,6 @@ StoreStatus ensure_project_folders(const fs::path& root) {
 StoreResult<std::string> read_utf8_file(const fs::path& path, model::ProjectFileKind kind) {
   Result<std::string> bytes = platform::read_project_file(path, kind);
   if (!bytes) return io_error_at_path(path, bytes.message());
-  if (!base::is_valid_utf8(*bytes)) return io_error_at_path(path, base::not_utf8_message(*bytes));
   return std::move(bytes).value();
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/json/read.hpp"
 #include "core/json/writer.hpp"
@@ -71,6 +72,9 @@ store::StoreResult<std::optional<std::string>> read_side_file(const fs::path& ro
     return store::ProjectStoreError::access(file, "the file lies outside the project folder");
   }
   Result<std::string> text = platform::read_project_file(file, model::ProjectFileKind::side_file);
+  // A side file that is not UTF-8 text holds no record this program reads: its defaults serve, as
+  // for any file that does not parse, and the next write keeps the file aside.
+  if (!text && text.message().starts_with(base::kNotUtf8)) return std::optional<std::string>{};
   if (!text) return store::ProjectStoreError::access(file, text.error().message);
   return std::optional<std::string>(std::move(text).value());
 }

@@ -31,7 +31,8 @@ using model::layout::kExpansionsFile;
 // root/.norvi/<name>
 std::filesystem::path side_file_path(const std::filesystem::path& root, std::string_view name);
 
-// The file's whole text; none when it does not exist; "cannot access {path}: {reason}" otherwise.
+// The file's whole text; none when it does not exist or is not UTF-8 text (its record's defaults
+// serve); "cannot access {path}: {reason}" otherwise.
 store::StoreResult<std::optional<std::string>> read_side_file(const std::filesystem::path& root,
                                                               std::string_view name);
 

@@ -28,7 +28,8 @@ Result<json::Value> remember_fact(const std::filesystem::path& root, std::string
 // any letter case, rewrites both files in normal form and sets the consolidation mark.
 Result<json::Value> forget_fact(const std::filesystem::path& root, std::string_view fact);
 
-// The lines of a text: split at "\n", a "\r" before it dropped, no line after a final "\n".
+// The lines of a text: split at "\n", "\r\n" and a "\r" alone (an older Mac editor's line end),
+// no line after a final line end.
 std::vector<std::string_view> memory_text_lines(std::string_view text);
 
 }  // namespace norvi::ai

@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "core/base/text.hpp"
-#include "core/base/foreign_text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/project_layout.hpp"
 #include "core/model/read_budgets.hpp"
@@ -72,9 +71,6 @@ Result<std::string> read_text_or_empty(const fs::path& path, model::ProjectFileK
   if (error || !fs::exists(path, error)) return std::string();
   Result<std::string> text = platform::read_project_file(path, kind);
   if (!text) return make_error(fmt::format("read {}: {}", path.string(), text.message()));
-  if (!base::is_valid_utf8(*text)) {
-    return make_error(fmt::format("read {}: {}", path.string(), base::not_utf8_message(*text)));
-  }
   return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/utf8.hpp"
 #include "core/records/yaml_scalar.hpp"
 
 namespace norvi::yaml {
@@ -85,6 +86,9 @@ class Reader {
       case YAML_DOCUMENT_START_EVENT:
         if (++documents_ > 1) return at_mark("expected a single YAML document", event.start_mark);
         return std::nullopt;
+      case YAML_DOCUMENT_END_EVENT:
+        if (event.data.document_end.implicit) return std::nullopt;
+        return text_after_document_end(event.end_mark);
       case YAML_ALIAS_EVENT:
         return at_mark("aliases are not allowed", event.start_mark);
       case YAML_SCALAR_EVENT: {
@@ -136,6 +140,23 @@ class Reader {
     } else {
       top.items.push_back(std::move(v));
     }
+  }
+
+  // After the document end marker "..." nothing but blanks may follow: a comment there is no
+  // part of the document (a "# Heading" of a card's body below it would be read as one and lost),
+  // and any other text starts a second document.
+  std::optional<std::string> text_after_document_end(const yaml_mark_t& end) const {
+    // The mark counts characters, from after any byte-order mark.
+    const std::string_view text = base::without_byte_order_marks(text_);
+    std::size_t at = 0;
+    for (std::size_t chars = 0; at < text.size() && chars < end.index; ++at) {
+      if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++chars;
+    }
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    const std::size_t first = text.find_first_not_of(" \t\r\n", at);
+    if (first == std::string_view::npos) return std::nullopt;
+    auto [line, column] = position_of(text, first);
+    return at_position("text after the document end marker \"...\"", line, column);
   }
 
   Error parser_error() const {

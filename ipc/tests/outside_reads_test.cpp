@@ -122,6 +122,9 @@ struct KeptPlace {
   std::function<fs::path(const fs::path& root)> make;
   // What the program shows of it.
   std::function<Answer(const fs::path& root)> read;
+  // A change that makes the program write the file of the kind again, where one can be made
+  // while the file does not read (the project opens without it).
+  std::function<void(const fs::path& file)> write = nullptr;
 };
 
 void put(const fs::path& file, std::string_view bytes) {
@@ -146,7 +149,11 @@ Answer answer_of(const Result<json::Value>& value) {
 class KeptFilesTest : public CommandTest {
  protected:
   const std::map<ProjectFileKind, KeptPlace>& places() {
-    const auto reopen = [this](const fs::path& root) { return open(root); };
+    // Opened afresh: an open project answers from what it holds.
+    const auto reopen = [this](const fs::path& root) {
+      workspace_->close_project_session("main");
+      return open(root);
+    };
     const auto in_root = [](std::string path, std::string text) {
       return [path, text](const fs::path& root) {
         put(root / path, text);
@@ -170,7 +177,10 @@ class KeptFilesTest : public CommandTest {
           reopen}},
         {ProjectFileKind::filter,
          {in_root("filters/Planted.json", "{\n  \"id\": \"filter-planted\",\n  \"name\": \"Planted\",\n  \"criteria\": []\n}\n"),
-          reopen}},
+          reopen,
+          [this](const fs::path&) {
+            call("create_filter", R"({"name":"Planted","criteria":[{"type":"notOnAnyBoard"}]})");
+          }}},
         {ProjectFileKind::manifest, {[](const fs::path& root) { return root / ".norvi/project.json"; }, reopen}},
         {ProjectFileKind::fields,
          {[this](const fs::path& root) {
@@ -183,7 +193,8 @@ class KeptFilesTest : public CommandTest {
             EXPECT_TRUE(call("learn_spelling_word", R"({"word":"Elsinore"})").ok);
             return root / ".norvi/spelling.json";
           },
-          [this](const fs::path&) { return call("get_spelling_state"); }}},
+          [this](const fs::path&) { return call("get_spelling_state"); },
+          [this](const fs::path&) { call("learn_spelling_word", R"({"word":"Ophelia"})"); }}},
         {ProjectFileKind::comment_file,
          {[this](const fs::path& root) {
             EXPECT_TRUE(call("create_inline_comment",
@@ -191,25 +202,34 @@ class KeptFilesTest : public CommandTest {
                             .ok);
             return root / ".norvi/comments/card-planted.json";
           },
-          [this](const fs::path&) { return call("list_inline_comments"); }}},
+          [this](const fs::path&) { return call("list_inline_comments"); },
+          [this](const fs::path&) {
+            call("create_inline_comment",
+                 R"({"input":{"cardId":"card-planted","tag":"note","body":"Second note","anchor":{"excerpt":"a","start":0,"end":1}}})");
+          }}},
         {ProjectFileKind::conversation,
          {[conversation](const fs::path& root) {
             conversation(root);
             return only_file_in(root / ".norvi/conversations", "index.json");
           },
-          [this](const fs::path&) { return call("list_conversations"); }}},
+          [this](const fs::path&) { return call("list_conversations"); },
+          [this](const fs::path& file) {
+            call("rename_conversation", R"({"id":")" + file.stem().string() + R"(","title":"Renamed"})");
+          }}},
         {ProjectFileKind::conversation_index,
          {[conversation](const fs::path& root) {
             conversation(root);
             return root / ".norvi/conversations/index.json";
           },
-          [this](const fs::path&) { return call("list_conversations"); }}},
+          [this](const fs::path&) { return call("list_conversations"); },
+          [conversation](const fs::path& file) { conversation(file); }}},
         {ProjectFileKind::memory_facts,
          {[this](const fs::path& root) {
             EXPECT_TRUE(ai::remember_project_fact(*workspace_, "main", "Planted fact"));
             return ai::memory_facts_path(root);
           },
-          memory_search}},
+          memory_search,
+          [this](const fs::path&) { (void)ai::remember_project_fact(*workspace_, "main", "Second fact"); }}},
         {ProjectFileKind::memory_summary,
          {in_root(".norvi/memories/memory_summary.md", "Planted summary\nplanted second line\n"), memory_search}},
         {ProjectFileKind::memory_state,
@@ -219,6 +239,9 @@ class KeptFilesTest : public CommandTest {
           [](const fs::path& root) {
             Result<records::MemoryState> state = ai::read_memory_state(root);
             return state ? Answer{true, records::write_memory_state(*state)} : Answer{false, state.message()};
+          },
+          [](const fs::path& file) {
+            (void)ai::record_memory_extraction(file.parent_path().parent_path().parent_path(), "conversation-b", "extracted");
           }}},
         {ProjectFileKind::memory_evidence,
          {in_root(".norvi/memories/evidence/planted.md", "# Planted evidence\n\nplanted words\n"), memory_search}},
@@ -298,6 +321,94 @@ TEST_F(KeptFilesTest, EveryKindSavedByAnotherEditorReadsAsWritten) {
       } else {
         EXPECT_TRUE(saved_elsewhere.ok) << saved_elsewhere;
         EXPECT_NE(saved_elsewhere.text, written.text) << "the bytes are the file's own";
+      }
+      workspace_->close_project_session("main");
+    }
+  }
+}
+
+// The text as UTF-16 with its byte-order mark, in either byte order.
+std::string as_utf16(std::string_view text, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  const auto unit = [&](std::uint32_t u) {
+    const char high = static_cast<char>(u >> 8);
+    const char low = static_cast<char>(u & 0xFF);
+    out += big_endian ? high : low;
+    out += big_endian ? low : high;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    at += length;
+    if (code < 0x10000) {
+      unit(code);
+    } else {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+// The text with a Windows-1252 opening quote (0x93) in one of its texts: before a planted word,
+// else at the start of the first JSON text value.
+std::string with_windows_1252_quote(std::string text) {
+  std::size_t at = text.find("lanted");
+  if (at == std::string::npos) at = text.find("\": \"") == std::string::npos ? 0 : text.find("\": \"") + 4;
+  return text.insert(at, "\x93");
+}
+
+// Every kind of text file of a project saved in another encoding than UTF-8 (UTF-16 with its
+// byte-order mark, in either order, or Windows-1252 quotes) is either refused with a message
+// that names the file and what its bytes are, or read as if missing; and a change that writes
+// the kind again afterwards keeps the author's bytes, in the file or beside it as
+// "<name>.corrupt". The kinds come from the budget table.
+TEST_F(KeptFilesTest, EveryKindSavedInAnotherEncodingIsRefusedByNameOrKept) {
+  struct Form {
+    std::string what;
+    std::string named;  // in the refusal
+    std::function<std::string(const std::string&)> make;
+  };
+  const std::vector<Form> forms = {
+      {"UTF-16 LE", "UTF-16 text (little-endian", [](const std::string& text) { return as_utf16(text, false); }},
+      {"UTF-16 BE", "UTF-16 text (big-endian", [](const std::string& text) { return as_utf16(text, true); }},
+      {"Windows-1252", "Windows-1252", [](const std::string& text) { return with_windows_1252_quote(text); }},
+  };
+  const std::map<ProjectFileKind, KeptPlace>& kept = places();
+  int project = 0;
+  for (const model::ReadBudget& budget : model::kReadBudgets) {
+    if (!model::holds_text(budget.kind)) continue;
+    const auto place = kept.find(budget.kind);
+    if (place == kept.end()) {
+      ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a file of it is made and read";
+      continue;
+    }
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(budget.name) + " saved as " + form.what);
+      const fs::path root = make_project("foreign-" + std::to_string(++project));
+      ASSERT_TRUE(open(root).ok);
+      const fs::path file = place->second.make(root);
+      wait_for_session_writes(*workspace_);
+      Result<std::string> bytes = platform::testing::read_file(file);
+      ASSERT_TRUE(bytes) << file;
+      const std::string foreign = form.make(*bytes);
+      put(file, foreign);
+      const Answer answer = place->second.read(root);
+      if (!answer.ok) {
+        EXPECT_THAT(answer.text, ::testing::HasSubstr(file.filename().string()));
+        EXPECT_THAT(answer.text, ::testing::HasSubstr(form.named));
+      }
+      if (place->second.write && open(root).ok) {
+        place->second.write(file);
+        wait_for_session_writes(*workspace_);
+        fs::path corrupt = file;
+        corrupt += ".corrupt";
+        Result<std::string> now = platform::testing::read_file(file);
+        Result<std::string> aside = platform::testing::read_file(corrupt);
+        EXPECT_TRUE((now && *now == foreign) || (aside && *aside == foreign))
+            << "the author's file is gone after a write: " << file;
       }
       workspace_->close_project_session("main");
     }

@@ -152,6 +152,24 @@ TEST(CardFile, ReadingFailuresNameTheFile) {
   }
 }
 
+// A front matter another tool closed with YAML's document end "..." runs, for this store, to the
+// first "---" line: a scene break later in the body. What lies between is the body's, so the card
+// is refused as it stands rather than read with its first lines taken for front matter (a heading
+// there reads as a YAML comment, and went at the next save).
+TEST(CardFile, FrontMatterClosedByADocumentEndIsRefusedWhole) {
+  TempFolder temp;
+  // The body's lines before its scene break; the first of them is the front matter's sixth line.
+  for (const std::string between : {"\n# Chapter One\n\n", "\nThe night was long.\n\n"}) {
+    const fs::path path = temp.path() / "dots.md";
+    const std::string text = "---\nid: a\ntitle: Dots\nfields: {}\n...\n" + between + "---\n\nAfter the break.\n";
+    put_file(path, text);
+    EXPECT_EQ(read_card_file(path).message(),
+              path.string() + " is not valid YAML frontmatter: text after the document end marker \"...\" at line 6 column 1")
+        << between;
+    EXPECT_EQ(read_card_file_id(path), std::nullopt);
+  }
+}
+
 // What is no regular file, or is past a card's bound, is refused before it is read (a FIFO
 // without waiting for a writer), with a message naming the file.
 TEST(CardFile, ReadsTakeRegularFilesWithinACardsBound) {

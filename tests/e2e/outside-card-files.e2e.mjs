@@ -1,6 +1,7 @@
 // Card files written by other programs: those written while the project is closed are found by
 // search after it opens again, in a fresh process too; a note without front matter dropped into
-// the cards folder while the project is open stops no save and stays as it is.
+// the cards folder while the project is open stops no save and stays as it is; a card whose front
+// matter another tool closed with YAML's "..." above a "---" scene break is refused by name, kept whole.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -47,6 +48,25 @@ export function register(test, { binary }) {
         await ok(page, 'open_project', { root });
         assert.deepEqual(await found(page, 'zebraword'), [outside]);
         assert.deepEqual(await found(page, 'newword'), [seeded.own]);
+      });
+    } finally {
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a card whose front matter ends with "..." above a scene break is refused as it stands', async () => {
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-dots-'));
+    const root = join(parent, 'Dots');
+    try {
+      await withPage(binary, async (page) => {
+        await ok(page, 'create_project', { parent, name: 'Dots', template: null });
+        await ok(page, 'close_project', {});
+        const file = join(root, 'cards', 'Dots.md');
+        const text = '---\nid: DotsCard000000000001\ntitle: Dots\n...\n\n# Chapter One\n\n---\n\nAfter the break.\n';
+        writeFileSync(file, text);
+        const opened = await invoke(page, 'open_project', { root });
+        assert.match(String(opened.error), /Dots\.md is not valid YAML frontmatter: text after the document end marker "\.\.\."/);
+        assert.equal(readFileSync(file, 'utf8'), text);
       });
     } finally {
       rmSync(parent, { recursive: true, force: true });

@@ -98,6 +98,17 @@ TEST_F(MemoryFactsTest, ForgettingRemovesEveryLineThatMentionsTheFactInAnyCase) 
   EXPECT_EQ(forget("  "), "error: forget requires a non-empty fact.");
 }
 
+// A handbook an older Mac editor saved ends its lines in a carriage return alone, or mixes them
+// with line feeds: each is a line of its own, so forgetting one fact keeps the others.
+TEST_F(MemoryFactsTest, LinesEndedByACarriageReturnAloneAreLinesOfTheirOwn) {
+  write_bytes(memories() / "MEMORY.md", "- Keep the lamp\r- Past tense\r\n- Other\r");
+  write_bytes(memories() / "memory_summary.md", "Preferences:\r- Keep the lamp\r- Other\r");
+  EXPECT_EQ(forget("lamp"), R"({"fact":"lamp","ok":true,"removed":true})");
+  EXPECT_EQ(handbook(), "- Past tense\n- Other\n");
+  EXPECT_EQ(summary(), "Preferences:\n- Other\n");
+  EXPECT_EQ(memory_text_lines("a\rb\r\nc\n\rd"), (std::vector<std::string_view>{"a", "b", "c", "", "d"}));
+}
+
 TEST_F(MemoryFactsTest, TheReadViewShowsEachSourceCut) {
   EXPECT_EQ(read_view("  "), R"({"body":"","source":"summary","truncated":false})");
   write_bytes(memories() / "MEMORY.md", std::string(6001, 'h'));
