@@ -15,6 +15,9 @@
 
 namespace norvi::publish {
 
+// The card editor's block tags, by name ("<callout>", "<aside>", "<caption>").
+inline constexpr std::string_view kBlockTags[] = {"callout", "aside", "caption"};
+
 // Where a body's code stands: the text of each fenced block line (after its quote markers and
 // indentation) when a closing fence ends the block in the same quote, and each code span within
 // one line, backticks included. Positions are those of the text it was made for.

@@ -16,9 +16,6 @@ namespace norvi::publish {
 
 namespace {
 
-// The card editor's block tags.
-constexpr std::string_view kBlockTags[] = {"callout", "aside", "caption"};
-
 constexpr std::string_view kParagraphIndentRules =
     ".body p{text-indent:1.5em}.body li p,.body blockquote p,.body td p,.body th p{text-indent:0}"
     ".body>:is(ul,ol),.body :not(li)>:is(ul,ol){margin-left:1.5em}";

@@ -306,15 +306,14 @@ std::string without_block_tags(std::string_view body, const BodyCode& code, std:
   std::vector<bool> removed(to - from, false);
   const auto remove = [&](std::size_t at, std::size_t end) { std::fill(removed.begin() + (at - from), removed.begin() + (end - from), true); };
   const auto kept = [&](std::size_t at) { return at < to && !removed[at - from]; };
-  constexpr std::string_view kNames[] = {"callout", "aside", "caption"};
-  for (std::string_view name : kNames) {
+  for (std::string_view name : kBlockTags) {
     for (const std::string& tag : {"<" + std::string(name) + ">", "</" + std::string(name) + ">"}) {
       for (std::size_t at = code.find(body, tag, from); at < to && at + tag.size() <= to; at = code.find(body, tag, at + 1)) {
         remove(at, at + tag.size());
       }
     }
   }
-  for (std::string_view name : kNames) {
+  for (std::string_view name : kBlockTags) {
     const std::string opening = "<" + std::string(name) + " ";
     for (;;) {
       std::size_t at = code.find(body, opening, from);

@@ -835,7 +835,7 @@ export function readCardBody(body: string, lineBreaksAsBreaks: boolean, projectR
   let text = withoutKept.replace(
     TITLE_LINES,
     (_all, indent: string, heading: string) =>
-      `${indent}<h1 class="title">${escapeText(unescapeLiteral(heading)).replace(/=/g, '&#61;').replace(/\[/g, '&#91;')}</h1>`,
+      `${indent}<h1 class="title">${literalHtml(unescapeLiteral(heading))}</h1>`,
   );
   text = text.replace(LINK_TEXT_WITH_WIKI_LINKS, (all: string) => all.replace(WIKI_LINK, (link: string) => keptMark(pieces.push(link) - 1)));
   text = text.replace(CAPTION_TEXT, (_all, start: string, inner: string) => `${start}${inner.replace(/[=[]/g, shield)}</caption>`);
