@@ -272,6 +272,42 @@ export function register(test, { binary, artifacts }) {
     });
   });
 
+  test('keyboard only: the menus of the sidebar and of the tab strip give the focus back to the control they were opened from', async () => {
+    await withProject(binary, 'Menus', async ({ page, board }) => {
+      const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour.</p>');
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      await boardStarted(page, alpha);
+      // Shift+F10 on a board's entry, on its actions button and on the Boards heading's button;
+      // Enter on the actions button: each menu takes the focus, and Escape gives it back.
+      const entry = board.name;
+      for (const [control, how] of [
+        [entry, 'Shift+F10'],
+        [`${entry} actions`, 'Enter'],
+        ['Boards menu', 'Enter'],
+      ]) {
+        await tabTo(page, control, true);
+        if (how === 'Enter') await page.keyboard.press('Enter');
+        else await chord(page, ['Shift'], 'F10');
+        await contextMenuFocused(page);
+        await page.screenshot({ path: join(artifacts, `keyboard-menu-${control.toLowerCase().replaceAll(' ', '-')}.png`) });
+        await page.keyboard.press('Escape');
+        await expectFocus(page, control, `after Escape in the menu of ${control}`);
+        assert.ok(await ringShown(page), `${control} shows it has the focus again`);
+      }
+      // The card's tab in the strip: its menu from the keys, and Escape.
+      await page.focus(`[data-cell-id="${alpha}"]`);
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the opened card');
+      await page.focus('[data-tab-strip] [role="tab"][aria-selected="true"]');
+      const tab = await focused(page);
+      await chord(page, ['Shift'], 'F10');
+      await contextMenuFocused(page);
+      await page.keyboard.press('Escape');
+      await expectFocus(page, tab, "after Escape in the card tab's menu");
+    });
+  });
+
   test('keyboard only: the board keys leave the other controls of the window alone, and the board keeps its scroll across a card tab', async () => {
     await withProject(binary, 'Scrolls', async ({ page, board }) => {
       // A board wider than the window, and a first column longer than it.

@@ -1,6 +1,5 @@
 // The context menu of a card on a board, in a list row or in a filter's results.
 import { type ReactNode, useRef } from 'react';
-import { returnFocusWhenSettled } from '../kit/focusReturn';
 import {
   ContextMenuDivider,
   ContextMenuPanel,
@@ -190,16 +189,12 @@ export function CardMenu({ actions, children }: { actions: CardMenuActions | (()
       </ContextMenuTrigger>
       <ContextMenuPanel
         className="text-sm"
-        onCloseAutoFocus={(e) => {
-          // Radix would focus the tile at once, scrolling the board. Once the action picked has
-          // been drawn (and any dialog it opened has closed), the focus that was lost goes back to
-          // the card's tile as drawn then (a move draws it anew elsewhere), or, for a card that
-          // left the view, to the cell that stands in its place; an action that gave the focus
-          // elsewhere (an editor, a window) keeps it so.
-          e.preventDefault();
+        // The focus that was lost goes back to the card's tile as drawn then (a move draws it anew
+        // elsewhere), or, for a card that left the view, to the cell that stands in its place.
+        focusBack={() => {
           const from = opener.current;
           const cell = from?.getAttribute('data-cell-id') ?? from?.getAttribute('data-card-id') ?? null;
-          returnFocusWhenSettled(() => (cell ? tileOf(cell) : null) ?? (from?.isConnected ? from : null));
+          return (cell ? tileOf(cell) : null) ?? (from?.isConnected ? from : null);
         }}
         onPointerDownOutside={closeOnlyOnPressOutside}
       >

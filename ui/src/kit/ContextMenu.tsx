@@ -1,6 +1,7 @@
 import * as Menu from '@radix-ui/react-context-menu';
-import type { ComponentProps, MouseEvent } from 'react';
+import { type ComponentProps, type MouseEvent, useState } from 'react';
 import { mergeClassNames } from './classNames';
+import { type FocusPlace, focusIsLost, returnFocusWhenSettled } from './focusReturn';
 
 export const ContextMenuRoot = Menu.Root;
 export const ContextMenuTrigger = Menu.Trigger;
@@ -11,11 +12,42 @@ const surface =
 const row =
   'flex cursor-default items-center rounded-sm px-2 py-1.5 outline-none select-none data-[disabled]:pointer-events-none data-[disabled]:opacity-40 data-[highlighted]:bg-hover data-[highlighted]:text-ink';
 
-export function ContextMenuPanel({ className, ...props }: ComponentProps<typeof Menu.Content>) {
+export interface ContextMenuPanelProps extends Omit<ComponentProps<typeof Menu.Content>, 'onCloseAutoFocus'> {
+  /**
+   * Where the focus goes back as the menu closes, given the element that held it as the menu
+   * opened (by default that element, while it is shown).
+   */
+  focusBack?: (opener: HTMLElement | null) => FocusPlace | null;
+}
+
+/**
+ * A menu's panel. As it closes, once the action picked has been drawn (and any dialog it opened
+ * has closed), a focus that was lost goes back to the element that held it as the menu opened
+ * (a menu's trigger is often no control: a board's entry, a column, a tab, an editor's page),
+ * else to the view's resting place; an action that gave the focus elsewhere keeps it so. Radix
+ * would focus the trigger at once, which takes no focus, or scroll the board to it.
+ */
+export function ContextMenuPanel(props: ContextMenuPanelProps) {
   return (
     <Menu.Portal>
-      <Menu.Content collisionPadding={8} className={mergeClassNames(surface, 'min-w-40', className)} {...props} />
+      <OpenPanel {...props} />
     </Menu.Portal>
+  );
+}
+
+/** The panel while the menu is open: drawn as it opens, before its first row takes the focus. */
+function OpenPanel({ className, focusBack, ...props }: ContextMenuPanelProps) {
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement && !focusIsLost() ? document.activeElement : null));
+  return (
+    <Menu.Content
+      collisionPadding={8}
+      className={mergeClassNames(surface, 'min-w-40', className)}
+      {...props}
+      onCloseAutoFocus={(event) => {
+        event.preventDefault();
+        returnFocusWhenSettled(() => (focusBack ? focusBack(opener) : opener?.isConnected ? opener : null));
+      }}
+    />
   );
 }
 

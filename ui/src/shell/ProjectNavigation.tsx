@@ -140,7 +140,7 @@ function ActionsMenu({ label, actions, trigger }: { label: string; actions: Acti
   return (
     <Menu.Root>
       <Menu.Trigger asChild>{trigger}</Menu.Trigger>
-      <ContextMenuPanel aria-label={label} className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()}>
+      <ContextMenuPanel aria-label={label} className="text-sm">
         {actions.map((action) => (
           <ContextMenuRow key={action.label} onSelect={action.run}>
             {action.label}

@@ -148,7 +148,7 @@ function ListTools({ fields, onToggleField, onCollapseAll, onExpandAll }: NonNul
             </WithTooltip>
           </span>
         </Menu.Trigger>
-        <ContextMenuPanel aria-label="List fields" className="text-sm" onCloseAutoFocus={(e) => e.preventDefault()}>
+        <ContextMenuPanel aria-label="List fields" className="text-sm">
           {fields.length === 0 && <ContextMenuRow disabled>No project fields</ContextMenuRow>}
           {fields.map((field) => (
             <ContextMenuCheckRow key={field.key} checked={field.shown} onSelect={(e) => e.preventDefault()} onCheckedChange={() => onToggleField(field.key)}>
