@@ -27,10 +27,11 @@ const std::vector<ConflictCopyForm>& conflict_copy_forms() {
       // "One.sync-conflict-20261227-101010-ABCDEFG": date, time and the first seven characters
       // of the id of the device that made the change.
       {"Syncthing", R"(.+\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Z0-9]{7})"},
-      // "One (laptop's conflicted copy 2026-12-27)", and " (1)" and on for further ones.
-      {"Dropbox", R"(.+ \(.+('|\xE2\x80\x99)s conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2}( \([0-9]+\))?\))"},
-      // "One (conflicted copy 2026-12-27 101010)".
-      {"Nextcloud", R"(.+ \(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\))"},
+      // "One (laptop's conflicted copy 2026-12-27)", and " (1)" and on for further ones; older
+      // versions left the date out ("One (laptop's conflicted copy)").
+      {"Dropbox", R"(.+ \(.+('|\xE2\x80\x99)s conflicted copy( [0-9]{4}-[0-9]{2}-[0-9]{2})?( \([0-9]+\))?\))"},
+      // "One (conflicted copy 2026-12-27 101010)", or with the date alone.
+      {"Nextcloud", R"(.+ \(conflicted copy [0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{6})?\))"},
       // "One_conflict-20261227-101010".
       {"ownCloud", R"(.+_conflict-[0-9]{8}-[0-9]{6})"},
   };

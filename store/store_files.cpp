@@ -51,6 +51,7 @@ fs::path card_file_path(const fs::path& root, std::string_view stem) {
 }
 
 std::string with_foreign_text_trait(std::string detail, std::string_view text) {
+  if (text.empty()) return detail.append("; ").append(kEmptyFileWords);
   if (std::optional<std::string> trait = base::foreign_text_trait(text)) detail.append("; ").append(*trait);
   return detail;
 }

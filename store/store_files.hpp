@@ -61,8 +61,15 @@ StoreResult<std::string> read_utf8_file(const std::filesystem::path& path, model
 
 // The detail of a file's text that does not read as what it should be, followed by "; " and what
 // the text looks like instead when base::foreign_text_trait tells (UTF-16 without a byte-order
-// mark is valid UTF-8, and so is text with lone CR line ends: they fail only as they are parsed).
+// mark is valid UTF-8, and so is text with lone CR line ends: they fail only as they are parsed),
+// or `kEmptyFileWords` when the file holds nothing at all.
 std::string with_foreign_text_trait(std::string detail, std::string_view text);
+
+// What a file of no bytes is, for the refusal of one that should hold a record: a sync tool's
+// stand-in for a file it has not downloaded yet, or a file cut short. The file is left as it is.
+inline constexpr std::string_view kEmptyFileWords =
+    "the file is empty (0 bytes), as a sync tool leaves a file it has not downloaded yet or as a copy cut short "
+    "leaves it; let the sync finish or put the file back from another copy";
 
 // A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure (its
 // detail with_foreign_text_trait's).

@@ -40,6 +40,8 @@ TEST(ConflictCopyNames, TheCommonFormsAreKnownAndPlainNamesAreNot) {
       {"One (laptop's conflicted copy 2026-12-27)", true},
       {"One (laptop's conflicted copy 2026-12-27 (1))", true},
       {"One (conflicted copy 2026-12-27 101010)", true},
+      {"One (conflicted copy 2026-12-27)", true},
+      {"One (Anna's conflicted copy)", true},
       {"One_conflict-20261227-101010", true},
       {"One", false},
       {"One-laptop", false},
@@ -80,6 +82,10 @@ TEST_F(SharedIds, TheConflictCopyGetsANewIdItsTextAndAPlaceBesideTheOriginal) {
       {{"One (conflicted copy 2026-12-27 101010)", "Zed"}, "Zed"},
       {{"Alpha", "One"}, "One"},            // neither a copy: the stem that is the title
       {{"Alpha", "Beta"}, "Beta"},           // neither is the title: the greater name
+      // Neither is the title (a stem the store gave an id's end, a name made by hand): the copy
+      // of either form is still the copy, though its name is the greater.
+      {{"One-ghost1 (conflicted copy 2026-12-30)", "One-ghost1"}, "One-ghost1"},
+      {{"chapter one", "chapter one (Anna's conflicted copy)"}, "chapter one"},
       {{"One", "One_conflict-20261227-101010", "One.sync-conflict-20261227-101010-ABCDEFG"}, "One"},
   };
   for (const auto& c : cases) {

@@ -277,6 +277,24 @@ TEST_F(LoadProject, FilesInAnotherEncodingAreNamedWithWhatTheyLookLike) {
   for (const auto& [bytes, trait] : boards) check("boards/plot.json", bytes, trait);
 }
 
+// A file of no bytes where a record should be (a sync tool's stand-in for a file it has not
+// downloaded yet, a copy cut short) fails the opening as an unreadable file does, named, saying
+// that it is empty; it is left as it is, for the sync to fill. (A filter file that does not read
+// is passed over as the opening passes over any such one.)
+TEST_F(LoadProject, AnEmptyRecordFileIsNamedAsEmptyAndLeftAsItIs) {
+  for (const char* file : {"cards/Harbour.md", "boards/plot.json"}) {
+    testing::TempFolder fresh;
+    root_ = fresh.path() / "p";
+    put(".norvi/project.json", testing::kManifestV6);
+    put(file, "");
+    const std::string message = load_failure();
+    EXPECT_THAT(message, HasSubstr(at(file).string())) << file;
+    EXPECT_THAT(message, HasSubstr(std::string(kEmptyFileWords))) << file;
+    EXPECT_TRUE(fs::exists(at(file))) << file;
+    EXPECT_EQ(file_text(at(file)), "") << file;
+  }
+}
+
 TEST_F(LoadProject, FilesAndFoldersInTheWrongPlaceAreRefused) {
   put("cards", "a file where the cards folder should be");
   EXPECT_THAT(load_failure(), HasSubstr("cannot access " + at("cards").string() + ": "));
