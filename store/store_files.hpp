@@ -68,8 +68,8 @@ std::string with_foreign_text_trait(std::string detail, std::string_view text);
 // What a file of no bytes is, for the refusal of one that should hold a record: a sync tool's
 // stand-in for a file it has not downloaded yet, or a file cut short. The file is left as it is.
 inline constexpr std::string_view kEmptyFileWords =
-    "the file is empty (0 bytes), as a sync tool leaves a file it has not downloaded yet or as a copy cut short "
-    "leaves it; let the sync finish or put the file back from another copy";
+    "the file is empty (0 bytes): a sync tool may not have downloaded it yet, or a copy was cut short; let the "
+    "sync finish or put the file back from another copy";
 
 // A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure (its
 // detail with_foreign_text_trait's).
