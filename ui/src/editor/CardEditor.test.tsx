@@ -684,7 +684,7 @@ describe('a version of the card from elsewhere reaching it while the author writ
       await waitFor(() => expect(drafts()).toContain('Meet the keeper'));
       expect(seen()).toBe('Meet the keeper');
       expect(onError).toHaveBeenCalledWith(keptOverOutsideMessage('Opening'));
-      expect(onError.mock.calls.at(-1)).toEqual([keptOverOutsideMessage('Opening')]);
+      expect(onError.mock.calls[onError.mock.calls.length - 1]).toEqual([keptOverOutsideMessage('Opening')]);
     } else {
       await waitFor(() => expect(seen()).toBe(OUTSIDE));
       expect(drafts()).toEqual([]);

@@ -375,7 +375,7 @@ describe('a version of the card from elsewhere', () => {
     expect(s.drafts().map((c) => c.body)).toEqual(expected.drafts);
     expect(s.replaced).toEqual(expected.replaced);
     expect(s.shownTitles).toEqual(expected.titles);
-    expect(s.calls.filter((c) => c.title !== undefined).map((c) => c.title).at(-1) ?? s.saves.current().title).toBe(expected.title);
+    expect(last(s.calls.filter((c) => c.title !== undefined).map((c) => c.title)) ?? s.saves.current().title).toBe(expected.title);
     // The notice stands through the drafts that follow it.
     const told = keptOverOutsideMessage(expected.title);
     expect(last(s.errors) === told).toBe(expected.told);
