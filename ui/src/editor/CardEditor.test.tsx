@@ -4,11 +4,12 @@ import { type ReactElement, useState } from 'react';
 import { CardEditor, type CardEditorProps, type EditorSession } from './CardEditor';
 import { type ChromeKey, DistractionFreeAllowances, allowedAfterSwitch, toggledAllowance } from '../kit/distractionFree';
 import type { Backend } from '../native/backend';
-import type { Project } from '../native/types';
+import type { Card, Project } from '../native/types';
 import type { Editor } from '@tiptap/core';
 import { withoutLayout } from '../test/noLayout';
 import { flushAllDrafts } from '../kit/draftFlushes';
-import { SAVE_PATHS, type SavePath } from './surfaceSaves';
+import { SAVE_PATHS, type SavePath, keptOverOutsideMessage } from './surfaceSaves';
+import { CARD_SURFACES, type CardSurface } from './cardEditorTypes';
 import { watchWorkspace } from '../test/workspace';
 
 configure({ asyncUtilTimeout: 10000 });
@@ -617,5 +618,77 @@ describe('a card opened for writing', () => {
     await nextFrames();
     expect(document.activeElement).toBe(holder());
     if (caret !== null) expect(bodyEditor().state.selection.from).toBe(caret);
+  });
+});
+
+describe('a version of the card from elsewhere reaching it while the author writes', () => {
+  // What each surface is given besides the card; the continuous document hands the body it holds.
+  const SURFACE_PROPS: Record<CardSurface, (card: Card) => Partial<CardEditorProps>> = {
+    tab: () => ({}),
+    'card-window': () => ({}),
+    continuous: (card) => ({
+      continuous: { columnLine: null, previousId: null, nextId: null, onSequenceNavigate: () => {}, navigating: false, autofocus: null },
+      card: { ...card, body: 'Meet' },
+    }),
+  };
+  const VIEWS = ['the rich editor', 'the Markdown view'] as const;
+  const CASES = CARD_SURFACES.flatMap((surface) =>
+    VIEWS.flatMap((view) => [true, false].map((typed) => [surface, view, typed ? 'with words typed' : 'untouched', typed] as const)),
+  );
+  const OUTSIDE = 'Meet the stranger at noon';
+
+  it.each(CASES)('in %s, %s, %s', async (surface, view, _what, typed) => {
+    expect(SURFACE_PROPS[surface], `the props of the surface ${surface}`).toBeDefined();
+    let disk = 'Meet';
+    const calls: { command: string; args: unknown[] }[] = [];
+    const answer = (command: string, value: () => unknown) => (...args: unknown[]) => {
+      calls.push({ command, args });
+      return Promise.resolve(value());
+    };
+    const openState = () => ({ kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } });
+    const backend = {
+      loadCardBody: answer('load_card_body', () => disk),
+      persistCardDraft: answer('persist_card_draft', () => ({ canUndo: true, canRedo: false })),
+      updateCard: answer('update_card', openState),
+      workspaceState: answer('workspace_state', openState),
+    } as unknown as Backend;
+    const onError = vi.fn();
+    let session: EditorSession | null = null;
+    const shown = (card: Card) => (
+      <CardEditor backend={backend} project={project} projectRoot="/p" card={card} surface={surface} autofocus={false}
+        onNavigateCard={vi.fn()} onSplitCard={vi.fn(async () => null)} onProjectUndo={vi.fn(async () => {})} onError={onError}
+        onRegisterEditorSession={(s) => (session = s)} {...SURFACE_PROPS[surface](card)} />
+    );
+    const { rerender } = render(shown(project.cards[0]));
+    await screen.findByText('Meet');
+    const markdown = view === 'the Markdown view';
+    if (markdown) {
+      await act(async () => session!.toggleMarkdownView());
+      await screen.findByRole('textbox', { name: 'Card body (Markdown)' });
+    }
+    const area = () => screen.queryByRole('textbox', { name: 'Card body (Markdown)' }) as HTMLTextAreaElement | null;
+    const rich = () => document.querySelector('.ProseMirror') as HTMLElement & { editor?: Editor };
+    if (typed) {
+      act(() => {
+        if (markdown) fireEvent.change(area()!, { target: { value: 'Meet the keeper' } });
+        else rich().editor!.commands.insertContentAt(rich().editor!.state.doc.content.size - 1, ' the keeper');
+      });
+    }
+    // The file changed outside is read in: the project's state gives the card another summary.
+    disk = OUTSIDE;
+    rerender(shown({ ...project.cards[0], bodyExcerpt: OUTSIDE, bodyWordCount: 5 }));
+    await settle();
+    const seen = () => (markdown ? area()!.value : rich().textContent);
+    const drafts = () => calls.filter((call) => call.command === 'persist_card_draft').map((call) => call.args[2]);
+    if (typed) {
+      await waitFor(() => expect(drafts()).toContain('Meet the keeper'));
+      expect(seen()).toBe('Meet the keeper');
+      expect(onError).toHaveBeenCalledWith(keptOverOutsideMessage('Opening'));
+      expect(onError.mock.calls[onError.mock.calls.length - 1]).toEqual([keptOverOutsideMessage('Opening')]);
+    } else {
+      await waitFor(() => expect(seen()).toBe(OUTSIDE));
+      expect(drafts()).toEqual([]);
+      expect(onError).not.toHaveBeenCalledWith(expect.any(String));
+    }
   });
 });

@@ -97,13 +97,17 @@ export interface CardEditorHost {
   onDistractionFreeChange?: (on: boolean) => void;
 }
 
+/** The places a card is edited in: a tab of the main window, a card window, the continuous document. */
+export const CARD_SURFACES = ['tab', 'card-window', 'continuous'] as const;
+export type CardSurface = (typeof CARD_SURFACES)[number];
+
 export interface CardEditorProps extends CardEditorHost {
   backend: Backend;
   project: Project;
   projectRoot: string;
   board?: Board | null;
   card: Card;
-  surface: 'tab' | 'card-window' | 'continuous';
+  surface: CardSurface;
   /** In the continuous document: the header line, the neighbours and the moves between them. */
   continuous?: ContinuousSurface;
   autofocus?: boolean;

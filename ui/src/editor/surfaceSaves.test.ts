@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createBodySync } from './saving';
-import { BLANK_TITLE_MESSAGE, createSurfaceSaves, type SurfaceCard } from './surfaceSaves';
+import { BLANK_TITLE_MESSAGE, createSurfaceSaves, keptOverOutsideMessage, type SurfaceCard } from './surfaceSaves';
 import type { WorkspaceState } from '../native/types';
 
 interface Call {
@@ -23,6 +23,7 @@ function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, f
   const errors: (string | null)[] = [];
   const shownTitles: string[] = [];
   const states: WorkspaceState[] = [];
+  const replaced: string[] = [];
   let draftFailures = failDrafts;
   let updateFailures = failUpdates;
   const later = <T>(value: () => T) => new Promise<T>((resolve, reject) => setTimeout(() => {
@@ -61,7 +62,7 @@ function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, f
     onHistoryAvailabilityChange: () => {},
     onWorkspaceChange: (state) => states.push(state),
     onShowTitle: (title) => shownTitles.push(title),
-    onBodyReplaced: () => {},
+    onBodyReplaced: (body) => replaced.push(body),
   });
   // What the editor's HTML of the body converts to (the tests' conversion is the identity).
   let html = shown;
@@ -78,7 +79,7 @@ function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, f
     sync.noteEdit(() => html);
     saves.onLivePlainText(html);
   };
-  return { saves, sync, calls, errors, shownTitles, states, type, drafts: () => calls.filter((c) => c.command === 'draft') };
+  return { saves, sync, calls, errors, shownTitles, states, replaced, type, drafts: () => calls.filter((c) => c.command === 'draft') };
 }
 
 const last = <T>(list: T[]): T | undefined => list[list.length - 1];
@@ -335,5 +336,48 @@ describe('a save with nothing changed', () => {
       ['draft', sent],
       ['update', sent],
     ]);
+  });
+});
+
+describe('a version of the card from elsewhere', () => {
+  type Surface = ReturnType<typeof surface>;
+  const OUTSIDE = { id: 'c1', title: 'Chapter Nine', body: 'Meet the stranger' };
+  // What the author did before the version came, the card received, and what must follow: the
+  // drafts' texts and the title sent last, the body and title shown from outside, and whether the
+  // author is told that their words were kept.
+  const CASES: [string, (s: Surface) => unknown, SurfaceCard, { drafts: string[]; title: string; replaced: string[]; titles: string[]; told: boolean }][] = [
+    ['nothing: the body and the title from outside are taken', () => {}, OUTSIDE,
+      { drafts: [], title: 'Chapter Nine', replaced: ['Meet the stranger'], titles: ['Chapter Nine'], told: false }],
+    ['words typed, not yet converted: they are kept and saved', (s) => s.type(' the keeper'), OUTSIDE,
+      { drafts: ['Meet the keeper'], title: 'Chapter Nine', replaced: [], titles: ['Chapter Nine'], told: true }],
+    ['words converted, their draft not yet due: they are kept and saved', (s) => s.saves.onMarkdownChange('Meet the keeper'), { ...OUTSIDE, title: 'Chapter One' },
+      { drafts: ['Meet the keeper'], title: 'Chapter One', replaced: [], titles: [], told: true }],
+    ['a title typed with the focus in it: it is kept, the body taken', (s) => {
+      s.saves.setTitleFocused(true);
+      s.saves.typeTitle('Chapter Two');
+    }, OUTSIDE, { drafts: ['Meet the stranger'], title: 'Chapter Two', replaced: ['Meet the stranger'], titles: [], told: true }],
+    ['the surface\'s own draft coming back while it is on its way: nothing to tell', async (s) => {
+      s.saves.onMarkdownChange('Meet the keeper');
+      await vi.advanceTimersByTimeAsync(10);
+      expect(s.drafts()).toHaveLength(1);
+    }, { id: 'c1', title: 'Chapter One', body: 'Meet the keeper' }, { drafts: ['Meet the keeper'], title: 'Chapter One', replaced: [], titles: [], told: false }],
+  ];
+
+  it.each(CASES)('with %s', async (_name, before, received, expected) => {
+    const s = surface(card(), { loaded: 'Meet', shown: 'Meet' });
+    await s.saves.loadBody();
+    await before(s);
+    s.saves.receiveCard(received);
+    await vi.advanceTimersByTimeAsync(5000);
+    const saving = s.saves.saveNow();
+    await vi.advanceTimersByTimeAsync(5000);
+    await saving;
+    expect(s.drafts().map((c) => c.body)).toEqual(expected.drafts);
+    expect(s.replaced).toEqual(expected.replaced);
+    expect(s.shownTitles).toEqual(expected.titles);
+    expect(last(s.calls.filter((c) => c.title !== undefined).map((c) => c.title)) ?? s.saves.current().title).toBe(expected.title);
+    // The notice stands through the drafts that follow it.
+    const told = keptOverOutsideMessage(expected.title);
+    expect(last(s.errors) === told).toBe(expected.told);
   });
 });

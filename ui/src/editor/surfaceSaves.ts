@@ -44,6 +44,11 @@ export interface SurfaceSavesOptions {
 
 export const BLANK_TITLE_MESSAGE = 'Card title name is required';
 
+/** What the author is told when a version from elsewhere met words of theirs not yet saved. */
+export const keptOverOutsideMessage = (title: string) =>
+  `\u201c${title}\u201d was changed elsewhere (another window, program or computer) while you were writing in it: ` +
+  "your words are kept and saved over it, and the other version is in the project's history.";
+
 /** The ways a surface saves: drafts flushed, the card saved now, the surface going. */
 export const SAVE_PATHS = ['draftFlush', 'saveNow', 'removal'] as const;
 export type SavePath = (typeof SAVE_PATHS)[number];
@@ -69,6 +74,14 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   let derivedTitle: string | null = null;
   let titleTimer: unknown = null;
   let raw = false;
+  // The text of a draft on its way: a card received with it is this surface's own save.
+  let sending: { title: string; body: string } | null = null;
+  // Whether the message last shown is the notice of words kept over a version from elsewhere,
+  // which the next draft leaves standing (it clears a failure shown before).
+  let keptNoticeShown = false;
+  // Counts the versions from elsewhere received: a draft answered after one came does not count
+  // its text as what the files hold (the version received may have come in after it).
+  let versionsReceived = 0;
 
   const fieldsJson = (fields: unknown) => JSON.stringify(fields ?? {});
   // A blank title is never sent: the body is saved under the title last stored.
@@ -107,8 +120,13 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     options.onHistoryAvailabilityChange(availability);
   };
 
+  const show = (message: string | null) => {
+    keptNoticeShown = false;
+    options.onError(message);
+  };
+
   const reportBlankTitle = () => {
-    if (current.title.trim() === '') options.onError(BLANK_TITLE_MESSAGE);
+    if (current.title.trim() === '') show(BLANK_TITLE_MESSAGE);
   };
 
   async function persist(flushing: boolean): Promise<boolean> {
@@ -124,18 +142,24 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       return false;
     }
     if (!flushing && changed.every((part) => part.typing())) return false;
-    options.onError(null);
+    if (!keptNoticeShown) show(null);
+    sending = { title, body };
+    const received = versionsReceived;
     try {
       const availability = await backend.persistCardDraft(id, title, body, fields);
-      sent.title = title;
-      sent.body = body;
+      sending = null;
+      if (received === versionsReceived) {
+        sent.title = title;
+        sent.body = body;
+      }
       sent.fieldsJson = json;
       draftSent = true;
       reportAvailability(availability);
       reportBlankTitle();
       return true;
     } catch (failure) {
-      options.onError(messageOf(failure));
+      sending = null;
+      show(messageOf(failure));
       throw failure;
     }
   }
@@ -188,7 +212,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       const state = await takeWorkspaceState();
       if (state?.kind === 'no-project-open') return;
       // The drafts already hold the text on disk; the author sees why the step was not recorded.
-      options.onError(messageOf(failure));
+      show(messageOf(failure));
       draftSent = true;
       throw failure;
     }
@@ -260,7 +284,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
         await settle();
         await finish();
       } catch (failure) {
-        options.onError(messageOf(failure));
+        show(messageOf(failure));
         await takeWorkspaceState();
       } finally {
         drafts.dispose();
@@ -299,7 +323,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
         return text;
       } catch (failure) {
         loadingGuard = false;
-        options.onError(messageOf(failure));
+        show(messageOf(failure));
         return null;
       }
     },
@@ -357,24 +381,48 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       drafts.schedule();
     },
 
-    /** The same card as received again: an outside change replaces what the author has not touched. */
+    /**
+     * The same card as received again (after an undo, a save in another window, its file changed
+     * outside and read in again). A part the author left as last sent takes the version received;
+     * a part the author changed since keeps the author's words, which the next draft saves over
+     * it, and the author is told: the version received is already in the project's history, which
+     * recorded it as it came in.
+     */
     receiveCard(card: SurfaceCard) {
       if (card.id !== cardId) {
         take(card);
         return;
       }
-      if (card.body !== undefined && card.body !== '' && !sameTextIgnoringLineEndings(card.body, sent.body)) {
-        if (!sameTextIgnoringLineEndings(card.body, current.body)) {
-          current.body = card.body;
-          sent.body = card.body;
-          options.onBodyReplaced(card.body);
-        } else sent.body = card.body;
+      const ownSave = (text: string, part: 'title' | 'body') => sending !== null && sameTextIgnoringLineEndings(text, sending[part]);
+      let kept = false;
+      const body = card.body;
+      if (body !== undefined && body !== '' && !sameTextIgnoringLineEndings(body, sent.body) && !ownSave(body, 'body')) {
+        versionsReceived++;
+        if (sameTextIgnoringLineEndings(body, current.body)) sent.body = body;
+        else if (!editedParts.body.changed()) {
+          current.body = body;
+          sent.body = body;
+          options.onBodyReplaced(body);
+        } else {
+          sent.body = body;
+          kept = true;
+        }
       }
-      if (card.title !== sent.title && card.title !== titleToSend()) {
-        current.title = card.title;
-        sent.title = card.title;
-        options.onShowTitle(card.title);
+      if (card.title !== sent.title && card.title !== titleToSend() && !ownSave(card.title, 'title')) {
+        versionsReceived++;
+        if (!editedParts.title.changed()) {
+          current.title = card.title;
+          sent.title = card.title;
+          options.onShowTitle(card.title);
+        } else {
+          sent.title = card.title;
+          kept = true;
+        }
       }
+      if (!kept) return;
+      show(keptOverOutsideMessage(titleToSend()));
+      keptNoticeShown = true;
+      drafts.schedule();
     },
 
     ...savePaths,
