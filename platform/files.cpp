@@ -671,7 +671,8 @@ template <class Read>
 Read noted(const std::filesystem::path& path, model::ProjectFileKind kind, Read read) {
   if (read) {
     note_file_read(path);
-  } else {
+  } else if (path_taken(path)) {
+    // Nothing there is no file not read: its reader takes it as missing.
     note_unread_file(path, kind, read.message());
   }
   return read;
