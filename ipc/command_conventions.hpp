@@ -18,6 +18,9 @@ namespace norvi::ipc {
 inline constexpr std::string_view kWorkspaceRefresh = "workspace-refresh";
 // The application preferences changed: read them again.
 inline constexpr std::string_view kAppPreferencesChanged = "app-preferences-changed";
+// A file of a project could not be read, or one that could not reads again: the project windows
+// ask list_unread_files again.
+inline constexpr std::string_view kProjectFilesUnread = "project-files-unread";
 
 // Sends the event without data (payload null) once to every open window but the one left out;
 // with none left out, to every window. Delivery failures are the host's and are dropped.

@@ -47,6 +47,7 @@ constexpr std::array kCommands{
     Command{"save_as_template", sync, save_as_template_command},
     Command{"existing_tutorial_project", sync, existing_tutorial_project_command, kBesideTheProject},
     Command{"search_index_status", sync, search_index_status_command},
+    Command{"list_unread_files", sync, list_unread_files_command},
     Command{"get_board_sessions", sync, get_board_sessions_command},
     Command{"set_board_sessions", sync, set_board_sessions_command},
     Command{"update_board_sessions", sync, update_board_sessions_command},
@@ -268,7 +269,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command, kAsksTheModelOnce},
 };
 
-static_assert(kCommands.size() == 187);
+static_assert(kCommands.size() == 188);
 
 }  // namespace
 

@@ -1,12 +1,15 @@
 #include "ipc/dispatcher.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "ipc/command_conventions.hpp"
 #include "ipc/commands.hpp"
+#include "platform/unread_files.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::ipc {
@@ -45,6 +48,14 @@ const LengthIndex& length_index() {
   return index;
 }
 
+// After a command has run: when the files not read changed meanwhile (the command's reads, or
+// another's), every window is told once, so that the project windows show them.
+void tell_of_unread_files(const CommandContext& context) {
+  static std::atomic<std::uint64_t> told{0};
+  const std::uint64_t now = platform::unread_files_generation();
+  if (told.exchange(now) != now) context.events.emit_all(std::string(kProjectFilesUnread), "null");
+}
+
 // A handler that throws still answers its call, with the failure's text. A command of the
 // window's project does not run once the folder no longer holds it, and holds the folder's
 // standing while it runs: a window closed meanwhile leaves what the command still writes asking
@@ -66,6 +77,7 @@ void run_guarded(const Command& command, Invoke&& invoke, const CommandContext& 
   } catch (...) {
     responder.reject("unexpected failure");
   }
+  tell_of_unread_files(context);
 }
 
 }  // namespace

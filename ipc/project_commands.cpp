@@ -12,6 +12,7 @@
 #include "core/model/window_labels.hpp"
 #include "ipc/app_services.hpp"
 #include "ipc/command_conventions.hpp"
+#include "platform/unread_files.hpp"
 #include "workspace/new_projects.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/project_settings.hpp"
@@ -157,6 +158,19 @@ std::string suggest_tutorial_project_name(const CommandContext&, std::string par
 
 Result<records::SearchIndexStatus> search_index_status(const CommandContext& context) {
   return on_workspace(context, [&](auto& w) { return workspace::search_index_status(w, context.window_label); });
+}
+
+Result<std::vector<records::UnreadProjectFile>> list_unread_files(const CommandContext& context) {
+  auto workspace = workspace_of(context);
+  if (!workspace) return workspace.error();
+  std::vector<records::UnreadProjectFile> files;
+  auto root = (*workspace)->project_root_for_window(context.window_label);
+  if (!root) return files;
+  for (const platform::UnreadFile& file : platform::unread_files_within(*root)) {
+    const std::string_view kind = model::kReadBudgets[static_cast<std::size_t>(file.kind)].name;
+    files.push_back({file.path.lexically_relative(root->lexically_normal()).generic_string(), std::string(kind), file.reason});
+  }
+  return files;
 }
 
 Result<json::Value> get_board_sessions(const CommandContext& context) {

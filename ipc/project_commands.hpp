@@ -14,6 +14,7 @@
 #include "core/base/result.hpp"
 #include "core/json/value.hpp"
 #include "core/records/project_wire_project.hpp"
+#include "core/records/unread_files.hpp"
 #include "ipc/command_wrappers.hpp"
 #include "ipc/dispatcher.hpp"
 
@@ -49,6 +50,9 @@ Result<std::optional<std::string>> existing_tutorial_project(const CommandContex
 // "Getting Started Tutorial", or that name with the first free number from 2, inside `parent`.
 std::string suggest_tutorial_project_name(const CommandContext& context, std::string parent);
 Result<records::SearchIndexStatus> search_index_status(const CommandContext& context);
+// The files of the window's project that the program could not read and went on without
+// (platform/unread_files.hpp), in path order; none without a project.
+Result<std::vector<records::UnreadProjectFile>> list_unread_files(const CommandContext& context);
 Result<json::Value> get_board_sessions(const CommandContext& context);
 Status set_board_sessions(const CommandContext& context, json::Value sessions);
 Result<json::Value> update_board_sessions(const CommandContext& context, json::Object changes,
@@ -80,6 +84,7 @@ constexpr CommandHandler existing_tutorial_project_command = &command<existing_t
 constexpr CommandHandler suggest_tutorial_project_name_command =
     &command<suggest_tutorial_project_name, kNone, Arg<"parent", std::string>>;
 constexpr CommandHandler search_index_status_command = &command<search_index_status, kWindow>;
+constexpr CommandHandler list_unread_files_command = &command<list_unread_files, kWindow>;
 constexpr CommandHandler get_board_sessions_command = &command<get_board_sessions, kWindow>;
 constexpr CommandHandler set_board_sessions_command =
     &command<set_board_sessions, kWindow, Arg<"sessions", json::Value>>;

@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 #include "platform/file_sync.hpp"
 #include "platform/kept_folders.hpp"
+#include "platform/unread_files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -663,7 +664,21 @@ Status check_text(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> read_project_file(const std::filesystem::path& path, model::ProjectFileKind kind) {
+namespace {
+
+// The answer of a read of a project file, noted among the unread files when it is a refusal.
+template <class Read>
+Read noted(const std::filesystem::path& path, model::ProjectFileKind kind, Read read) {
+  if (read) {
+    note_file_read(path);
+  } else if (path_taken(path)) {
+    // Nothing there is no file not read: its reader takes it as missing.
+    note_unread_file(path, kind, read.message());
+  }
+  return read;
+}
+
+Result<std::string> read_project_file_as_is(const std::filesystem::path& path, model::ProjectFileKind kind) {
   const std::uint64_t bound = model::read_budget(kind);
   if (!model::holds_text(kind)) return read_regular_file(path, bound);
   Result<std::string> text = read_text_file(path, bound);
@@ -672,14 +687,25 @@ Result<std::string> read_project_file(const std::filesystem::path& path, model::
   return text;
 }
 
-Result<std::optional<std::string>> read_project_file_if_present(const std::filesystem::path& path,
-                                                                model::ProjectFileKind kind) {
+Result<std::optional<std::string>> read_project_file_if_present_as_is(const std::filesystem::path& path,
+                                                                      model::ProjectFileKind kind) {
   const std::uint64_t bound = model::read_budget(kind);
   if (!model::holds_text(kind)) return read_regular_file_if_present(path, bound);
   Result<std::optional<std::string>> text = read_text_file_if_present(path, bound);
   if (!text || !text->has_value()) return text;
   if (Status checked = check_text(**text); !checked) return checked.error();
   return text;
+}
+
+}  // namespace
+
+Result<std::string> read_project_file(const std::filesystem::path& path, model::ProjectFileKind kind) {
+  return noted(path, kind, read_project_file_as_is(path, kind));
+}
+
+Result<std::optional<std::string>> read_project_file_if_present(const std::filesystem::path& path,
+                                                                model::ProjectFileKind kind) {
+  return noted(path, kind, read_project_file_if_present_as_is(path, kind));
 }
 
 bool is_atomic_write_temp_name(std::string_view file_name) {

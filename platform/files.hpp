@@ -110,7 +110,8 @@ Result<std::string> read_text_file(const std::filesystem::path& path, std::uint6
 // bound, and, for a kind of text, as read_text_file reads it and refused when it is not UTF-8
 // (base::not_utf8_message: "stream did not contain valid UTF-8: it is UTF-16 text ..."). Every
 // reader of a project file reads it through this, so that a file another editor saved reads the
-// same whatever its kind.
+// same whatever its kind. A refusal is noted among the files not read (unread_files.hpp), and a
+// file read whole is taken off them.
 Result<std::string> read_project_file(const std::filesystem::path& path, model::ProjectFileKind kind);
 
 // As read_project_file, with none when nothing is at the path.

@@ -37,6 +37,7 @@
 #include "core/records/project_file_filter.hpp"
 #include "core/records/project_file_manifest.hpp"
 #include "platform/files.hpp"
+#include "platform/unread_files.hpp"
 #include "store/card_file.hpp"
 #include "store/migrations.hpp"
 #include "store/store_files.hpp"
@@ -159,6 +160,11 @@ StoreResult<ReadFolder> read_folder(const fs::path& root, const KnownBoardDocume
     StoreResult<json::Value> filter = read_json_document(it->second, model::ProjectFileKind::filter);
     const json::Value* id = filter ? filter->find("id") : nullptr;
     if (!id || !id->is_string()) {
+      // Not part of the project, and named to the author (a failed read is named by its reader).
+      if (filter) platform::note_unread_file(it->second, model::ProjectFileKind::filter, "holds no filter id");
+      if (!filter && filter.error().kind() == ProjectStoreError::Kind::Invalid) {
+        platform::note_unread_file(it->second, model::ProjectFileKind::filter, filter.error().text());
+      }
       read.skipped_filter_stems.insert(stem_key(it->first));
       it = read.filter_files.erase(it);  // not part of the project; its file is left alone
       continue;

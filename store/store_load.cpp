@@ -21,6 +21,7 @@
 #include "core/records/project_file_filter.hpp"
 #include "core/records/project_file_manifest.hpp"
 #include "platform/files.hpp"
+#include "platform/unread_files.hpp"
 #include "store/card_file.hpp"
 #include "store/conflict_copies.hpp"
 #include "store/folder_files_cache.hpp"
@@ -87,7 +88,11 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
   records::apply_manifest(*manifest, project);
 
   Result<records::FieldsCatalogDto> catalog = records::fields_catalog_from_value(documents.fields);
-  if (catalog) project.fields = std::move(catalog->fields);
+  if (catalog) {
+    project.fields = std::move(catalog->fields);
+  } else {
+    platform::note_unread_file(fields_path(root), model::ProjectFileKind::fields, catalog.message());
+  }
   if (fields_unreadable != nullptr) *fields_unreadable = !catalog.ok();
 
   for (auto& [stem, value] : documents.boards) {
@@ -120,7 +125,12 @@ StoreResult<model::Project> decode_project_documents(const fs::path& root, Proje
 
   for (auto& [stem, value] : documents.filters) {
     Result<records::FilterDto> dto = records::filter_dto_from_value(value);
-    if (dto) project.filters.push_back(records::saved_filter_from_dto(std::move(dto).value()));
+    if (dto) {
+      project.filters.push_back(records::saved_filter_from_dto(std::move(dto).value()));
+    } else {
+      // A saved filter that is no filter record is left as it is, and named to the author.
+      platform::note_unread_file(filter_file_path(root, stem), model::ProjectFileKind::filter, dto.message());
+    }
   }
 
   project.cards.reserve(documents.cards.size());

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "core/base/at_once.hpp"
+#include "platform/unread_files.hpp"
 #include "store/project_store.hpp"
 #include "store/record_marks.hpp"
 #include "store/folder_files_cache.hpp"
@@ -54,10 +55,9 @@ class FolderProjectStore final : public ProjectStore {
     PassedOverCards passed_over;
     LoadedCardFiles files;
     StoreResult<model::Project> loaded = read_project(root, &files, &passed_over);
-    if (log_) {
-      for (const ProjectStoreError& error : passed_over.errors) {
-        log_("project store: " + error.text() + "; the file is left as it is and read as no card");
-      }
+    for (const ProjectStoreError& error : passed_over.errors) {
+      if (!error.path().empty()) platform::note_unread_file(error.path(), model::ProjectFileKind::card, error.text());
+      if (log_) log_("project store: " + error.text() + "; the file is left as it is and read as no card");
     }
     if (loaded) keep_for_next_calls(root, *loaded, files);
     return loaded;

@@ -14,6 +14,7 @@
 #include "core/model/project_layout.hpp"
 #include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
+#include "platform/unread_files.hpp"
 #include "workspace/paths.hpp"
 
 namespace norvi::workspace {
@@ -38,7 +39,9 @@ R read_side_record(const fs::path& root, std::string_view name) {
   store::StoreResult<std::optional<std::string>> text = read_side_file(root, name);
   if (!text || !text->has_value()) return R{};
   Result<R> parsed = json::from_text<R>(**text);
-  return parsed ? std::move(parsed).value() : R{};
+  if (parsed) return std::move(parsed).value();
+  platform::note_unread_file(side_file_path(root, name), model::ProjectFileKind::side_file, parsed.message());
+  return R{};
 }
 
 // The record pretty-printed over the file; an unreadable earlier file is kept aside.

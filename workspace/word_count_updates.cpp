@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/unread_files.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/side_files.hpp"
 
@@ -20,7 +21,9 @@ records::WordCountState read_word_count_state(const fs::path& root) {
   store::StoreResult<std::optional<std::string>> text = read_side_file(root, kWordCountFile);
   if (!text || !text->has_value()) return {};
   Result<records::WordCountState> state = records::parse_word_count_state_json(**text);
-  return state ? std::move(state).value() : records::WordCountState{};
+  if (state) return std::move(state).value();
+  platform::note_unread_file(side_file_path(root, kWordCountFile), model::ProjectFileKind::side_file, state.message());
+  return records::WordCountState{};
 }
 
 store::StoreStatus update_word_count_state(WordCountLocks& locks, const fs::path& root, const WordCountChange& change,

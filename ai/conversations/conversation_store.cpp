@@ -20,6 +20,7 @@
 #include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
+#include "platform/unread_files.hpp"
 
 namespace norvi::ai {
 
@@ -151,13 +152,26 @@ Result<fs::path> conversation_path(const fs::path& root, std::string_view id) {
   return folder_of(root) / (std::string(id) + ".json");
 }
 
-std::vector<std::string> read_conversation_index(const fs::path& root) {
-  Result<std::optional<std::string>> text =
-      read_file_if_present(conversation_index_path(root), model::ProjectFileKind::conversation_index);
-  if (!text || !text->has_value()) return {};
+namespace {
+
+// The ids of the index, or none when it is missing; an index that cannot be read or parsed is
+// noted among the files not read and answers none.
+std::optional<std::vector<std::string>> indexed_ids(const fs::path& root) {
+  const fs::path path = conversation_index_path(root);
+  Result<std::optional<std::string>> text = read_file_if_present(path, model::ProjectFileKind::conversation_index);
+  if (!text || !text->has_value()) return std::nullopt;
   Result<records::ConversationIndex> index = records::parse_conversation_index_json(**text);
-  if (!index) return {};
+  if (!index) {
+    platform::note_unread_file(path, model::ProjectFileKind::conversation_index, index.message());
+    return std::nullopt;
+  }
   return std::move(index->ids);
+}
+
+}  // namespace
+
+std::vector<std::string> read_conversation_index(const fs::path& root) {
+  return indexed_ids(root).value_or(std::vector<std::string>{});
 }
 
 Status write_conversation_index(const fs::path& root, const std::vector<std::string>& ids) {
@@ -174,9 +188,15 @@ Result<std::optional<StoredConversation>> read_conversation(const fs::path& root
   if (!text) return text.error();
   if (!text->has_value()) return std::optional<StoredConversation>();
   auto file = json::from_text<records::StoredConversationFile>(**text);
-  if (!file) return make_error(fmt::format("conversation decode {}: {}", path->string(), file.message()));
+  if (!file) {
+    platform::note_unread_file(*path, model::ProjectFileKind::conversation, file.message());
+    return make_error(fmt::format("conversation decode {}: {}", path->string(), file.message()));
+  }
   Result<StoredConversation> upgraded = records::upgrade_conversation(std::move(file).value(), path->string());
-  if (!upgraded) return upgraded.error();
+  if (!upgraded) {
+    platform::note_unread_file(*path, model::ProjectFileKind::conversation, upgraded.message());
+    return upgraded.error();
+  }
   // The file's name is the conversation's id. A file copied or renamed by hand still holds the
   // id it was written with, which may be another conversation's: it is read as the conversation
   // its name says, so that it is listed as itself and its next write goes back to its own file
@@ -203,7 +223,12 @@ Result<std::vector<ConversationSummary>> list_stored_conversations(const fs::pat
                                                                    platform::DiagnosticLog* log) {
   std::vector<ConversationSummary> summaries;
   std::set<std::string> seen;
-  for (const std::string& id : read_conversation_index(root)) {
+  // An index that exists but does not read lists the folder's conversation files instead, so
+  // that it hides none of them.
+  const bool indexed = platform::path_taken(conversation_index_path(root));
+  std::optional<std::vector<std::string>> ids = indexed_ids(root);
+  if (!ids) ids = indexed ? ids_for_unreadable_index(root) : std::vector<std::string>{};
+  for (const std::string& id : *ids) {
     // An id the index names twice (an index edited by hand) is one file, listed once.
     if (!seen.insert(id).second) continue;
     Result<std::optional<StoredConversation>> read = read_conversation(root, id);

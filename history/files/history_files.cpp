@@ -25,6 +25,7 @@
 #include "core/model/read_budgets.hpp"
 #include "core/model/text_rules.hpp"
 #include "platform/files.hpp"
+#include "platform/unread_files.hpp"
 #include "platform/file_sync.hpp"
 
 namespace norvi::history {
@@ -82,7 +83,10 @@ HistoryResult<T> load_record(const fs::path& path, Parse parse) {
   auto text = platform::read_project_file(path, model::ProjectFileKind::history_record);
   if (!text) return read_failure(path, text.message());
   auto record = parse(*text);
-  if (!record) return malformed_file(path, record.message());
+  if (!record) {
+    platform::note_unread_file(path, model::ProjectFileKind::history_record, record.message());
+    return malformed_file(path, record.message());
+  }
   return std::move(record).value();
 }
 

@@ -360,22 +360,28 @@ std::string with_windows_1252_quote(std::string text) {
   return text.insert(at, "\x93");
 }
 
+// A project file saved in another encoding than UTF-8: how, and what a refusal says of it.
+struct Form {
+  std::string what;
+  std::string named;  // in the refusal
+  std::function<std::string(const std::string&)> make;
+};
+
+std::vector<Form> foreign_forms() {
+  return {
+      {"UTF-16 LE", "UTF-16 text (little-endian", [](const std::string& text) { return as_utf16(text, false); }},
+      {"UTF-16 BE", "UTF-16 text (big-endian", [](const std::string& text) { return as_utf16(text, true); }},
+      {"Windows-1252", "Windows-1252", [](const std::string& text) { return with_windows_1252_quote(text); }},
+  };
+}
+
 // Every kind of text file of a project saved in another encoding than UTF-8 (UTF-16 with its
 // byte-order mark, in either order, or Windows-1252 quotes) is either refused with a message
 // that names the file and what its bytes are, or read as if missing; and a change that writes
 // the kind again afterwards keeps the author's bytes, in the file or beside it as
 // "<name>.corrupt". The kinds come from the budget table.
 TEST_F(KeptFilesTest, EveryKindSavedInAnotherEncodingIsRefusedByNameOrKept) {
-  struct Form {
-    std::string what;
-    std::string named;  // in the refusal
-    std::function<std::string(const std::string&)> make;
-  };
-  const std::vector<Form> forms = {
-      {"UTF-16 LE", "UTF-16 text (little-endian", [](const std::string& text) { return as_utf16(text, false); }},
-      {"UTF-16 BE", "UTF-16 text (big-endian", [](const std::string& text) { return as_utf16(text, true); }},
-      {"Windows-1252", "Windows-1252", [](const std::string& text) { return with_windows_1252_quote(text); }},
-  };
+  const std::vector<Form> forms = foreign_forms();
   const std::map<ProjectFileKind, KeptPlace>& kept = places();
   int project = 0;
   for (const model::ReadBudget& budget : model::kReadBudgets) {
@@ -409,6 +415,62 @@ TEST_F(KeptFilesTest, EveryKindSavedInAnotherEncodingIsRefusedByNameOrKept) {
         Result<std::string> aside = platform::testing::read_file(corrupt);
         EXPECT_TRUE((now && *now == foreign) || (aside && *aside == foreign))
             << "the author's file is gone after a write: " << file;
+      }
+      workspace_->close_project_session("main");
+    }
+  }
+}
+
+// Every kind of text file of a project that does not read (saved in another encoding, or a record
+// that does not parse) is never dropped without a word: the command that reads it refuses it by
+// its name, or answers without it and the window's files not read list it, by its path, with its
+// kind and what its reader said; once the file is put back as it was, it is no longer listed.
+// The kinds come from the budget table.
+TEST_F(KeptFilesTest, EveryKindThatDoesNotReadIsRefusedByNameOrListedAsNotRead) {
+  std::vector<Form> forms = foreign_forms();
+  forms.push_back({"a record that does not parse", "", [](const std::string& text) {
+                     // JSON cut inside its first value; a card's front matter left open.
+                     const std::size_t brace = text.find('{');
+                     if (text.starts_with("---\n")) return "---\nid: [card-planted\n" + text.substr(4);
+                     return brace == std::string::npos ? text : text.substr(0, brace + 1) + "\"";
+                   }});
+  const std::map<ProjectFileKind, KeptPlace>& kept = places();
+  int project = 0;
+  for (const model::ReadBudget& budget : model::kReadBudgets) {
+    if (!model::holds_text(budget.kind)) continue;
+    const auto place = kept.find(budget.kind);
+    if (place == kept.end()) {
+      ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a file of it is made and read";
+      continue;
+    }
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(budget.name) + " saved as " + form.what);
+      const fs::path root = make_project("unread-" + std::to_string(++project));
+      ASSERT_TRUE(open(root).ok);
+      const fs::path file = place->second.make(root);
+      wait_for_session_writes(*workspace_);
+      Result<std::string> bytes = platform::testing::read_file(file);
+      ASSERT_TRUE(bytes) << file;
+      const std::string broken = form.make(*bytes);
+      if (broken == *bytes) {  // a memory note is text of any form
+        workspace_->close_project_session("main");
+        continue;
+      }
+      put(file, broken);
+      const Answer answer = place->second.read(root);
+      const std::string relative = file.lexically_relative(root).generic_string();
+      if (!answer.ok) {
+        EXPECT_THAT(answer.text, ::testing::HasSubstr(file.filename().string()));
+      } else {
+        const Answer unread = call("list_unread_files");
+        ASSERT_TRUE(unread.ok) << unread;
+        EXPECT_THAT(unread.text, ::testing::HasSubstr("\"path\":\"" + relative + "\""));
+        EXPECT_THAT(unread.text, ::testing::HasSubstr("\"kind\":\"" + std::string(budget.name) + "\""));
+        if (!form.named.empty()) {
+          EXPECT_THAT(unread.text, ::testing::HasSubstr(form.named));
+        }
+        put(file, *bytes);
+        EXPECT_EQ(call("list_unread_files").text, "[]") << "a file put back as it was still listed";
       }
       workspace_->close_project_session("main");
     }

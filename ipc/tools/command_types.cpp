@@ -51,6 +51,7 @@ std::string undescribed(TsDeclarations&) { return "unknown"; }
 const std::array kEvents{
     EventPayload{norvi::ipc::kWorkspaceRefresh, none},
     EventPayload{norvi::ipc::kAppPreferencesChanged, none},
+    EventPayload{norvi::ipc::kProjectFilesUnread, none},
     EventPayload{norvi::ipc::kAiOAuthCompleteEvent, written<norvi::records::AiProviderConfig>},
     EventPayload{norvi::ipc::kAiOAuthErrorEvent, written<std::string>},
     EventPayload{"card-left-board", written<norvi::records::CardLeftBoardPayload>},

@@ -242,6 +242,8 @@ const handwritten = {
   subscribeGenerateTimeline: (handler: (payload: NativeEvents['generate-timeline']) => void) =>
     subscribeNative('generate-timeline', handler),
   subscribeAiChat: (handler: (payload: NativeEvents['ai-chat']) => void) => subscribeNative('ai-chat', handler),
+  // A file of a project could not be read, or one that could not reads again.
+  subscribeUnreadFiles: (handler: () => void) => subscribeNative('project-files-unread', handler),
   // The first matches of a Find in Project still running, before its answer brings them all.
   subscribeFindFirstMatches: (handler: (payload: NativeEvents['find-in-project-first-matches']) => void) =>
     subscribeNative('find-in-project-first-matches', handler),

@@ -131,6 +131,7 @@ export const commandTable = {
   // Search, mentions, find and replace.
   searchCards: c('search_cards', ['query']),
   searchIndexStatus: c('search_index_status'),
+  listUnreadFiles: c('list_unread_files'),
   mentionsForSource: c('mentions_for_source', ['source']),
   appearsIn: c('appears_in', ['trackable']),
   dismissMention: c('dismiss_mention', ['dismissal']),

@@ -30,6 +30,7 @@ import { useProjectOpening } from './useProjectOpening';
 import { takeOpeningReadAtStart } from './openingAtStart';
 import { useLinkOpening } from './useLinkOpening';
 import { useNewerHistory } from './NewerHistoryNotice';
+import { useUnreadFiles } from './UnreadFilesNotice';
 import type { AppInfo, ShellSelection, WorkspaceState } from '../native/types';
 import { projectOf, rootOf } from '../native/types';
 import { runInWorkspace, useWorkspace } from '../workspace/workspaceStore';
@@ -77,6 +78,7 @@ export function useMainShell(props: MainShellProps) {
 
   const stored = useStoredSession({ backend, windowStore, project, projectRoot, mainStrip });
   const newerHistory = useNewerHistory(workspace);
+  const unreadFiles = useUnreadFiles(backend, projectRoot);
   const { live, selection, setSelection, sessions, updateBoardSession, recentCards, sessionLoaded, setSessionLoaded } = stored;
 
   // Preferences: read at mount and on every change elsewhere; applied with the project's theme.
@@ -294,6 +296,7 @@ export function useMainShell(props: MainShellProps) {
     changeHighlight,
     links,
     newerHistory,
+    unreadFiles,
     requestedCard,
     setRequestedCard,
     importDialog,

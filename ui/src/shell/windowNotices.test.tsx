@@ -30,6 +30,10 @@ function partsTelling(telling: boolean) {
     },
     stored: { tabsNotice: telling ? 'The tabs were not reopened.' : null, dismissTabsNotice: note('tabs not reopened') },
     newerHistory: { notRecorded: telling, dismiss: note('history not recorded') },
+    unreadFiles: {
+      files: telling ? [{ path: '.norvi/conversations/c1.json', kind: 'conversation', reason: 'stream did not contain valid UTF-8' }] : [],
+      dismiss: note('files not read'),
+    },
     updates: { toast: telling ? { kind: 'error', message: 'The update failed.' } : null, dismissToast: note('update'), openReleaseNotes: () => {} } as unknown as UpdateController,
     error: telling ? 'The project could not be saved.' : null,
     setError: (message) => message === null && dismissed.push('error'),

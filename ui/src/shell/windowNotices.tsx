@@ -6,6 +6,8 @@ import { NoticeStack } from '../kit/NoticeBar';
 import { ErrorBanner, StaleLinkNotice } from './ErrorBanner';
 import { NewerHistoryNotice } from './NewerHistoryNotice';
 import { TabsNotReopenedNotice } from './TabsNotReopenedNotice';
+import { UnreadFilesNotice } from './UnreadFilesNotice';
+import type { UnreadProjectFile } from '../native/generated/nativeCommands';
 import { UpdateToast } from './updates/UpdateViews';
 import type { UpdateController } from './updates/useUpdateController';
 
@@ -16,6 +18,7 @@ export interface WindowNoticeParts {
   ai: { notice: ReactNode };
   stored: { tabsNotice: string | null; dismissTabsNotice: () => void };
   newerHistory: { notRecorded: boolean; dismiss: () => void };
+  unreadFiles: { files: readonly UnreadProjectFile[]; dismiss: () => void };
   updates: UpdateController;
   error: string | null;
   setError: (message: string | null) => void;
@@ -30,6 +33,7 @@ export const PROJECT_WINDOW_NOTICES: readonly { name: string; draw: (parts: Wind
   { name: 'published', draw: ({ publish }) => publish.notice },
   { name: 'AI work', draw: ({ ai }) => ai.notice },
   { name: 'history not recorded', draw: ({ newerHistory }) => <NewerHistoryNotice shown={newerHistory.notRecorded} onDismiss={newerHistory.dismiss} /> },
+  { name: 'files not read', draw: ({ unreadFiles }) => <UnreadFilesNotice files={unreadFiles.files} onDismiss={unreadFiles.dismiss} /> },
   { name: 'tabs not reopened', draw: ({ stored }) => <TabsNotReopenedNotice notice={stored.tabsNotice} onDismiss={stored.dismissTabsNotice} /> },
   { name: 'update', draw: ({ updates }) => <UpdateToast controller={updates} offerNotes /> },
   { name: 'error', draw: ({ error, setError }) => error && <ErrorBanner message={error} onDismiss={() => setError(null)} /> },

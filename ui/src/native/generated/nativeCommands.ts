@@ -82,6 +82,12 @@ export interface NativeCommands {
     args: {};
     answer: 'building' | 'ready';
   };
+  list_unread_files: {
+    kind: 'sync';
+    keys: [];
+    args: {};
+    answer: UnreadProjectFile[];
+  };
   get_board_sessions: {
     kind: 'sync';
     keys: [];
@@ -1131,6 +1137,7 @@ export interface NativeCommands {
 export interface NativeEvents {
   'workspace-refresh': null;
   'app-preferences-changed': null;
+  'project-files-unread': null;
   'ai-oauth-complete': AiProviderConfig;
   'ai-oauth-error': string;
   'card-left-board': CardLeftBoardPayload;
@@ -1313,6 +1320,12 @@ export type TemplateSummary = {
   id: string;
   name: string;
   group: string;
+};
+
+export type UnreadProjectFile = {
+  path: string;
+  kind: string;
+  reason: string;
 };
 
 export type KanbanLayoutSection = {
