@@ -748,6 +748,23 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
   return ec;
 }
 
+bool left_by_other_programs(std::string_view name) {
+  static constexpr std::string_view kWholeNames[] = {".ds_store", "thumbs.db", "ehthumbs.db", "desktop.ini"};
+  static constexpr std::string_view kBeginnings[] = {"._", "~$", ".~lock.", ".#", ".syncthing.", "~syncthing~"};
+  static constexpr std::string_view kEndings[] = {"~", ".part", ".crdownload"};
+  // Hidden, with the program's own ending: a placeholder, a swap file (".swp", then ".swo", ...).
+  static constexpr std::string_view kHiddenEndings[] = {".icloud", ".swp", ".swo", ".swn"};
+  const std::string lower = base::ascii_lower(name);
+  const auto any = [](const auto& table, auto&& test) { return std::any_of(std::begin(table), std::end(table), test); };
+  if (any(kWholeNames, [&](std::string_view whole) { return lower == whole; })) return true;
+  if (any(kBeginnings, [&](std::string_view start) { return name.starts_with(start); })) return true;
+  if (any(kEndings, [&](std::string_view end) { return lower.ends_with(end); })) return true;
+  if (name.starts_with('.') && any(kHiddenEndings, [&](std::string_view end) { return lower.ends_with(end); })) {
+    return true;
+  }
+  return name.size() > 1 && name.starts_with('#') && name.ends_with('#');
+}
+
 bool is_file_name_part(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {

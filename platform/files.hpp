@@ -205,6 +205,17 @@ FolderListing list_folder(const std::filesystem::path& folder);
 FolderListing first_in_folder(const std::filesystem::path& folder,
                               const std::function<bool(const FolderEntry&)>& wanted);
 
+// Whether a folder entry of this name is a file another system or program leaves beside a folder's
+// own files rather than one of them, whatever it holds: a Mac's AppleDouble "._Name" (beside each
+// file it copies to a FAT, exFAT or SMB volume) and ".DS_Store"; Windows' "Thumbs.db",
+// "ehthumbs.db" and "desktop.ini" (letter case aside); editors' owner, lock, swap, auto-save and
+// backup files ("~$Name", ".~lock.Name#", ".#Name", ".Name.swp", "#Name#", "Name~"); partial
+// downloads of browsers and sync tools ("Name.part", "Name.crdownload", ".syncthing.Name.tmp",
+// "~syncthing~Name.tmp") and a cloud drive's placeholder of a file not yet downloaded
+// (".Name.icloud"). Every reader that lists a folder of a project passes over such an entry
+// before it looks at the name any further.
+bool left_by_other_programs(std::string_view name);
+
 // Moves `from` to `to` unless something already exists at `to` (never replaces it).
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -119,7 +119,9 @@ std::optional<std::string_view> entity_file_stem(std::string_view name, std::str
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view stem = name.substr(0, dot);
   if (!base::equals_ignoring_ascii_case(name.substr(dot + 1), extension)) return std::nullopt;
-  if (!base::is_valid_utf8(stem) || aids::passed_over_stem(stem)) return std::nullopt;
+  if (!base::is_valid_utf8(stem) || aids::passed_over_stem(stem) || platform::left_by_other_programs(name)) {
+    return std::nullopt;
+  }
   return stem;
 }
 

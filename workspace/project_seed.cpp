@@ -84,7 +84,7 @@ Status copy_tree(const fs::path& source, const fs::path& target, const fs::path&
   auto entries = platform::list_folder(source);
   if (!entries || entries.missing) return make_error(fmt::format("read {}: {}", shown(source), entries.message()));
   for (const platform::FolderEntry& entry : entries.entries) {
-    if (is_skipped_name(entry.name)) continue;
+    if (is_skipped_name(entry.name) || platform::left_by_other_programs(entry.name)) continue;
     const fs::path from = source / entry.name;
     const fs::path to = target / entry.name;
     // Links are never followed: the copy holds only what lies inside the seed.

@@ -86,7 +86,7 @@ std::vector<std::string> ids_for_unreadable_index(const fs::path& root) {
   if (!entries) return ids;
   for (const platform::FolderEntry& entry : entries.entries) {
     const fs::path path = folder / entry.name;
-    if (path.extension() != ".json") continue;
+    if (path.extension() != ".json" || platform::left_by_other_programs(entry.name)) continue;
     const std::string stem = path.stem().string();
     if (stem != "index" && platform::is_file_name_part(stem)) ids.push_back(stem);
   }

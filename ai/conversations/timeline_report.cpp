@@ -26,7 +26,7 @@ std::vector<std::string> candidate_ids(const fs::path& root, const std::vector<s
   if (!entries) return ids;
   for (const platform::FolderEntry& entry : entries.entries) {
     const fs::path path = folder / entry.name;
-    if (path.extension().string() != ".json") continue;
+    if (path.extension().string() != ".json" || platform::left_by_other_programs(entry.name)) continue;
     const std::string stem = path.stem().string();
     if (stem == "index" || !platform::is_file_name_part(stem)) continue;
     if (std::find(ids.begin(), ids.end(), stem) == ids.end()) ids.push_back(stem);

@@ -122,7 +122,7 @@ Result<json::Value> search_project_memory(const fs::path& root, std::string_view
   if (auto entries = platform::list_folder(evidence)) {
     for (const platform::FolderEntry& entry : entries.entries) {
       const fs::path path = evidence / entry.name;
-      if (path.extension().string() != ".md") continue;
+      if (path.extension().string() != ".md" || platform::left_by_other_programs(entry.name)) continue;
       Result<std::string> note = read_text_or_empty(path, model::ProjectFileKind::memory_evidence);
       const std::string text = note ? std::move(note).value() : std::string();
       if (!holds_every_word(text, words)) continue;

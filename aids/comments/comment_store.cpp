@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "aids/comments/anchors.hpp"
-#include "aids/text/file_stems.hpp"
 #include "aids/words/timestamps.hpp"
 #include "core/json/read.hpp"
 #include "core/model/ids.hpp"
@@ -88,7 +87,8 @@ Status check_card_id(std::string_view card_id) {
 }
 
 // The comment files of the folder by name: extension exactly "json", name not "meta.json" and no
-// system's file (`aids::system_file_name`: the "._" file a Mac writes beside each one it copied).
+// other program's file (`platform::left_by_other_programs`: the "._" file a Mac writes beside each
+// one it copied, an editor's lock).
 // A missing folder has none.
 Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   const fs::path folder = comments_folder(root);
@@ -97,7 +97,7 @@ Result<std::vector<fs::path>> comment_files(const fs::path& root) {
   std::vector<fs::path> files;
   for (const platform::FolderEntry& entry : entries.entries) {
     const fs::path path = folder / entry.name;
-    if (path.extension() != ".json" || path.filename() == kMetaFile || aids::system_file_name(entry.name)) {
+    if (path.extension() != ".json" || path.filename() == kMetaFile || platform::left_by_other_programs(entry.name)) {
       continue;
     }
     files.push_back(path);

@@ -75,12 +75,6 @@ bool passed_over_stem(std::string_view stem) {
                      [&](std::string_view start) { return stem.starts_with(start); });
 }
 
-bool system_file_name(std::string_view name) {
-  if (name.starts_with("._") || name == ".DS_Store") return true;
-  const std::string lower = base::ascii_lower(name);
-  return lower == "thumbs.db" || lower == "desktop.ini";
-}
-
 std::string path_key(std::string_view path) {
   std::string slashes(path);
   std::replace(slashes.begin(), slashes.end(), '\\', '/');

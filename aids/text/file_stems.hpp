@@ -14,13 +14,6 @@ inline constexpr std::string_view kPassedOverStemStarts[] = {".", "~$"};
 // Whether a file of that stem is one of those.
 bool passed_over_stem(std::string_view stem);
 
-// Whether a file of this name is one a system keeps beside a folder's own files rather than one
-// of them: the AppleDouble file a Mac writes beside each file it copies to a FAT, exFAT or SMB
-// volume ("._Name"), its folder file ".DS_Store", and Windows' "Thumbs.db" and "desktop.ini"
-// (letter case aside). It is none of a project's files in any of its folders, those whose files
-// are named by the author (attachments) among them.
-bool system_file_name(std::string_view name);
-
 // The stem of the file that holds a card, board or filter with this title: never empty, at
 // most 64 characters and short enough for the file's name with its extension
 // (base::stem_fitting), without characters that file systems refuse, never a reserved device

@@ -17,7 +17,6 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include "aids/text/file_stems.hpp"
 #include "core/base/utf8.hpp"
 #include "core/json/writer.hpp"
 #include "core/model/ids.hpp"
@@ -141,10 +140,10 @@ HistoryStatus collect_below(const fs::path& root, const fs::path& path, std::uin
     return {};
   }
   if (S_ISREG(info.st_mode)) {
-    // An atomic write that never finished is not a side file, nor is a file a system keeps
-    // beside the folder's own (a Mac's "._Name" beside each file it copied, a ".DS_Store").
+    // An atomic write that never finished is not a side file, nor is a file another program
+    // leaves beside the folder's own (a Mac's "._Name" beside each file it copied, a ".DS_Store").
     const std::string name = path.filename().string();
-    if (platform::is_atomic_write_temp_name(name) || aids::system_file_name(name)) return {};
+    if (platform::is_atomic_write_temp_name(name) || platform::left_by_other_programs(name)) return {};
     // A file past its kind's bound is left out as a link is: the project's readers refuse it too.
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
       report_history_notice("left a file out of the history that " + platform::too_large_text(max_bytes) + ": " +
@@ -516,9 +515,10 @@ HistoryResult<std::optional<std::uint32_t>> check_history_format(const fs::path&
 
 namespace {
 
+// A record's file: a JSON file that no other program left.
 bool json_name(std::string_view name) {
   const auto dot = name.rfind('.');
-  return dot != std::string_view::npos && name.substr(dot + 1) == "json";
+  return dot != std::string_view::npos && name.substr(dot + 1) == "json" && !platform::left_by_other_programs(name);
 }
 
 }  // namespace

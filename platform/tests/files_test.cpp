@@ -505,4 +505,30 @@ TEST_F(ListFolder, TheFirstWantedEntryIsFoundWithoutListingTheRest) {
 
 }  // namespace norvi_listing_tests
 
+// Names other programs leave and the project's own names that look like them.
+TEST(LeftByOtherPrograms, Table) {
+  struct Case {
+    std::string_view name;
+    bool left;
+  };
+  static constexpr Case kCases[] = {
+      {"._Chapter-One.md", true},   {"._.norvi", true},          {"._", true},
+      {".DS_Store", true},          {"Thumbs.db", true},         {"thumbs.DB", true},
+      {"ehthumbs.db", true},        {"desktop.ini", true},       {"Desktop.ini", true},
+      {"~$Scene.md", true},         {".~lock.Scene.md#", true},  {".#Scene.md", true},
+      {".Scene.md.swp", true},      {".Scene.md.swo", true},     {"#Scene.md#", true},
+      {"Scene.md~", true},          {"Scene.md.part", true},     {"Picture.png.crdownload", true},
+      {".syncthing.Scene.md.tmp", true}, {"~syncthing~Scene.md.tmp", true}, {".Scene.md.icloud", true},
+      // The project's own files, and names of an author's that only resemble those above.
+      {"Scene.md", false},          {"Chapter-One.json", false}, {".norvi", false},
+      {".gitignore", false},        {".DS_Store.png", false},    {"_.Chapter.md", false},
+      {".hidden.png", false},       {"Thumbs.db.png", false},    {"my desktop.ini", false},
+      {"Part.md", false},           {"Scene.swp.md", false},     {"#1 Opening.md", false},
+      {"#", false},                 {"~Notes.md", false},        {"Scene (conflicted copy).md", false},
+      {"Scene.icloud", false},      {"index.json", false},       {"format-v3.json", false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(norvi::platform::left_by_other_programs(c.name), c.left) << c.name;
+}
+
+
 }  // namespace

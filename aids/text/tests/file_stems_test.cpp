@@ -77,21 +77,3 @@ TEST(PathKey, CaseAndSeparatorsCompareEqualTrailingSeparatorDoesNot) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(SystemFileName, Table) {
-  struct Case {
-    std::string name;
-    bool system;
-  };
-  const Case cases[] = {
-      {"._Chapter-One.md", true}, {"._.norvi", true},     {"._", true},           {".DS_Store", true},
-      {"Thumbs.db", true},        {"thumbs.DB", true},    {"desktop.ini", true},  {"Desktop.ini", true},
-      {".DS_Store.png", false},   {"_.Chapter.md", false}, {".hidden.png", false}, {"Thumbs.db.png", false},
-      {"my desktop.ini", false},  {"Chapter.md", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(norvi::aids::system_file_name(c.name), c.system) << c.name;
-}
-
-}  // namespace
