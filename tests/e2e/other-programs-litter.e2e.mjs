@@ -57,6 +57,8 @@ export function register(test, { artifacts }) {
       assert.deepEqual(await ok(page, 'list_inline_comments', { cardId: null }), shown.comments);
       assert.deepEqual(await ok(page, 'list_conversations'), shown.conversations);
       assert.deepEqual(await ok(page, 'list_history_timeline'), shown.steps);
+      // Nor is any of them listed among the files the program could not read.
+      assert.deepEqual(await ok(page, 'list_unread_files'), []);
 
       // The window shows the board with its card, and the card opened shows its text.
       await page.reload();

@@ -381,7 +381,8 @@ TEST_F(ConversationStoreTest, AnUnreadableIndexIsKeptAsideAndNoConversationDrops
 }
 
 // An index that is a FIFO, a link to an endless device or one byte past its bound holds no
-// reader: the list reads it as none, and a new conversation moves it aside and lists every file.
+// reader: the index reads as none, the list shows the conversation files of the folder instead,
+// and a new conversation moves the index aside and lists every file.
 TEST_F(ConversationStoreTest, AnIndexThatIsNoRegularFileOrTooLargeIsReadAsNoneAndKeptAside) {
   const std::uint64_t bound = model::read_budget(model::ProjectFileKind::conversation_index);
   struct Case {
@@ -407,7 +408,8 @@ TEST_F(ConversationStoreTest, AnIndexThatIsNoRegularFileOrTooLargeIsReadAsNoneAn
     RecordingLog log;
     Result<std::vector<ConversationSummary>> listed = list_stored_conversations(root_, &log);
     ASSERT_TRUE(listed) << listed.message();
-    EXPECT_THAT(*listed, IsEmpty());
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].id, first.id);
     Result<StoredConversation> second = create_stored_conversation(root_, std::nullopt, std::nullopt, &log);
     ASSERT_TRUE(second) << second.message();
     EXPECT_TRUE(fs::exists(fs::symlink_status(conversations() / "index.json.corrupt")));

@@ -102,21 +102,40 @@ export function focusRestingPlace(): boolean {
 export function returnFocusWhenSettled(preferred: () => FocusPlace | null | (FocusPlace | null)[] = () => null): () => void {
   let frames = 0;
   let frame = 0;
+  const stop = () => {
+    cancelAnimationFrame(frame);
+    waitingReturns.delete(stop);
+  };
+  const again = () => {
+    frame = requestAnimationFrame(attempt);
+  };
   const attempt = () => {
     if (++frames < SETTLE_FRAMES || ((document.querySelector(MENU) || pendingTakers.size > 0) && frames < MENU_WAIT_FRAMES)) {
-      frame = requestAnimationFrame(attempt);
+      again();
       return;
     }
+    waitingReturns.delete(stop);
     if (!focusIsLost()) return;
     // While a dialog is open the focus stays in it: one opened by the action gives the focus back
     // itself when it closes.
     const dialogOpen = !!document.querySelector(DIALOG);
     const places = [preferred()].flat().concat(restingPlaces.map((find) => find()));
-    if (!focusFirst(places.filter((place) => !dialogOpen || !!elementOf(place)?.closest(DIALOG))) && !dialogOpen && frames < PLACE_WAIT_FRAMES)
-      frame = requestAnimationFrame(attempt);
+    if (!focusFirst(places.filter((place) => !dialogOpen || !!elementOf(place)?.closest(DIALOG))) && !dialogOpen && frames < PLACE_WAIT_FRAMES) {
+      waitingReturns.add(stop);
+      again();
+    }
   };
-  frame = requestAnimationFrame(attempt);
-  return () => cancelAnimationFrame(frame);
+  waitingReturns.add(stop);
+  again();
+  return stop;
+}
+
+// The returns still waiting for the page to settle, each by its stop.
+const waitingReturns = new Set<() => void>();
+
+/** Stops every return still waiting: the page they were asked for is taken down (the tests' clean-up). */
+export function stopWaitingFocusReturns() {
+  [...waitingReturns].forEach((stop) => stop());
 }
 
 /**

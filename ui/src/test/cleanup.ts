@@ -5,6 +5,7 @@
 import { cleanup } from '@testing-library/react';
 import { afterAll, afterEach } from 'vitest';
 import { resetBridgeForTests } from '../native/bridge';
+import { stopWaitingFocusReturns } from '../kit/focusReturn';
 
 document.head.replaceChildren();
 document.body.replaceChildren();
@@ -14,6 +15,8 @@ resetBridgeForTests();
 
 afterEach(() => {
   cleanup();
+  // A focus return asked for by what a test drew would otherwise land in the next test's drawing.
+  stopWaitingFocusReturns();
 });
 
 // An editor view reads the page's selection a few milliseconds after the page changed, on a timer
