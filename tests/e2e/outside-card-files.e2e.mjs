@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { appPage, invoke, ok, launchNorvi } from './harness.mjs';
+import { appPage, invoke, ok, launchNorvi, openProjectOnFirstBoard, skipFirstRun } from './harness.mjs';
 
 const found = async (page, word) => (await ok(page, 'search_cards', { query: word })).map((hit) => hit.card);
 
@@ -21,7 +21,7 @@ async function withPage(binary, work) {
   }
 }
 
-export function register(test, { binary }) {
+export function register(test, { binary, artifacts }) {
   test('card files written while a project is closed are found by search once it opens again', async () => {
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-outside-'));
     const root = join(parent, 'Outside');
@@ -94,6 +94,36 @@ export function register(test, { binary }) {
         assert.equal(readFileSync(join(root, 'cards', 'notes.md'), 'utf8'), notes);
         assert.match(readFileSync(join(root, 'cards', 'Own.md'), 'utf8'), /The author keeps writing\./);
       });
+    } finally {
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a conversation another editor saved as UTF-16 is named in the window\'s notice of files not read, and stays on disk', async ({ page }) => {
+    await skipFirstRun(page);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-unread-'));
+    try {
+      const { root } = await openProjectOnFirstBoard(page, parent, 'Letters');
+      const talk = await ok(page, 'create_conversation', { input: { type: 'chat' } });
+      await ok(page, 'close_project', {});
+      const file = join(root, '.norvi', 'conversations', `${talk.id}.json`);
+      const saved = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(readFileSync(file, 'utf8'), 'utf16le')]);
+      writeFileSync(file, saved);
+      await ok(page, 'open_project', { root });
+      await page.reload();
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+      // The conversation is out of the list, and the window says which file and why.
+      assert.deepEqual((await ok(page, 'list_conversations')).map((c) => c.id), []);
+      const notice = await page.waitForSelector('[data-unread-files]', { timeout: 30000 });
+      const text = await notice.evaluate((element) => element.textContent);
+      assert.match(text, new RegExp(`conversations/${talk.id}\\.json`), text);
+      assert.match(text, /UTF-16/, text);
+      await page.screenshot({ path: join(artifacts, 'files-not-read-notice.png') });
+      assert.deepEqual(readFileSync(file), saved, 'the file is left as it was');
+      // Saved again as UTF-8, it is listed again and named no more.
+      writeFileSync(file, saved.subarray(2).toString('utf16le'));
+      assert.deepEqual((await ok(page, 'list_conversations')).map((c) => c.id), [talk.id]);
+      assert.deepEqual(await ok(page, 'list_unread_files', {}), []);
     } finally {
       rmSync(parent, { recursive: true, force: true });
     }

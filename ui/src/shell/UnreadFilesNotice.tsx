@@ -42,12 +42,12 @@ export function UnreadFilesNotice({ files, onDismiss }: { files: readonly Unread
   if (files.length === 0) return null;
   return (
     <NoticeBar label="Files not read" tone="error" data-unread-files="" icon={<TriangleAlert aria-hidden />} onDismiss={onDismiss}>
-      <div className="min-w-0 text-ink-muted">
+      <div className="min-w-0">
         <p>{UNREAD_FILES_TEXT}</p>
         <ul className="mt-1 max-h-24 overflow-y-auto">
           {files.map((file) => (
             <li key={file.path} className="break-words">
-              <span className="font-mono text-ink">{file.path}</span> ({file.kind}): {file.reason}
+              <span className="font-mono">{file.path}</span> ({file.kind}): {file.reason}
             </li>
           ))}
         </ul>
