@@ -101,6 +101,10 @@ std::optional<std::string> past_reply_bounds(const StreamedTurn& turn) {
   return std::nullopt;
 }
 
+void stopped_at_length_limit(StreamedTurn& turn) {
+  if (!turn.provider_failure) turn.provider_failure = std::string(kAnswerAtLengthLimit);
+}
+
 std::vector<std::string_view> collect_sse_data(std::string_view block) {
   std::vector<std::string_view> values;
   while (true) {
@@ -153,9 +157,10 @@ std::optional<json::Value> read_event_json(std::string_view payload, StreamedTur
 
 namespace {
 
-// The words of an answer the provider ended with its own failure.
+// The words of an answer the provider ended with its own failure: alone when nothing of the
+// answer arrived (an empty piece of text is nothing).
 std::string provider_stopped(const StreamedTurn& turn) {
-  if (!turn.saw_text && turn.tool_calls.empty()) return *turn.provider_failure;
+  if (turn.text.empty() && turn.tool_calls.empty()) return *turn.provider_failure;
   return answer_stopped_by_provider_message(*turn.provider_failure);
 }
 

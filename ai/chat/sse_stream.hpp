@@ -95,6 +95,13 @@ class SseCutter {
   bool overflowed_ = false;
 };
 
+// The words of an answer the provider ended at the most it writes at once (its length limit).
+inline constexpr std::string_view kAnswerAtLengthLimit =
+    "The AI provider stopped the answer at its length limit, the most it writes at once.";
+// The family's end of an answer said it stopped at the length limit: the answer is cut short,
+// and ends as the provider's failure does.
+void stopped_at_length_limit(StreamedTurn& turn);
+
 // The data values of a block, as views into it.
 std::vector<std::string_view> collect_sse_data(std::string_view block);
 
