@@ -134,6 +134,9 @@ class AnthropicFamily final : public ProviderFamily {
     const Value& content = step(answer, "content");
     if (!content.is_array()) return ProviderFailure(FailureMessage{unsupported_response_error()});
     StreamedTurn turn;
+    if (const std::string* reason = string_at(step(answer, "stop_reason")); reason != nullptr && *reason == "max_tokens") {
+      stopped_at_length_limit(turn);
+    }
     for (const Value& block : content.as_array()) {
       const std::string type = string_or_empty(block, "type");
       if (type == "text") {

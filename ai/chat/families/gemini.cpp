@@ -175,6 +175,10 @@ class GeminiFamily final : public ProviderFamily {
     const Value* parts = at_path(answer, {"candidates", "[0]", "content", "parts"});
     if (parts == nullptr || !parts->is_array()) return ProviderFailure(FailureMessage{unsupported_response_error()});
     StreamedTurn turn;
+    if (const std::string* reason = string_at(step(first(step(answer, "candidates")), "finishReason"));
+        reason != nullptr && *reason == "MAX_TOKENS") {
+      stopped_at_length_limit(turn);
+    }
     for (const Value& part : parts->as_array()) {
       if (const std::string* text = string_at(step(part, "text"))) {
         turn.saw_text = true;

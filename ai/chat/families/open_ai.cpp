@@ -176,6 +176,10 @@ class OpenAiFamily final : public ProviderFamily {
     StreamedTurn turn;
     const Value* message = at_path(answer, {"choices", "[0]", "message"});
     if (message == nullptr) return ProviderFailure(FailureMessage{unsupported_response_error()});
+    if (const std::string* reason = string_at(step(first(step(answer, "choices")), "finish_reason"));
+        reason != nullptr && *reason == "length") {
+      stopped_at_length_limit(turn);
+    }
     if (const std::string* content = string_at(step(*message, "content"))) {
       turn.saw_text = true;
       turn.text = *content;
