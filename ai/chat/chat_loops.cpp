@@ -40,11 +40,7 @@ ChatLoopOutcome run_rounds(const ChatLoopInput& input, const ProviderFamily& fam
       return message(request_rejected_message(platform::status_error(outcome.status)));
     }
     if (family.drops_unnamed()) drop_unnamed_tool_uses(turn.tool_calls);
-    if (turn.tool_calls.empty()) {
-      // An answer that holds nothing but the provider's own failure is that failure.
-      if (turn.provider_failure && !turn.saw_text) return message(*turn.provider_failure);
-      return std::nullopt;
-    }
+    if (turn.tool_calls.empty()) return std::nullopt;
     if (++memory.rounds > kMaxToolRounds) {
       report_tool_activity(input.sink, chat_event::TextDelta{std::string(kPausedText)});
       return std::nullopt;

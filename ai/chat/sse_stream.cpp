@@ -101,6 +101,10 @@ std::optional<std::string> past_reply_bounds(const StreamedTurn& turn) {
   return std::nullopt;
 }
 
+void stopped_at_length_limit(StreamedTurn& turn) {
+  if (!turn.provider_failure) turn.provider_failure = std::string(kAnswerAtLengthLimit);
+}
+
 std::vector<std::string_view> collect_sse_data(std::string_view block) {
   std::vector<std::string_view> values;
   while (true) {
@@ -151,6 +155,17 @@ std::optional<json::Value> read_event_json(std::string_view payload, StreamedTur
   return std::nullopt;
 }
 
+namespace {
+
+// The words of an answer the provider ended with its own failure: alone when nothing of the
+// answer arrived (an empty piece of text is nothing).
+std::string provider_stopped(const StreamedTurn& turn) {
+  if (turn.text.empty() && turn.tool_calls.empty()) return *turn.provider_failure;
+  return answer_stopped_by_provider_message(*turn.provider_failure);
+}
+
+}  // namespace
+
 StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
                             StreamedTurn& turn, const ChatEventSink& sink) {
   SseCutter cutter([&](std::string_view block) { handler(block, turn, sink); });
@@ -162,7 +177,8 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
   request.body_sink = [&](std::string_view chunk) {
     if (!run.live()) return false;
     cutter.feed(chunk);
-    return !unreadable() && !turn.too_long;
+    // The reading stops at a bound, and at the provider's failure: nothing after it is its answer.
+    return !unreadable() && !turn.too_long && !turn.provider_failure;
   };
   // A connection that broke off once some of the answer had reached the window is told as such.
   auto rejected = [&](const platform::HttpError& error) {
@@ -179,6 +195,7 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
     if (unreadable()) {
       return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url)};
     }
+    if (turn.provider_failure) return {0, provider_stopped(turn)};
     if (error->kind == platform::HttpErrorKind::cancelled) return {0, std::string("cancelled")};
     return {0, rejected(*error)};
   }
@@ -189,8 +206,10 @@ StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRe
   if (unreadable()) {
     return {0, request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, request.url)};
   }
-  // The provider's own failure is an end of its own; anything else must reach the family's end.
-  if (!turn.ended && !turn.provider_failure) {
+  // The provider's own failure is an end of its own and ends the run, whatever came before it:
+  // a call that came with it does not run. Anything else must reach the family's end.
+  if (turn.provider_failure) return {0, provider_stopped(turn)};
+  if (!turn.ended) {
     return {0, rejected(platform::HttpError{platform::HttpErrorKind::body})};
   }
   return {status, std::nullopt};

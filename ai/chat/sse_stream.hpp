@@ -37,7 +37,7 @@ struct StreamedTurn {
   // model beside its calls.
   std::string text;
   // The provider's own failure inside the stream (an error event, a blocked answer), when one
-  // came; an answer that holds nothing else ends the run as failed with it.
+  // came: the reading stops there and the run ends as failed with it, whatever came before.
   std::optional<std::string> provider_failure;
   // The family's end of an answer arrived ("[DONE]" or a finish reason, "message_stop", a
   // candidate's "finishReason"); a body that ends without it was cut short.
@@ -95,6 +95,13 @@ class SseCutter {
   bool overflowed_ = false;
 };
 
+// The words of an answer the provider ended at the most it writes at once (its length limit).
+inline constexpr std::string_view kAnswerAtLengthLimit =
+    "The AI provider stopped the answer at its length limit, the most it writes at once.";
+// The family's end of an answer said it stopped at the length limit: the answer is cut short,
+// and ends as the provider's failure does.
+void stopped_at_length_limit(StreamedTurn& turn);
+
 // The data values of a block, as views into it.
 std::vector<std::string_view> collect_sse_data(std::string_view block);
 
@@ -129,8 +136,10 @@ struct StreamOutcome {
 
 // Sends the request and reads its body as it arrives, each block going to the handler with the
 // turn; a chunk that arrives after the run stopped ends the reading as "cancelled". An event past
-// its bound ends it with the words of an unreadable answer, and a body that ends (or breaks
-// off, or stalls) before the family's end of an answer with the words of a broken-off one.
+// its bound ends it with the words of an unreadable answer, the provider's own failure with its
+// words (answer_stopped_by_provider_message once some of the answer arrived), and a body that
+// ends (or breaks off, or stalls) before the family's end of an answer with the words of a
+// broken-off one.
 StreamOutcome send_streamed(const platform::HttpClient& client, platform::HttpRequest request, SseHandler handler,
                             StreamedTurn& turn, const ChatEventSink& sink);
 

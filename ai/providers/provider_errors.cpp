@@ -19,6 +19,12 @@ std::string answer_broke_off_message(const platform::HttpError& error, std::stri
          "kept. Try again. Check Settings → AI.";
 }
 
+std::string answer_stopped_by_provider_message(std::string_view failure) {
+  std::string words(failure);
+  if (words.empty() || (words.back() != '.' && words.back() != '!' && words.back() != '?')) words += '.';
+  return words + " The answer stopped there: what arrived is kept. Try again.";
+}
+
 std::string unsupported_response_error() {
   return "The provider returned an unsupported response. Check Settings → AI.";
 }

@@ -34,6 +34,10 @@ std::string request_rejected_message(const platform::HttpError& error, std::stri
 // reached the window, which keeps that text: the answer broke off, and what arrived is kept.
 // The error's description goes to the log, as for request_rejected_message.
 std::string answer_broke_off_message(const platform::HttpError& error, std::string_view url = {});
+// The words for a streamed answer that the provider itself ended with a failure (an error event,
+// a blocked answer: `failure`, its own words) once some of its text or a call had arrived: the
+// failure, then that what arrived is kept. Before anything arrived the failure's words stand alone.
+std::string answer_stopped_by_provider_message(std::string_view failure);
 // "The provider returned an unsupported response. Check Settings → AI."
 std::string unsupported_response_error();
 

@@ -358,6 +358,34 @@ export function register(test, { binary, artifacts }) {
     });
   });
 
+  test('a reply the provider cuts short says so in the panel, and what arrived is kept in the conversation', async () => {
+    await withPanel(binary, async ({ page, fake, root }) => {
+      // The reply's text, then its end at the provider's length limit; after it, a reply whose
+      // provider sends an error event halfway.
+      const [start, ...text] = textReply(['The keeper rows ', 'out at dawn']).slice(0, 3);
+      fake.answer({ pieces: [start, ...text, 'data: {"choices":[{"index":0,"delta":{},"finish_reason":"length"}]}\n\n', 'data: [DONE]\n\n'] });
+      fake.answer({ pieces: [...textReply(['The lamp ', 'burns']).slice(0, 3), 'data: {"error":{"message":"Overloaded","type":"server_error"}}\n\n'] });
+      await openPanel(page);
+      const alert = () => page.$eval('[data-ai-panel] [data-ai-alert]', (e) => e.textContent).catch(() => '');
+      await say(page, 'Write the whole chapter');
+      await waitFor(async () => (await alert()).includes('length limit'), 'the notice of the cut reply', 20000);
+      assert.equal(await alert(), 'The AI provider stopped the answer at its length limit, the most it writes at once. The answer stopped there: what arrived is kept. Try again.');
+      assert.ok((await transcriptText(page)).includes('The keeper rows out at dawn'));
+      await page.screenshot({ path: join(artifacts, 'ai-panel-reply-cut-short.png') });
+      await say(page, 'And the lamp?');
+      await waitFor(async () => (await alert()).startsWith('Overloaded.'), 'the notice of the provider\'s failure', 20000);
+      assert.equal(await alert(), 'Overloaded. The answer stopped there: what arrived is kept. Try again.');
+      const stored = await waitFor(() => {
+        const conversation = storedConversation(root);
+        return conversation.items.length === 4 ? conversation : null;
+      }, 'both cut replies to be stored');
+      assert.deepEqual(stored.items.map((i) => [i.role, i.content]), [
+        ['user', 'Write the whole chapter'], ['assistant', 'The keeper rows out at dawn'],
+        ['user', 'And the lamp?'], ['assistant', 'The lamp burns'],
+      ]);
+    });
+  });
+
   test('a long reply streamed in thousands of pieces is drawn in full at the bottom of the panel and stored whole', async () => {
     await withPanel(binary, async ({ page, fake, root }) => {
       const pieces = [];

@@ -92,6 +92,11 @@ void parse_anthropic_stream_event(std::string_view payload, StreamedTurn& turn, 
     const std::string* name = string_at(step(block, "name"));
     call.id = id != nullptr ? *id : std::string();
     call.name = name != nullptr ? *name : std::string();
+  } else if (*type == "message_delta") {
+    if (const std::string* reason = string_at(step(step(event, "delta"), "stop_reason")); reason != nullptr &&
+                                                                                          *reason == "max_tokens") {
+      stopped_at_length_limit(turn);
+    }
   } else if (*type == "message_stop") {
     turn.ended = true;
   } else if (*type == "error" && !turn.provider_failure) {
@@ -129,6 +134,9 @@ class AnthropicFamily final : public ProviderFamily {
     const Value& content = step(answer, "content");
     if (!content.is_array()) return ProviderFailure(FailureMessage{unsupported_response_error()});
     StreamedTurn turn;
+    if (const std::string* reason = string_at(step(answer, "stop_reason")); reason != nullptr && *reason == "max_tokens") {
+      stopped_at_length_limit(turn);
+    }
     for (const Value& block : content.as_array()) {
       const std::string type = string_or_empty(block, "type");
       if (type == "text") {

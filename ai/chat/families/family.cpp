@@ -140,6 +140,8 @@ std::optional<std::string> credential_required(const ProviderCredential& credent
 }
 
 ProviderResult<StreamedTurn> whole_turn(StreamedTurn turn) {
+  // Nothing of an answer the provider cut short is used.
+  if (turn.provider_failure) return ProviderFailure(FailureMessage{*turn.provider_failure});
   if (!turn.saw_text && turn.tool_calls.empty()) return ProviderFailure(FailureMessage{unsupported_response_error()});
   if (std::optional<std::string> past = past_reply_bounds(turn)) return ProviderFailure(FailureMessage{*past});
   return turn;

@@ -139,8 +139,9 @@ void parse_gemini_stream_chunk(std::string_view payload, StreamedTurn& turn, con
   } else if (const std::string* blocked = string_at(step(step(chunk, "promptFeedback"), "blockReason"))) {
     turn.provider_failure = "The AI provider blocked this request (" + *blocked + ").";
   } else if (const std::string* reason = string_at(step(candidate, "finishReason"));
-             reason != nullptr && *reason != "STOP" && *reason != "MAX_TOKENS" &&
-             *reason != "FINISH_REASON_UNSPECIFIED") {
+             reason != nullptr && *reason == "MAX_TOKENS") {
+    stopped_at_length_limit(turn);
+  } else if (reason != nullptr && *reason != "STOP" && *reason != "FINISH_REASON_UNSPECIFIED") {
     turn.provider_failure = "The AI provider blocked this answer (" + *reason + ").";
   }
 }
@@ -174,6 +175,10 @@ class GeminiFamily final : public ProviderFamily {
     const Value* parts = at_path(answer, {"candidates", "[0]", "content", "parts"});
     if (parts == nullptr || !parts->is_array()) return ProviderFailure(FailureMessage{unsupported_response_error()});
     StreamedTurn turn;
+    if (const std::string* reason = string_at(step(first(step(answer, "candidates")), "finishReason"));
+        reason != nullptr && *reason == "MAX_TOKENS") {
+      stopped_at_length_limit(turn);
+    }
     for (const Value& part : parts->as_array()) {
       if (const std::string* text = string_at(step(part, "text"))) {
         turn.saw_text = true;

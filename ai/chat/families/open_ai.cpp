@@ -106,7 +106,10 @@ void parse_openai_stream_chunk(std::string_view payload, StreamedTurn& turn, con
   if (!parsed) return;
   const Value& chunk = *parsed;
   const Value& choice = first(step(chunk, "choices"));
-  if (string_at(step(choice, "finish_reason")) != nullptr) turn.ended = true;
+  if (const std::string* reason = string_at(step(choice, "finish_reason"))) {
+    turn.ended = true;
+    if (*reason == "length") stopped_at_length_limit(turn);
+  }
   const Value& delta = step(choice, "delta");
   if (const std::string* text = string_at(step(delta, "content"))) {
     turn.saw_text_delta = true;
@@ -173,6 +176,10 @@ class OpenAiFamily final : public ProviderFamily {
     StreamedTurn turn;
     const Value* message = at_path(answer, {"choices", "[0]", "message"});
     if (message == nullptr) return ProviderFailure(FailureMessage{unsupported_response_error()});
+    if (const std::string* reason = string_at(step(first(step(answer, "choices")), "finish_reason"));
+        reason != nullptr && *reason == "length") {
+      stopped_at_length_limit(turn);
+    }
     if (const std::string* content = string_at(step(*message, "content"))) {
       turn.saw_text = true;
       turn.text = *content;

@@ -308,8 +308,8 @@ const std::string kReplacement = "\xEF\xBF\xBD";
 // Every provider kind of the kinds table, in its family's whole answer: a cut character and a
 // lone surrogate read as U+FFFD and the rest of the answer is kept (an answer's text is no JSON:
 // an escape the model wrote in it stays as written); a body that is empty or ends inside an
-// escape is the unreadable answer's message, and a text past the reply's bound is refused with
-// the words a streamed reply stops with.
+// escape is the unreadable answer's message, and a text past the reply's bound, or one the
+// provider stopped at its length limit, is refused with the words a streamed reply stops with.
 TEST_F(OneShot, EveryFamilyReadsCutCharactersAsReplacementsAndBoundsItsText) {
   const std::string unreadable =
       request_rejected_message(platform::HttpError{platform::HttpErrorKind::decode}, server.base_url("/"));
@@ -339,6 +339,10 @@ TEST_F(OneShot, EveryFamilyReadsCutCharactersAsReplacementsAndBoundsItsText) {
        unreadable, false},
       {"a text at the bound", [&](AiFamily f) { return whole_answer(f, full); }, full, true},
       {"a text past the bound", [&](AiFamily f) { return whole_answer(f, full + "y"); }, too_long, false},
+      {"a text the provider stopped at its length limit", [](AiFamily f) { return whole_answer(f, "Once upon", true); },
+       std::string(kAnswerAtLengthLimit), false},
+      {"the same with no text", [](AiFamily f) { return whole_answer(f, "", true); },
+       std::string(kAnswerAtLengthLimit), false},
   };
   for (const ProviderKindRow& row : kProviderKinds) {
     const std::string id = "p" + std::to_string(static_cast<int>(row.kind));

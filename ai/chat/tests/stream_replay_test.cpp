@@ -38,6 +38,10 @@ struct StreamForm {
   std::string end;
   // A whole answer with one tool call (create_card "Cut" in two argument pieces).
   std::string with_call;
+  // The family's event of its own failure, "Overloaded".
+  std::string error_event;
+  // The family's end of an answer that stopped at the provider's length limit.
+  std::string length_end;
 
   std::string text_events(const std::vector<std::string>& pieces) const {
     std::string out;
@@ -56,7 +60,9 @@ StreamForm openai_form() {
             return "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":" + quoted(piece) + "}}]}\n\n";
           },
           "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n",
-          openai_stream({"Adding "}, {kCall})};
+          openai_stream({"Adding "}, {kCall}),
+          "data: {\"error\":{\"message\":\"Overloaded\",\"type\":\"server_error\"}}\n\n",
+          "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"length\"}]}\n\ndata: [DONE]\n\n"};
 }
 
 StreamForm anthropic_form() {
@@ -71,7 +77,11 @@ StreamForm anthropic_form() {
           "event: content_block_stop\ndata: {\"type\":\"content_block_stop\",\"index\":0}\n\n"
           "event: message_delta\ndata: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n"
           "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n",
-          anthropic_stream({"Adding "}, {kCall})};
+          anthropic_stream({"Adding "}, {kCall}),
+          "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\",\"message\":\"Overloaded\"}}\n\n",
+          "event: content_block_stop\ndata: {\"type\":\"content_block_stop\",\"index\":0}\n\n"
+          "event: message_delta\ndata: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"max_tokens\"}}\n\n"
+          "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n"};
 }
 
 StreamForm gemini_form() {
@@ -82,7 +92,10 @@ StreamForm gemini_form() {
           },
           "data: {\"candidates\":[{\"content\":{\"role\":\"model\",\"parts\":[{\"text\":\"\"}]},"
           "\"finishReason\":\"STOP\"}]}\n\n",
-          gemini_stream({"Adding "}, {kCall})};
+          gemini_stream({"Adding "}, {kCall}),
+          "data: {\"error\":{\"code\":503,\"message\":\"Overloaded\",\"status\":\"UNAVAILABLE\"}}\n\n",
+          "data: {\"candidates\":[{\"content\":{\"role\":\"model\",\"parts\":[{\"text\":\"\"}]},"
+          "\"finishReason\":\"MAX_TOKENS\"}]}\n\n"};
 }
 
 // The streaming format of each kind of provider: a kind added later fails to build here until
@@ -191,6 +204,11 @@ TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
   // A stall ends at the client's bound, which libcurl tells as a time-out.
   const std::string stalled = request_rejected_message(
       platform::HttpError{platform::HttpErrorKind::body, 0, {}, static_cast<int>(CURLE_OPERATION_TIMEDOUT)}, at);
+  // The provider's own failure ends the answer where it came: alone it is the failure, after
+  // some of the answer it says that what arrived is kept.
+  const std::string overloaded = answer_stopped_by_provider_message("Overloaded");
+  // An answer the provider stopped at its length limit is cut short and ends the same way.
+  const std::string at_limit = answer_stopped_by_provider_message(kAnswerAtLengthLimit);
   const std::vector<std::string> big = long_reply(2u << 20);
   const std::string big_text = joined_pieces(big);
   const std::string one_event(2u << 20, 'x');
@@ -278,6 +296,37 @@ TEST_P(StreamReplay, ShowsTheTextSoFarAndEndsInWords) {
       {"the connection breaks off inside a tool call",
        [](const StreamForm& f) { return ending_early(cut_in_the_call(f.with_call), false); },
        {"failed", "Adding ", broke_off}, true},
+      {"the provider's failure before any text",
+       [](const StreamForm& f) { return streamed_answer(f.prelude + f.error_event, 4); },
+       {"failed", "", "Overloaded"}},
+      {"the provider's failure after some text",
+       [](const StreamForm& f) { return streamed_answer(f.prelude + f.text_events(kBefore) + f.error_event, 4); },
+       {"failed", kBeforeText, overloaded}},
+      {"the provider's failure, then the connection held open",
+       [](const StreamForm& f) {
+         // Nothing after the failure is the answer: the reading stops at it.
+         ScriptedAnswer answer = streamed_answer(f.prelude + f.text_events(kBefore) + f.error_event, 8);
+         answer.hold_open = true;
+         return answer;
+       },
+       {"failed", kBeforeText, overloaded}},
+      {"the provider's failure inside a tool call",
+       [](const StreamForm& f) { return streamed_answer(cut_in_the_call(f.with_call) + "\n\n" + f.error_event, 6); },
+       {"failed", "Adding ", overloaded}, true},
+      {"the provider's failure just before the answer's end",
+       [](const StreamForm& f) {
+         // Only the answer's own end makes its calls whole: a call before the failure does not run.
+         std::string body = f.with_call;
+         body.insert(body.rfind("\n\n", body.size() - 3) + 2, f.error_event);
+         return streamed_answer(body, 6);
+       },
+       {"failed", "Adding ", overloaded}, true},
+      {"the provider stops the answer at its length limit",
+       [](const StreamForm& f) { return streamed_answer(f.prelude + f.text_events(kBefore) + f.length_end, 5); },
+       {"failed", kBeforeText, at_limit}},
+      {"the provider stops the answer at its length limit before any text",
+       [](const StreamForm& f) { return streamed_answer(f.prelude + f.length_end, 5); },
+       {"failed", "", std::string(kAnswerAtLengthLimit)}},
       {"a stall inside a tool call",
        [](const StreamForm& f) { return ending_early(cut_in_the_call(f.with_call), true); },
        {"failed", "Adding ", stalled}, true, true},

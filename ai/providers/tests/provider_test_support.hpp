@@ -85,20 +85,24 @@ inline AiProviderConfig entry(std::string id, AiProviderKind kind, std::string e
 
 // A whole answer of the family whose text is `text`. Before it is sent, "<lone>" in the body
 // becomes the escape of a lone surrogate and "<cut>" a character cut after its first byte, as a
-// server that cut a surrogate pair or a character sends them.
-inline std::string whole_answer(AiFamily family, std::string_view text) {
+// server that cut a surrogate pair or a character sends them. `at_length_limit`: the answer says
+// that the provider stopped it at its length limit.
+inline std::string whole_answer(AiFamily family, std::string_view text, bool at_length_limit = false) {
   std::string quoted;
   json::append_json_string(quoted, text);
   std::string body;
   switch (family) {
     case AiFamily::open_ai:
-      body = R"({"choices":[{"message":{"role":"assistant","content":)" + quoted + "}}]}";
+      body = R"({"choices":[{"message":{"role":"assistant","content":)" + quoted + "}" +
+             (at_length_limit ? R"(,"finish_reason":"length")" : "") + "}]}";
       break;
     case AiFamily::anthropic:
-      body = R"({"content":[{"type":"text","text":)" + quoted + "}]}";
+      body = R"({"content":[{"type":"text","text":)" + quoted + "}]" +
+             (at_length_limit ? R"(,"stop_reason":"max_tokens")" : "") + "}";
       break;
     case AiFamily::gemini:
-      body = R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + quoted + "}]}}]}";
+      body = R"({"candidates":[{"content":{"role":"model","parts":[{"text":)" + quoted + "}]}" +
+             (at_length_limit ? R"(,"finishReason":"MAX_TOKENS")" : "") + "}]}";
       break;
   }
   for (const auto& [mark, wire] : {std::pair<std::string_view, std::string_view>{"<lone>", R"(\ud800)"},
