@@ -87,16 +87,46 @@ void add_answer_text(StreamedTurn& turn, std::string_view piece, const ChatEvent
 }
 
 void add_call_arguments(StreamedTurn& turn, StreamedToolCall& call, std::string_view piece) {
-  call.arguments.append(
-      fitting(turn, call.arguments.size(), piece, kMaxToolArgumentsBytes, "a tool call's arguments", "one call"));
+  const std::string_view own =
+      fitting(turn, call.arguments.size(), piece, kMaxToolArgumentsBytes, "a tool call's arguments", "one call");
+  std::size_t all = 0;
+  for (const StreamedToolCall& each : turn.tool_calls) all += each.arguments.size();
+  call.arguments.append(fitting(turn, all, own, kMaxAllToolArgumentsBytes, "its tool calls' arguments", "one reply"));
+}
+
+namespace {
+
+std::string too_many_calls_text() {
+  return "The reply was stopped: it asked for more than " + std::to_string(kMaxToolCallsPerReply) +
+         " tool calls, the most that are run of one reply.";
+}
+
+}  // namespace
+
+StreamedToolCall& call_at(StreamedTurn& turn, std::size_t index) {
+  if (index >= kMaxToolCallsPerReply) {
+    if (!turn.too_long) turn.too_long = too_many_calls_text();
+    // Written to and dropped: the turn ends before any call runs.
+    thread_local StreamedToolCall dropped;
+    dropped = {};
+    return dropped;
+  }
+  while (turn.tool_calls.size() <= index) turn.tool_calls.emplace_back();
+  return turn.tool_calls[index];
 }
 
 std::optional<std::string> past_reply_bounds(const StreamedTurn& turn) {
   if (turn.text.size() > kMaxReplyTextBytes) return stopped_past_text("its text", kMaxReplyTextBytes, "one reply");
+  if (turn.tool_calls.size() > kMaxToolCallsPerReply) return too_many_calls_text();
+  std::size_t all = 0;
   for (const StreamedToolCall& call : turn.tool_calls) {
     if (call.arguments.size() > kMaxToolArgumentsBytes) {
       return stopped_past_text("a tool call's arguments", kMaxToolArgumentsBytes, "one call");
     }
+    all += call.arguments.size();
+  }
+  if (all > kMaxAllToolArgumentsBytes) {
+    return stopped_past_text("its tool calls' arguments", kMaxAllToolArgumentsBytes, "one reply");
   }
   return std::nullopt;
 }

@@ -59,11 +59,19 @@ inline constexpr std::size_t kMaxReplyTextBytes = model::read_budget(model::Proj
 // The most text of one tool call's arguments that is kept: no more than a card's file holds (a
 // call that writes a card's body past it would be refused there).
 inline constexpr std::size_t kMaxToolArgumentsBytes = model::read_budget(model::ProjectFileKind::card);
+// The most calls of one answer, and the most text of all their arguments together: the calls'
+// places are the provider's numbers, and a call that names a place past the bound ends the turn
+// as too long rather than making room for every place before it.
+inline constexpr std::size_t kMaxToolCallsPerReply = 128;
+inline constexpr std::size_t kMaxAllToolArgumentsBytes = kMaxToolArgumentsBytes;
 
 // Adds a piece of the answer's text (sent on to the window) or of a call's arguments, up to
 // their bound; past it only what fits is added (whole characters) and the turn is too long.
 void add_answer_text(StreamedTurn& turn, std::string_view piece, const ChatEventSink& sink);
 void add_call_arguments(StreamedTurn& turn, StreamedToolCall& call, std::string_view piece);
+// The call at the provider's place `index`, made (with the places before it) when new; past
+// kMaxToolCallsPerReply the turn is too long and a call of no one's is answered, to be dropped.
+StreamedToolCall& call_at(StreamedTurn& turn, std::size_t index);
 // The same bounds over an answer that came whole: the words of the first one its text or a call's
 // arguments pass, or none.
 std::optional<std::string> past_reply_bounds(const StreamedTurn& turn);

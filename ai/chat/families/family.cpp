@@ -110,11 +110,6 @@ std::size_t index_of(const Value& value) {
   return 0;
 }
 
-StreamedToolCall& call_at(StreamedTurn& turn, std::size_t index) {
-  while (turn.tool_calls.size() <= index) turn.tool_calls.emplace_back();
-  return turn.tool_calls[index];
-}
-
 void report_text(const ChatEventSink& sink, StreamedTurn& turn, const std::string& text) {
   add_answer_text(turn, text, sink);
 }

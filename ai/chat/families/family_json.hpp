@@ -45,7 +45,6 @@ const json::Value* at_path(const json::Value& root, std::initializer_list<std::s
 // A non-negative integer written without fraction or exponent; else 0.
 std::size_t index_of(const json::Value& value);
 
-StreamedToolCall& call_at(StreamedTurn& turn, std::size_t index);
 // The piece of answer text goes into the turn and to the run's window.
 void report_text(const ChatEventSink& sink, StreamedTurn& turn, const std::string& text);
 // The provider's message of an error object ({"message": ...}), else the fallback.

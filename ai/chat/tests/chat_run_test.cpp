@@ -265,6 +265,19 @@ TEST_F(ChatRuns, AReplyOrACallPastItsBoundEndsTheRunKeepingWhatCameBefore) {
       {"a call's arguments",
        openai_stream({"Writing."}, {{"c1", "create_card", std::vector<std::string>(argument_pieces, mebibyte)}}),
        "The reply was stopped: a tool call's arguments grew past 64 MB, the most that is kept of one call.", 8},
+      // Two calls, each within its own bound, whose arguments together pass the reply's.
+      {"the calls' arguments together",
+       openai_stream({"Writing."}, {{"c1", "create_card", std::vector<std::string>(argument_pieces / 2 + 1, mebibyte)},
+                                    {"c2", "create_card", std::vector<std::string>(argument_pieces / 2 + 1, mebibyte)}}),
+       "The reply was stopped: its tool calls' arguments grew past 64 MB, the most that is kept of one reply.", 8},
+      {"more calls than are run", openai_stream({"Writing."}, std::vector<ScriptedCall>(kMaxToolCallsPerReply + 1, {"c", "create_card", {"{}"}})),
+       "The reply was stopped: it asked for more than 128 tool calls, the most that are run of one reply.", 8},
+      // A call at a place in the billions makes no room for the places before it.
+      {"a call at a place in the billions",
+       sse_blocks({R"({"choices":[{"index":0,"delta":{"content":"Writing."}}]})",
+                   R"({"choices":[{"index":0,"delta":{"tool_calls":[{"index":4000000000,"id":"c","type":"function","function":{"name":"create_card","arguments":"{}"}}]}}]})",
+                   R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})", "[DONE]"}),
+       "The reply was stopped: it asked for more than 128 tool calls, the most that are run of one reply.", 8},
   };
   add_provider(AiProviderKind::OpenAi);
   for (const Case& c : cases) {
