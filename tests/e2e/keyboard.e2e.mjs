@@ -583,7 +583,7 @@ export function register(test, { binary, artifacts }) {
     });
   });
 
-  test('keyboard only: a card’s fields of each kind, Find in Project and Replace in Project, and the history window’s comparison', async () => {
+  test('keyboard only: a card’s fields of each kind, a comment, Find in Project and Replace in Project, and the history window’s comparison', async () => {
     await withProject(binary, 'Finds', async ({ app, page, board }) => {
       for (const [label, type] of [['Mood', 'text'], ['Lamp lit', 'flag'], ['Tags', 'list']]) await ok(page, 'create_project_field', { label, kind: { type } });
       const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', 'The harbour is quiet.');
@@ -626,6 +626,27 @@ export function register(test, { binary, artifacts }) {
       await waitFor(async () => (await values()) === written, 'the three fields saved', 15000).catch(async (error) => {
         throw new Error(`${error.message}: ${await values()}`);
       });
+
+      // A comment on the first word, from the Tools menu: its note written and Done; the comment
+      // then holds the focus, Enter on Edit opens it again, and Escape closes the panel.
+      await tabTo(page, 'Card body');
+      await page.keyboard.press('Home');
+      for (let i = 0; i < 3; i++) await chord(page, ['Shift'], 'ArrowRight');
+      await menuByKeys(page, 'Tools', 'References', 'Add Comment');
+      await expectFocus(page, 'Comment note', 'as the comment is added');
+      await page.keyboard.type('Which harbour?');
+      await tabTo(page, 'Done');
+      await page.keyboard.press('Enter');
+      await waitFor(() => page.evaluate(() => !!document.activeElement?.closest('[aria-label="Comments"] li') && document.activeElement.textContent.includes('Which harbour?')), 'the comment written focused after Done', 15000);
+      assert.ok(await ringShown(page), 'the comment shows its ring');
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Edit', 'on the comment’s Edit');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Comment note', 'in the comment opened again');
+      await page.keyboard.press('Escape');
+      await waitFor(() => page.evaluate(() => !!document.activeElement?.closest('[aria-label="Comments"] li')), 'the comment focused after Escape in its note', 15000);
+      await page.keyboard.press('Escape');
+      await expectFocus(page, 'Card body', 'after Escape in the references');
       await chord(page, ['Control'], 'KeyW');
       await expectFocus(page, alpha, 'after the card was closed');
 
