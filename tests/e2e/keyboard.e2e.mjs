@@ -627,12 +627,20 @@ export function register(test, { binary, artifacts }) {
         throw new Error(`${error.message}: ${await values()}`);
       });
 
-      // A comment on the first word, from the Tools menu: its note written and Done; the comment
+      // A comment on the first word: its note written and Done; the comment
       // then holds the focus, Enter on Edit opens it again, and Escape closes the panel.
       await tabTo(page, 'Card body');
       await page.keyboard.press('Home');
       for (let i = 0; i < 3; i++) await chord(page, ['Shift'], 'ArrowRight');
-      await menuByKeys(page, 'Tools', 'References', 'Add Comment');
+      // From the text's own menu, which asks the editor what it can do as it opens.
+      await chord(page, ['Shift'], 'F10');
+      await contextMenuFocused(page);
+      const passed = new Set();
+      for (let row = await page.evaluate(() => document.activeElement.textContent.trim()); row !== 'Add comment'; row = await pressInMenu(page, 'ArrowDown')) {
+        assert.ok(!passed.has(row), `Add comment is in the text's menu: ${[...passed].join(', ')}`);
+        passed.add(row);
+      }
+      await page.keyboard.press('Enter');
       await expectFocus(page, 'Comment note', 'as the comment is added');
       await page.keyboard.type('Which harbour?');
       await tabTo(page, 'Done');
