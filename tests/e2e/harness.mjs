@@ -338,6 +338,24 @@ export async function openProjectOnFirstBoard(page, parent, name = 'Saga') {
 export const framesDrawn = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 /**
+ * The boxes shown that scroll what they hold while the keys can reach neither them nor anything
+ * in them (the engine gives a box no Tab stop for its scrolling): a mouse's wheel scrolls them, the
+ * keys cannot. Answers each by its name (its label, else its tag and classes); none is wanted.
+ */
+export const scrolledOutOfKeysReach = (page) =>
+  page.evaluate(() => {
+    const reached = 'a[href], button:not([disabled]), input:not([type="hidden"]), select, textarea, iframe, summary, [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
+    const scrolls = (element) => {
+      const style = getComputedStyle(element);
+      const along = (overflow, size, room) => /auto|scroll/.test(overflow) && size > room + 1;
+      return along(style.overflowY, element.scrollHeight, element.clientHeight) || along(style.overflowX, element.scrollWidth, element.clientWidth);
+    };
+    return [...document.querySelectorAll('body *')]
+      .filter((element) => element.getClientRects().length > 0 && scrolls(element) && !element.matches(reached) && !element.querySelector(reached))
+      .map((element) => element.getAttribute('aria-label') ?? `${element.tagName.toLowerCase()}.${String(element.className).split(' ').slice(0, 4).join('.')}`);
+  });
+
+/**
  * Waits for a project window's start to be over: the focus on the board's tile `cell`, which holds
  * the highlight, and the frames in which the board focuses its highlight drawn.
  */

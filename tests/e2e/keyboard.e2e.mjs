@@ -7,14 +7,16 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, appPage, boardStarted, contextMenuFocused, framesDrawn, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, skipFirstRun, toPageStart, waitFor } from './harness.mjs';
+import { addCard, appPage, boardStarted, contextMenuFocused, framesDrawn, launchNorvi, ok, openProjectOnFirstBoard, pressInMenu, scrolledOutOfKeysReach, skipFirstRun, toPageStart, waitFor } from './harness.mjs';
 
 /** What holds the focus: a board cell by its cell, anything else by its name, or "nothing". */
 const focused = (page) =>
   page.evaluate(() => {
     const active = document.activeElement;
     if (!active || active === document.body) return 'nothing';
-    return active.getAttribute('data-cell-id') ?? active.getAttribute('aria-label') ?? active.textContent.trim();
+    // A field without a label of its own goes by the text of the label that names it.
+    const label = active.matches('input, select, textarea') ? active.labels?.[0]?.textContent.trim() : undefined;
+    return active.getAttribute('data-cell-id') ?? active.getAttribute('aria-label') ?? label ?? active.textContent.trim();
   });
 
 async function expectFocus(page, want, step) {
@@ -61,6 +63,15 @@ async function tabTo(page, want, back = false) {
     if (seen.has(now)) throw new Error(`Tab went round without reaching ${want}: ${[...seen].join(', ')}`);
     seen.add(now);
     await chord(page, back ? ['Shift'] : [], 'Tab');
+  }
+}
+
+/** Presses Tab until the focus is on an element matching `selector`; fails once the walk has come round (elements may share a name). */
+async function tabToMatching(page, selector) {
+  const steps = await page.evaluate(() => document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').length);
+  for (let step = 0; !(await page.evaluate((selector) => !!document.activeElement?.matches(selector), selector)); step++) {
+    if (step > steps) throw new Error(`Tab went round without reaching ${selector}; ${await focused(page)} holds the focus`);
+    await page.keyboard.press('Tab');
   }
 }
 
@@ -569,6 +580,176 @@ export function register(test, { binary, artifacts }) {
       assert.ok(after, 'Tab leaves the group from its chosen value');
       await page.keyboard.press('Escape');
       await expectFocus(page, alpha, 'after the settings closed');
+    });
+  });
+
+  test('keyboard only: a card’s fields of each kind, a comment, Find in Project and Replace in Project, and the history window’s comparison', async () => {
+    await withProject(binary, 'Finds', async ({ app, page, board }) => {
+      for (const [label, type] of [['Mood', 'text'], ['Lamp lit', 'flag'], ['Tags', 'list']]) await ok(page, 'create_project_field', { label, kind: { type } });
+      const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', 'The harbour is quiet.');
+      const beta = await addCard(page, board.id, board.columns[0].id, 'Beta', ['The harbour lamps.', ...Array.from({ length: 120 }, (_, i) => `Line ${i}: the lamps.`)].join('\n\n'));
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      const shot = (name, on = page) => on.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
+      const reachable = async (on, step) => assert.deepEqual(await scrolledOutOfKeysReach(on), [], `every box that scrolls is in the keys' reach ${step}`);
+      await boardStarted(page, alpha);
+
+      // The card's Fields panel from its toggle; each kind of field written with keys, and
+      // Escape in the panel closes it and gives the focus back to the toggle.
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the opened card');
+      await tabTo(page, 'Fields', true);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('aside[aria-label="Fields"]', { timeout: 15000 });
+      await expectFocus(page, 'Fields', 'after the panel opened');
+      await tabTo(page, 'Mood');
+      await page.keyboard.type('Calm');
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Lamp lit', 'on the flag');
+      assert.ok(await ringShown(page), 'the flag shows its ring');
+      await page.keyboard.press(' ');
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Tags', 'on the list');
+      await page.keyboard.type('sea, night');
+      await reachable(page, 'in the Fields panel');
+      await shot('fields-written');
+      await page.keyboard.press('Escape');
+      await expectFocus(page, 'Fields', 'after Escape in the panel');
+      assert.ok(await ringShown(page), 'the toggle shows its ring again');
+      // The card's values by the fields' labels.
+      const values = async () => {
+        const { project } = await ok(page, 'workspace_state');
+        const fields = project.cards.find((c) => c.id === alpha)?.fields ?? {};
+        return JSON.stringify(Object.fromEntries(project.fields.map((field) => [field.label, fields[field.key]])));
+      };
+      const written = JSON.stringify({ Mood: 'Calm', 'Lamp lit': true, Tags: ['sea', 'night'] });
+      await waitFor(async () => (await values()) === written, 'the three fields saved', 15000).catch(async (error) => {
+        throw new Error(`${error.message}: ${await values()}`);
+      });
+
+      // A comment on the first word: its note written and Done; the comment
+      // then holds the focus, Enter on Edit opens it again, and Escape closes the panel.
+      await tabTo(page, 'Card body');
+      await page.keyboard.press('Home');
+      for (let i = 0; i < 3; i++) await chord(page, ['Shift'], 'ArrowRight');
+      // From the text's own menu, which asks the editor what it can do as it opens.
+      await chord(page, ['Shift'], 'F10');
+      await contextMenuFocused(page);
+      const passed = new Set();
+      for (let row = await page.evaluate(() => document.activeElement.textContent.trim()); row !== 'Add comment'; row = await pressInMenu(page, 'ArrowDown')) {
+        assert.ok(!passed.has(row), `Add comment is in the text's menu: ${[...passed].join(', ')}`);
+        passed.add(row);
+      }
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Comment note', 'as the comment is added');
+      await page.keyboard.type('Which harbour?');
+      await tabTo(page, 'Done');
+      await page.keyboard.press('Enter');
+      await waitFor(() => page.evaluate(() => !!document.activeElement?.closest('[aria-label="Comments"] li') && document.activeElement.textContent.includes('Which harbour?')), 'the comment written focused after Done', 15000);
+      assert.ok(await ringShown(page), 'the comment shows its ring');
+      await page.keyboard.press('Tab');
+      await expectFocus(page, 'Edit', 'on the comment’s Edit');
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Comment note', 'in the comment opened again');
+      await page.keyboard.press('Escape');
+      await waitFor(() => page.evaluate(() => !!document.activeElement?.closest('[aria-label="Comments"] li')), 'the comment focused after Escape in its note', 15000);
+      await page.keyboard.press('Escape');
+      await expectFocus(page, 'Card body', 'after Escape in the references');
+      await chord(page, ['Control'], 'KeyW');
+      await expectFocus(page, alpha, 'after the card was closed');
+
+      // Find in Project: the matches listed, walked with the arrows, and the one chosen opens its
+      // card with the match selected.
+      // Opened from the Project menu, the query typed (and what replaces it) and Enter: the matches listed.
+      const search = async (item, replacement) => {
+        await menuByKeys(page, 'Project', item);
+        await expectFocus(page, 'Find', `as ${item} opens`);
+        await page.keyboard.type('harbour');
+        if (replacement) {
+          await page.keyboard.press('Tab');
+          await expectFocus(page, 'Replace with', 'after Tab from Find');
+          await page.keyboard.type(replacement);
+        }
+        await page.keyboard.press('Enter');
+        await page.waitForSelector('[data-find-match]', { timeout: 15000 });
+      };
+      await search('Find in Project');
+      await expectFocus(page, 'Find', 'after the search');
+      await tabToMatching(page, '[data-find-index="0"] button');
+      assert.ok(await ringShown(page), 'the first match shows its ring');
+      await page.keyboard.press('ArrowDown');
+      await waitFor(() => page.evaluate(() => !!document.activeElement?.closest('[data-find-index="1"]')), 'the second match focused by ArrowDown', 15000);
+      await page.keyboard.press('ArrowUp');
+      await waitFor(() => page.evaluate(() => !!document.activeElement?.closest('[data-find-index="0"]')), 'the first match focused by ArrowUp', 15000);
+      await reachable(page, 'in Find in Project');
+      await shot('find-in-project');
+      const opened = await page.evaluate(() => document.activeElement.getAttribute('data-find-match').split(':')[0]);
+      await page.keyboard.press('Enter');
+      await expectFocus(page, 'Card body', 'in the card of the match');
+      await waitFor(() => page.evaluate(() => window.getSelection().toString().toLowerCase() === 'harbour'), 'the match selected in its card', 15000);
+      await chord(page, ['Control'], 'KeyW');
+      await expectFocus(page, opened, 'after the match’s card was closed');
+
+      // Replace in Project: Replace again and again from the keys, the focus kept on it when no
+      // match is left; Escape gives the focus back to the board.
+      await search('Replace in Project', 'bay');
+      const count = await page.$$eval('[data-find-match]', (rows) => rows.length);
+      await tabTo(page, 'Replace');
+      for (let left = count; left > 0; left--) {
+        await page.keyboard.press('Enter');
+        await waitFor(async () => (await page.$$eval('[data-find-match]', (rows) => rows.length)) === left - 1, `${left - 1} matches left`, 15000);
+        await expectFocus(page, 'Replace', `with ${left - 1} matches left`);
+      }
+      const bodies = (await ok(page, 'workspace_state')).project.cards.filter((c) => c.id === alpha || c.id === beta).map((c) => c.bodyExcerpt);
+      assert.ok(bodies.every((body) => body.includes('bay') && !body.includes('harbour')), `the matches replaced: ${JSON.stringify(bodies)}`);
+      await shot('replaced');
+      await page.keyboard.press('Escape');
+      await waitFor(() => page.evaluate(() => !!document.activeElement?.matches('[data-cell-id]')), 'a tile focused after Escape in Replace in Project', 15000);
+
+      // The history window: an entry chosen from the timeline, compared with the present; the row
+      // of the card added since shows its changes, a box reached with Tab and scrolled with the keys.
+      await menuByKeys(page, 'View', 'Project History');
+      const history = await appPage(app.browser, '?projectHistory');
+      await history.waitForSelector('[aria-label="Timeline"] [role="option"]', { timeout: 30000 });
+      await expectFocus(history, 'Search history', 'as the history window opens');
+      await tabToMatching(history, '[aria-label="Timeline"] [role="option"]');
+      await history.keyboard.press('End');
+      await waitFor(() => history.evaluate(() => document.activeElement === [...document.querySelectorAll('[aria-label="Timeline"] [role="option"]')].at(-1)), 'the oldest entry focused by End', 15000);
+      await history.keyboard.press('Enter');
+      await expectFocus(history, 'Back', 'in the entry opened');
+      await tabTo(history, 'Compare', true);
+      await history.keyboard.press('Enter');
+      await history.waitForSelector('[role="dialog"][aria-label="Compare"] [aria-label="Folder diff"] li[role="button"]', { timeout: 15000 });
+      await expectFocus(history, 'Compare to', 'as the comparison opens');
+      // Both cards were added since: Enter on each row in turn until the long card's changes show.
+      const rows = '[aria-label="Folder diff"] li[role="button"]';
+      const changes = () => history.evaluate(() => document.querySelector('[aria-label="Changes"]')?.textContent ?? '');
+      await tabToMatching(history, rows);
+      assert.ok(await ringShown(history), 'the row shows its ring');
+      for (let row = 0; ; row++) {
+        const before = await changes();
+        await history.keyboard.press('Enter');
+        await waitFor(async () => { const now = await changes(); return now !== before && now !== ''; }, `the changes of row ${row}`, 15000).catch(() => {});
+        if ((await changes()).includes('Line 119')) break;
+        assert.ok(row < 1, 'one of the rows shows the long card’s changes');
+        await history.keyboard.press('Tab');
+        assert.ok(await history.evaluate((rows) => !!document.activeElement?.matches(rows), rows), 'Tab goes to the next row');
+      }
+      await reachable(history, 'in the comparison');
+      await tabToMatching(history, '[aria-label="Changes"]');
+      assert.ok(await ringShown(history), 'the changes show they have the focus');
+      const top = () => history.evaluate(() => document.querySelector('[aria-label="Changes"]').scrollTop);
+      await history.keyboard.press('PageDown');
+      await waitFor(async () => (await top()) > 0, 'the changes scrolled by PageDown', 15000);
+      await history.keyboard.press('End');
+      await waitFor(() => history.evaluate(() => {
+        const box = document.querySelector('[aria-label="Changes"]');
+        return box.scrollTop + box.clientHeight >= box.scrollHeight - 1;
+      }), 'the changes scrolled to their end by End', 15000);
+      await shot('history-changes', history);
+      await history.keyboard.press('Escape');
+      await expectFocus(history, 'Compare', 'after Escape in the comparison');
+      assert.ok(await ringShown(history), 'Compare shows its ring again');
     });
   });
 }

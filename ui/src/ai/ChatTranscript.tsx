@@ -6,6 +6,7 @@ import { AlertCircle, Check, CircleSlash, Hand, Loader2, Wrench, X } from 'lucid
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
 import { whileBusy } from '../kit/busyControl';
+import { SCROLLED_BY_KEYS } from '../kit/scrolledByKeys';
 import { ChatMarkdown } from './ChatMarkdown';
 import { ChronologyReport } from './ChronologyReport';
 import type { RunTool } from './chatRun';
@@ -312,8 +313,7 @@ export function ChatTranscript({ conversation, runView, onDecide, empty, ...give
       role="log"
       aria-label="Conversation"
       aria-live="polite"
-      // Reached with Tab, so that the arrow and page keys scroll it.
-      tabIndex={0}
+      {...SCROLLED_BY_KEYS}
       className="min-h-0 flex-1 overflow-y-auto px-3 py-2 [overflow-anchor:none]"
       onScroll={(event) => {
         const box = event.currentTarget;

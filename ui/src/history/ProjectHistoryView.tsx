@@ -8,6 +8,7 @@ import { ModalDialog, useFocusAfterPaint } from '../kit/Dialog';
 import { mergeClassNames } from '../kit/classNames';
 import { returnFocusWhenSettled } from '../kit/focusReturn';
 import { roving } from '../kit/roving';
+import { SCROLLED_BY_KEYS } from '../kit/scrolledByKeys';
 import { messageOf } from '../native/errors';
 import type { Project } from '../native/types';
 import {
@@ -433,7 +434,7 @@ function CompareDialog({
             )}
           </div>
           {pair ? (
-            <pre aria-label="Changes" className="min-h-0 flex-1 overflow-auto whitespace-pre-wrap rounded-sm border border-line bg-surface p-2 font-mono text-[12px] leading-5">
+            <pre aria-label="Changes" {...SCROLLED_BY_KEYS} className="min-h-0 flex-1 overflow-auto whitespace-pre-wrap rounded-sm border border-line bg-surface p-2 font-mono text-[12px] leading-5">
               {(diff ?? []).map((op, i) => (
                 <div key={i} className={op.kind === 'insert' ? 'text-emerald-600' : op.kind === 'delete' ? 'text-red-600' : 'text-ink-muted'}>
                   {diffLine(op)}
