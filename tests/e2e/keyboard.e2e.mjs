@@ -292,12 +292,18 @@ export function register(test, { binary, artifacts }) {
       // Shift+F10 on a board's entry, on its actions button and on the Boards heading's button;
       // Enter on the actions button: each menu takes the focus, and Escape gives it back.
       const entry = board.name;
-      for (const [control, how] of [
-        [entry, 'Shift+F10'],
-        [`${entry} actions`, 'Enter'],
-        ['Boards menu', 'Enter'],
+      // (The entry's actions button follows the entry; the Boards heading's button comes before both.)
+      for (const [control, how, back] of [
+        [entry, 'Shift+F10', true],
+        [`${entry} actions`, 'Enter', false],
+        ['Boards menu', 'Enter', true],
       ]) {
-        await tabTo(page, control, true);
+        // The board's tab bears its name too: the walk goes on until the sidebar's control has it.
+        for (;;) {
+          await tabTo(page, control, back);
+          if (await page.evaluate(() => !!document.activeElement?.closest('nav[aria-label="Project navigation"]'))) break;
+          await chord(page, back ? ['Shift'] : [], 'Tab');
+        }
         if (how === 'Enter') await page.keyboard.press('Enter');
         else await chord(page, ['Shift'], 'F10');
         await contextMenuFocused(page);
