@@ -322,8 +322,13 @@ export async function skipFirstRun(page) {
   await page.waitForSelector('[data-norvi-ready]', { timeout: 30000 });
 }
 
-/** Creates a project in `parent` and shows it on its first board. */
+/**
+ * Creates a project in `parent` and shows it on its first board, in the window of `page`: a project
+ * an earlier test left open there (its folder perhaps removed since) is closed first, as a new
+ * project would otherwise open in a window of its own.
+ */
 export async function openProjectOnFirstBoard(page, parent, name = 'Saga') {
+  await invoke(page, 'close_project', {});
   const created = await ok(page, 'create_project', { parent, name, template: null });
   const board = created.project.boards[0];
   await ok(page, 'set_board_sessions', {

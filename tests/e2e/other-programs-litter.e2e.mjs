@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, ok, openProjectOnFirstBoard, skipFirstRun, waitFor } from './harness.mjs';
+import { addCard, ok, openProjectOnFirstBoard, skipFirstRun, waitFor, invoke } from './harness.mjs';
 
 const APPLE_DOUBLE = Buffer.concat([Buffer.from([0, 5, 22, 7, 0, 2, 0, 0]), Buffer.from('Mac OS X        '), Buffer.alloc(58)]);
 
@@ -71,6 +71,8 @@ export function register(test, { artifacts }) {
       await cardPage.waitForSelector('::-p-text(The harbor waits in the fog.)', { timeout: 30000 });
       await cardPage.screenshot({ path: join(artifacts, 'other-programs-litter-card.png') });
     } finally {
+      // The window shares the next test: it is left with no project, whose folder goes now.
+      await invoke(page, 'close_project', {});
       rmSync(parent, { recursive: true, force: true });
     }
   });

@@ -125,6 +125,7 @@ export function register(test, { binary, artifacts }) {
       assert.deepEqual((await ok(page, 'list_conversations')).map((c) => c.id), [talk.id]);
       assert.deepEqual(await ok(page, 'list_unread_files', {}), []);
     } finally {
+      await invoke(page, 'close_project', {});
       rmSync(parent, { recursive: true, force: true });
     }
   });

@@ -4,7 +4,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { addCard, ok, skipFirstRun } from './harness.mjs';
+import { addCard, ok, skipFirstRun, invoke } from './harness.mjs';
 
 export function register(test) {
   test('a conflict copy of a card\'s comments file shows both comments, each resolved as itself', async ({ page }) => {
@@ -37,6 +37,8 @@ export function register(test) {
       assert.match(readFileSync(join(comments, `${card}.json`), 'utf8'), /Check the fog\. Done\./);
       assert.match(readFileSync(copy, 'utf8'), /said the laptop\. Done\./);
     } finally {
+      // The window shares the next test: it is left with no project, whose folder goes now.
+      await invoke(page, 'close_project', {});
       rmSync(parent, { recursive: true, force: true });
     }
   });
