@@ -662,10 +662,6 @@ Status check_text(std::string_view text) {
   return make_error(base::not_utf8_message(text));
 }
 
-}  // namespace
-
-namespace {
-
 // The answer of a read of a project file, noted among the unread files when it is a refusal.
 template <class Read>
 Read noted(const std::filesystem::path& path, model::ProjectFileKind kind, Read read) {

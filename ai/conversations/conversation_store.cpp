@@ -154,12 +154,13 @@ Result<fs::path> conversation_path(const fs::path& root, std::string_view id) {
 
 namespace {
 
-// The ids of the index, or none when it is missing; an index that cannot be read or parsed is
-// noted among the files not read and answers none.
+// The ids of the index, none when it is missing; nothing when it cannot be read or parsed (and
+// an index that does not parse is noted among the files not read).
 std::optional<std::vector<std::string>> indexed_ids(const fs::path& root) {
   const fs::path path = conversation_index_path(root);
   Result<std::optional<std::string>> text = read_file_if_present(path, model::ProjectFileKind::conversation_index);
-  if (!text || !text->has_value()) return std::nullopt;
+  if (!text) return std::nullopt;
+  if (!text->has_value()) return std::vector<std::string>{};
   Result<records::ConversationIndex> index = records::parse_conversation_index_json(**text);
   if (!index) {
     platform::note_unread_file(path, model::ProjectFileKind::conversation_index, index.message());
@@ -225,9 +226,8 @@ Result<std::vector<ConversationSummary>> list_stored_conversations(const fs::pat
   std::set<std::string> seen;
   // An index that exists but does not read lists the folder's conversation files instead, so
   // that it hides none of them.
-  const bool indexed = platform::path_taken(conversation_index_path(root));
   std::optional<std::vector<std::string>> ids = indexed_ids(root);
-  if (!ids) ids = indexed ? ids_for_unreadable_index(root) : std::vector<std::string>{};
+  if (!ids) ids = ids_for_unreadable_index(root);
   for (const std::string& id : *ids) {
     // An id the index names twice (an index edited by hand) is one file, listed once.
     if (!seen.insert(id).second) continue;

@@ -263,6 +263,35 @@ class KeptFilesTest : public CommandTest {
     return places_;
   }
 
+  // For each kind of the budget table (the text kinds alone when `text_only`) and each form named
+  // in `forms`: a project of its own, open, with a file of the kind made through the program's
+  // commands and its writes settled. `each` is given the kind, its place, the project, the file
+  // and the form's place in `forms`; the project's session is closed after. A kind without a
+  // place here fails by its name.
+  void for_each_kind_made(std::string_view prefix, bool text_only, const std::vector<std::string>& forms,
+                          const std::function<void(const model::ReadBudget&, const KeptPlace&, const fs::path& root,
+                                                   const fs::path& file, std::size_t form)>& each) {
+    const std::map<ProjectFileKind, KeptPlace>& kept = places();
+    int project = 0;
+    for (const model::ReadBudget& budget : model::kReadBudgets) {
+      if (text_only && !model::holds_text(budget.kind)) continue;
+      const auto place = kept.find(budget.kind);
+      if (place == kept.end()) {
+        ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a file of it is made and read";
+        continue;
+      }
+      for (std::size_t form = 0; form < forms.size(); ++form) {
+        SCOPED_TRACE(std::string(budget.name) + " saved " + forms[form]);
+        const fs::path root = make_project(std::string(prefix) + "-" + std::to_string(++project));
+        ASSERT_TRUE(open(root).ok);
+        const fs::path file = place->second.make(root);
+        wait_for_session_writes(*workspace_);
+        each(budget, place->second, root, file, form);
+        workspace_->close_project_session("main");
+      }
+    }
+  }
+
   std::map<ProjectFileKind, KeptPlace> places_;
   std::string args_;
 };
@@ -295,36 +324,24 @@ TEST_F(KeptFilesTest, EveryKindSavedByAnotherEditorReadsAsWritten) {
       {"CRLF line ends", [](const std::string& text) { return with_crlf(text); }},
       {"both", [&](const std::string& text) { return bom + with_crlf(text); }},
   };
-  const std::map<ProjectFileKind, KeptPlace>& kept = places();
-  int project = 0;
-  for (const model::ReadBudget& budget : model::kReadBudgets) {
-    const auto place = kept.find(budget.kind);
-    if (place == kept.end()) {
-      ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a file of it is made and read";
-      continue;
+  std::vector<std::string> names;
+  for (const auto& [what, form] : forms) names.push_back("with " + what);
+  for_each_kind_made("kept", false, names, [&](const model::ReadBudget& budget, const KeptPlace& place, const fs::path& root,
+                                               const fs::path& file, std::size_t form) {
+    const Answer written = place.read(root);
+    ASSERT_TRUE(written.ok) << written;
+    Result<std::string> bytes = platform::testing::read_file(file);
+    ASSERT_TRUE(bytes) << file;
+    put(file, forms[form].second(*bytes));
+    const Answer saved_elsewhere = place.read(root);
+    if (model::holds_text(budget.kind)) {
+      EXPECT_TRUE(saved_elsewhere.ok) << saved_elsewhere;
+      EXPECT_EQ(lf_only(saved_elsewhere.text), written.text);
+    } else {
+      EXPECT_TRUE(saved_elsewhere.ok) << saved_elsewhere;
+      EXPECT_NE(saved_elsewhere.text, written.text) << "the bytes are the file's own";
     }
-    for (const auto& [what, form] : forms) {
-      SCOPED_TRACE(std::string(budget.name) + " saved with " + what);
-      const fs::path root = make_project("kept-" + std::to_string(++project));
-      ASSERT_TRUE(open(root).ok);
-      const fs::path file = place->second.make(root);
-      wait_for_session_writes(*workspace_);
-      const Answer written = place->second.read(root);
-      ASSERT_TRUE(written.ok) << written;
-      Result<std::string> bytes = platform::testing::read_file(file);
-      ASSERT_TRUE(bytes) << file;
-      put(file, form(*bytes));
-      const Answer saved_elsewhere = place->second.read(root);
-      if (model::holds_text(budget.kind)) {
-        EXPECT_TRUE(saved_elsewhere.ok) << saved_elsewhere;
-        EXPECT_EQ(lf_only(saved_elsewhere.text), written.text);
-      } else {
-        EXPECT_TRUE(saved_elsewhere.ok) << saved_elsewhere;
-        EXPECT_NE(saved_elsewhere.text, written.text) << "the bytes are the file's own";
-      }
-      workspace_->close_project_session("main");
-    }
-  }
+  });
 }
 
 // The text as UTF-16 with its byte-order mark, in either byte order.
@@ -367,6 +384,13 @@ struct Form {
   std::function<std::string(const std::string&)> make;
 };
 
+// How each form is named in a trace: "as UTF-16 LE".
+std::vector<std::string> saved_as(const std::vector<Form>& forms) {
+  std::vector<std::string> names;
+  for (const Form& form : forms) names.push_back("as " + form.what);
+  return names;
+}
+
 std::vector<Form> foreign_forms() {
   return {
       {"UTF-16 LE", "UTF-16 text (little-endian", [](const std::string& text) { return as_utf16(text, false); }},
@@ -382,43 +406,29 @@ std::vector<Form> foreign_forms() {
 // "<name>.corrupt". The kinds come from the budget table.
 TEST_F(KeptFilesTest, EveryKindSavedInAnotherEncodingIsRefusedByNameOrKept) {
   const std::vector<Form> forms = foreign_forms();
-  const std::map<ProjectFileKind, KeptPlace>& kept = places();
-  int project = 0;
-  for (const model::ReadBudget& budget : model::kReadBudgets) {
-    if (!model::holds_text(budget.kind)) continue;
-    const auto place = kept.find(budget.kind);
-    if (place == kept.end()) {
-      ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a file of it is made and read";
-      continue;
+  for_each_kind_made("foreign", true, saved_as(forms), [&](const model::ReadBudget&, const KeptPlace& place, const fs::path& root,
+                                                  const fs::path& file, std::size_t at) {
+    const Form& form = forms[at];
+    Result<std::string> bytes = platform::testing::read_file(file);
+    ASSERT_TRUE(bytes) << file;
+    const std::string foreign = form.make(*bytes);
+    put(file, foreign);
+    const Answer answer = place.read(root);
+    if (!answer.ok) {
+      EXPECT_THAT(answer.text, ::testing::HasSubstr(file.filename().string()));
+      EXPECT_THAT(answer.text, ::testing::HasSubstr(form.named));
     }
-    for (const Form& form : forms) {
-      SCOPED_TRACE(std::string(budget.name) + " saved as " + form.what);
-      const fs::path root = make_project("foreign-" + std::to_string(++project));
-      ASSERT_TRUE(open(root).ok);
-      const fs::path file = place->second.make(root);
+    if (place.write && open(root).ok) {
+      place.write(file);
       wait_for_session_writes(*workspace_);
-      Result<std::string> bytes = platform::testing::read_file(file);
-      ASSERT_TRUE(bytes) << file;
-      const std::string foreign = form.make(*bytes);
-      put(file, foreign);
-      const Answer answer = place->second.read(root);
-      if (!answer.ok) {
-        EXPECT_THAT(answer.text, ::testing::HasSubstr(file.filename().string()));
-        EXPECT_THAT(answer.text, ::testing::HasSubstr(form.named));
-      }
-      if (place->second.write && open(root).ok) {
-        place->second.write(file);
-        wait_for_session_writes(*workspace_);
-        fs::path corrupt = file;
-        corrupt += ".corrupt";
-        Result<std::string> now = platform::testing::read_file(file);
-        Result<std::string> aside = platform::testing::read_file(corrupt);
-        EXPECT_TRUE((now && *now == foreign) || (aside && *aside == foreign))
-            << "the author's file is gone after a write: " << file;
-      }
-      workspace_->close_project_session("main");
+      fs::path corrupt = file;
+      corrupt += ".corrupt";
+      Result<std::string> now = platform::testing::read_file(file);
+      Result<std::string> aside = platform::testing::read_file(corrupt);
+      EXPECT_TRUE((now && *now == foreign) || (aside && *aside == foreign))
+          << "the author's file is gone after a write: " << file;
     }
-  }
+  });
 }
 
 // Every kind of text file of a project that does not read (saved in another encoding, or a record
@@ -434,47 +444,30 @@ TEST_F(KeptFilesTest, EveryKindThatDoesNotReadIsRefusedByNameOrListedAsNotRead) 
                      if (text.starts_with("---\n")) return "---\nid: [card-planted\n" + text.substr(4);
                      return brace == std::string::npos ? text : text.substr(0, brace + 1) + "\"";
                    }});
-  const std::map<ProjectFileKind, KeptPlace>& kept = places();
-  int project = 0;
-  for (const model::ReadBudget& budget : model::kReadBudgets) {
-    if (!model::holds_text(budget.kind)) continue;
-    const auto place = kept.find(budget.kind);
-    if (place == kept.end()) {
-      ADD_FAILURE() << "the kind \"" << budget.name << "\" has no place here where a file of it is made and read";
-      continue;
-    }
-    for (const Form& form : forms) {
-      SCOPED_TRACE(std::string(budget.name) + " saved as " + form.what);
-      const fs::path root = make_project("unread-" + std::to_string(++project));
-      ASSERT_TRUE(open(root).ok);
-      const fs::path file = place->second.make(root);
-      wait_for_session_writes(*workspace_);
-      Result<std::string> bytes = platform::testing::read_file(file);
-      ASSERT_TRUE(bytes) << file;
-      const std::string broken = form.make(*bytes);
-      if (broken == *bytes) {  // a memory note is text of any form
-        workspace_->close_project_session("main");
-        continue;
+  for_each_kind_made("unread", true, saved_as(forms), [&](const model::ReadBudget& budget, const KeptPlace& place,
+                                                 const fs::path& root, const fs::path& file, std::size_t at) {
+    const Form& form = forms[at];
+    Result<std::string> bytes = platform::testing::read_file(file);
+    ASSERT_TRUE(bytes) << file;
+    const std::string broken = form.make(*bytes);
+    if (broken == *bytes) return;  // a memory note is text of any form
+    put(file, broken);
+    const Answer answer = place.read(root);
+    const std::string relative = file.lexically_relative(root).generic_string();
+    if (!answer.ok) {
+      EXPECT_THAT(answer.text, ::testing::HasSubstr(file.filename().string()));
+    } else {
+      const Answer unread = call("list_unread_files");
+      ASSERT_TRUE(unread.ok) << unread;
+      EXPECT_THAT(unread.text, ::testing::HasSubstr("\"path\":\"" + relative + "\""));
+      EXPECT_THAT(unread.text, ::testing::HasSubstr("\"kind\":\"" + std::string(budget.name) + "\""));
+      if (!form.named.empty()) {
+        EXPECT_THAT(unread.text, ::testing::HasSubstr(form.named));
       }
-      put(file, broken);
-      const Answer answer = place->second.read(root);
-      const std::string relative = file.lexically_relative(root).generic_string();
-      if (!answer.ok) {
-        EXPECT_THAT(answer.text, ::testing::HasSubstr(file.filename().string()));
-      } else {
-        const Answer unread = call("list_unread_files");
-        ASSERT_TRUE(unread.ok) << unread;
-        EXPECT_THAT(unread.text, ::testing::HasSubstr("\"path\":\"" + relative + "\""));
-        EXPECT_THAT(unread.text, ::testing::HasSubstr("\"kind\":\"" + std::string(budget.name) + "\""));
-        if (!form.named.empty()) {
-          EXPECT_THAT(unread.text, ::testing::HasSubstr(form.named));
-        }
-        put(file, *bytes);
-        EXPECT_EQ(call("list_unread_files").text, "[]") << "a file put back as it was still listed";
-      }
-      workspace_->close_project_session("main");
+      put(file, *bytes);
+      EXPECT_EQ(call("list_unread_files").text, "[]") << "a file put back as it was still listed";
     }
-  }
+  });
 }
 
 }  // namespace

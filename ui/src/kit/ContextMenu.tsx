@@ -1,7 +1,7 @@
 import * as Menu from '@radix-ui/react-context-menu';
-import { type ComponentProps, type MouseEvent, useState } from 'react';
+import type { ComponentProps, MouseEvent } from 'react';
 import { mergeClassNames } from './classNames';
-import { type FocusPlace, focusIsLost, returnFocusWhenSettled } from './focusReturn';
+import { type FocusPlace, returnFocusWhenSettled, useOpener } from './focusReturn';
 
 export const ContextMenuRoot = Menu.Root;
 export const ContextMenuTrigger = Menu.Trigger;
@@ -37,7 +37,7 @@ export function ContextMenuPanel(props: ContextMenuPanelProps) {
 
 /** The panel while the menu is open: drawn as it opens, before its first row takes the focus. */
 function OpenPanel({ className, focusBack, ...props }: ContextMenuPanelProps) {
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement && !focusIsLost() ? document.activeElement : null));
+  const opener = useOpener();
   return (
     <Menu.Content
       collisionPadding={8}

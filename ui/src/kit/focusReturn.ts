@@ -139,14 +139,22 @@ export function stopWaitingFocusReturns() {
 }
 
 /**
+ * The element that held the focus as the caller was first drawn (none when the focus was lost),
+ * taken before what the caller draws takes the focus.
+ */
+export function useOpener(): HTMLElement | null {
+  const [opener] = useState(() => (document.activeElement instanceof HTMLElement && !focusIsLost() ? document.activeElement : null));
+  return opener;
+}
+
+/**
  * For a dialog, a panel or a bar: remembers the element that held the focus as it opened and, as
  * it closes, gives the focus back to its `home` when that takes it (the text a bar of an editor
  * writes into), else to that element (or to the view's resting place when it is gone), unless the
  * focus went elsewhere.
  */
 export function useFocusReturn(enabled = true, home?: () => FocusPlace | null) {
-  // Taken as the dialog is first drawn, before its field takes the focus.
-  const [opener] = useState(() => (document.activeElement instanceof HTMLElement && !focusIsLost() ? document.activeElement : null));
+  const opener = useOpener();
   const homeNow = useRef(home);
   homeNow.current = home;
   useEffect(() => (enabled ? () => void returnFocusWhenSettled(() => [homeNow.current?.() ?? null, opener]) : undefined), [opener, enabled]);
