@@ -4,6 +4,7 @@
 import { ScanSearch, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { Button } from '../kit/Button';
+import { dragAction } from '../kit/dragActions';
 import type { Backend } from '../native/backend';
 import { AI_PANEL_WIDTH, clampAiPanelWidth } from '../native/uiSession';
 import type { Project } from '../native/types';
@@ -76,6 +77,7 @@ export function AiPanel(props: AiPanelProps) {
         role="separator"
         aria-orientation="vertical"
         aria-label="Resize the AI panel"
+        {...dragAction('ai-panel-width')}
         aria-valuemin={AI_PANEL_WIDTH.min}
         aria-valuemax={AI_PANEL_WIDTH.max}
         aria-valuenow={width}

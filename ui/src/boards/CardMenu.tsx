@@ -24,6 +24,8 @@ export interface CardMenuActions {
   clearImage?: () => void;
   hasImage?: boolean;
   reorder?: { index: number; count: number; move: (index: number) => void };
+  /** The card's board and column, and the move to the end of another column of the board. */
+  columns?: { board: BoardRecord; current: string; move: (column: string) => void };
   boards?: { all: BoardRecord[]; current: string; add: (board: string, column: string) => void; move: (board: string, column: string) => void };
   removeFromBoard?: () => void;
 }
@@ -37,6 +39,7 @@ export const CARD_MENU_ACTIONS = [
   'associate-image',
   'clear-image',
   'reorder',
+  'move-to-column',
   'add-to-board',
   'move-to-board',
   'remove-from-board',
@@ -58,6 +61,15 @@ function columnEntries(action: CardMenuAction, group: PickerGroup, onPick: (colu
     ...group.groups.map((sub): CardMenuEntry => ({ kind: 'submenu', action, label: sub.name, entries: columnEntries(action, sub, onPick) })),
     ...group.columns.map((column): CardMenuEntry => ({ kind: 'row', action, label: column.name, select: () => onPick(column.id) })),
   ];
+}
+
+/** The group without one column, and without the groups that leaves empty. */
+function withoutColumn(group: PickerGroup, column: string): PickerGroup {
+  return {
+    ...group,
+    groups: group.groups.map((sub) => withoutColumn(sub, column)).filter((sub) => !pickerIsEmpty(sub)),
+    columns: group.columns.filter((c) => c.id !== column),
+  };
 }
 
 function boardEntry(action: CardMenuAction, label: string, boards: BoardRecord[], onPick: (board: string, column: string) => void): CardMenuEntry {
@@ -130,6 +142,15 @@ export function cardMenuEntries(actions: CardMenuActions): CardMenuEntry[] {
         row('reorder', 'Move top', () => reorder.move(0), { disabled: first }),
       ],
     });
+  }
+  if (actions.columns) {
+    const { board, current, move } = actions.columns;
+    const others = withoutColumn(pickerGroups(board), current);
+    entries.push(
+      pickerIsEmpty(others)
+        ? row('move-to-column', 'Move to Column', () => {}, { disabled: true })
+        : { kind: 'submenu', action: 'move-to-column', label: 'Move to Column', entries: columnEntries('move-to-column', others, move) },
+    );
   }
   if (boards)
     entries.push(

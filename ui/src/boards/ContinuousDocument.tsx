@@ -29,6 +29,7 @@ import { setWorkspace } from '../workspace/workspaceStore';
 import { useCardLookup, type CardLookup } from '../kit/cardLookup';
 import { roving } from '../kit/roving';
 import { focusIsLost } from '../kit/focusReturn';
+import { dragAction } from '../kit/dragActions';
 
 export { pageHtml } from './pagePreview';
 
@@ -837,6 +838,7 @@ export function ContinuousDocument(props: ContinuousDocumentProps) {
       </div>
       <nav
         aria-label="Board overview"
+        {...dragAction('overview-scroll')}
         onFocusCapture={keepOut}
         className="relative w-4 shrink-0 cursor-pointer border-l border-line/60 bg-panel"
         onPointerDown={(e) => {

@@ -12,6 +12,7 @@ import { CardTile, cardImageUrl } from './CardTile';
 import { canvasStyle } from './canvas';
 import { useBoardController, type BoardController, type KanbanBoardProps } from './boardController';
 import { CARD_TYPE, cardMiddles, rawInsertIndex, writeCardPayload } from './dragDrop';
+import { dragAction } from '../kit/dragActions';
 import { cardMoveKeyOf, cellInPlaceOf, isGridKey, keyGridOf, keyMoveTarget, moveInGrid, newCardCell, tabStopOf } from './keyGrid';
 import { ListView } from './ListView';
 import { alignedMiddles, drawnTiles, useTileWindow, type TileSlotAttributes } from './tileWindow';
@@ -228,6 +229,7 @@ function ColumnView({ ctx, columnId, position, rowLength }: { ctx: ViewContext; 
         'flex max-h-[var(--board-column-height,100vh)] w-[var(--swimlane-width)] shrink-0 flex-col rounded-xl border bg-panel/85 shadow-sm transition-colors',
         dropAt !== null ? 'border-accent' : 'border-line',
       )}
+      {...dragAction('card-in-board', 'card-to-board')}
       onDragOver={(e) => {
         if (!acceptsDrag(e)) return;
         e.preventDefault();
@@ -381,6 +383,7 @@ const TileSlot = memo(function TileSlot(p: TileSlotProps) {
           highlighted={p.highlighted}
           dragging={p.dragging}
           tabIndex={p.tabIndex}
+          {...dragAction('card-in-board', 'card-to-board')}
           draggable
           onDragStart={(e) => p.actions.dragStart(e, p.card.id)}
           onDragEnd={p.actions.dragEnd}

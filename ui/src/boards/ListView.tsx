@@ -8,6 +8,7 @@ import { CardMenu } from './CardMenu';
 import { CardTitle, cardImageUrl } from './CardTile';
 import type { BoardController } from './boardController';
 import { CARD_TYPE, writeCardPayload } from './dragDrop';
+import { dragAction } from '../kit/dragActions';
 import type { KanbanBoardProps } from './boardController';
 import { hasRealSectionTree, sectionDisplayName, topLevelSections } from './sections';
 import { bodyText, displayTitle, shownImage } from './tileText';
@@ -96,6 +97,7 @@ function ListColumnRows(
     <tbody
       ref={rows}
       aria-label={`${column.name} section rows`}
+      {...dragAction('card-in-board', 'card-to-board')}
       onDragOver={(e) => {
         if (!e.dataTransfer.types.includes(CARD_TYPE) && !e.dataTransfer.types.includes('text/plain')) return;
         e.preventDefault();
@@ -119,6 +121,7 @@ function ListColumnRows(
             <tr
               {...window.slotProps(card.id)}
               data-card-id={card.id}
+              {...dragAction('card-in-board', 'card-to-board')}
               draggable
               onDragStart={(e) => {
                 if ((e.target as Element).closest('input')) return e.preventDefault();

@@ -74,6 +74,7 @@ import { returnFocusWhenSettled, useFocusRestingPlace } from '../kit/focusReturn
 import { closeOnEscape } from '../kit/sideFocus';
 import { useFlushCommit } from '../kit/draftFlushes';
 import { slotKeyboardCoordinates } from './slotKeys';
+import { dragAction } from '../kit/dragActions';
 
 export interface TimelineViewProps {
   backend: Backend;
@@ -116,6 +117,7 @@ function Slot({ index, items, vertical, onAddLabel }: { index: number; items: Ti
     <div
       ref={setNodeRef}
       data-testid="timeline-insertion-slot"
+      {...dragAction('timeline-order')}
       data-slot-index={index}
       data-before-label={before?.kind === 'label' ? before.text : undefined}
       data-after-label={after?.kind === 'label' ? after.text : undefined}
@@ -156,6 +158,7 @@ function Handle({ item, label }: { item: TimelineItem; label: string }) {
       aria-label={label}
       {...attributes}
       {...listeners}
+      {...dragAction('timeline-order')}
       draggable
       onDragStart={(e) => {
         e.dataTransfer.setData('text/plain', JSON.stringify({ kind: item.kind, id: itemId(item) }));

@@ -139,6 +139,10 @@ export function useBoardController(
         clearImage: () => void run(() => backend.clearCardImage(card.id)),
         hasImage: !!(card.cardImage ?? '').trim(),
         reorder: column ? { index: ids.indexOf(card.id), count: ids.length, move: (index) => void moveWithin(card.id, column, index) } : undefined,
+        // The end of the other column, where a drop below its last card puts the card.
+        columns: column
+          ? { board: current, current: column, move: (to) => void moveWithin(card.id, to, current.columns.find((c) => c.id === to)?.placements?.length ?? 0) }
+          : undefined,
         boards: {
           all: project.boards,
           current: current.id,

@@ -2,6 +2,7 @@
 // announcements that tell other windows and views what a drop did.
 import type { DragEvent } from 'react';
 import { emit, inHost } from '../native/bridge';
+import { dragAction } from '../kit/dragActions';
 
 export const CARD_TYPE = 'application/x-norvi-card';
 export const FROM_TYPE_PREFIX = 'application/x-norvi-from-';
@@ -59,6 +60,7 @@ export function cardDropAllowed(types: readonly string[], targetBoard: string): 
  */
 export function boardDropHandlers(targetBoard: string, onDrop: (payload: CardPayload) => void) {
   return {
+    ...dragAction('card-to-board'),
     onDragOver: (e: DragEvent) => {
       if (!cardDropAllowed(Array.from(e.dataTransfer.types), targetBoard)) return;
       e.preventDefault();

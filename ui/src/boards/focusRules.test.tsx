@@ -195,6 +195,7 @@ const afterAction: Record<CardMenuAction, { then?: () => void; focused: string }
   'associate-image': { then: () => fireEvent.click(screen.getByRole('button', { name: 'Cancel' })), focused: 'b' },
   'clear-image': { focused: 'b' },
   reorder: { focused: 'b' },
+  'move-to-column': { focused: 'b' },
   'add-to-board': { focused: 'b' },
   'move-to-board': { focused: 'c' },
   'remove-from-board': { focused: 'c' },

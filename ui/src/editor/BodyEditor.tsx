@@ -12,6 +12,7 @@ import { FindHighlight } from './findHighlight';
 import { type BodyMode, type BodySync, createBodySync } from './saving';
 import { type IncomingFile, incomingFiles } from './attachments';
 import { mayTakeFocus } from '../kit/focusReturn';
+import { dragAction } from '../kit/dragActions';
 
 export interface LinkClick {
   position: number;
@@ -245,7 +246,7 @@ export function BodyEditor(props: BodyEditorProps) {
       content: bodyHtml(body, screenplay, display, projectRoot),
       autofocus: false,
       editorProps: {
-        attributes: { 'aria-label': 'Card body', spellcheck: 'false' },
+        attributes: { 'aria-label': 'Card body', spellcheck: 'false', ...dragAction('files-into-editor', 'image-in-text') },
         handleDOMEvents: {
           // Links are reported, never followed.
           click: (view, event) => {

@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { Button } from '../kit/Button';
 import { Buttons, ModalDialog } from '../kit/Dialog';
 import type { CardRecord } from '../native/records';
+import { dragAction } from '../kit/dragActions';
 
 const imageTypes = ['image/png', 'image/jpeg', 'image/webp', 'image/gif'];
 const imageNames = /\.(png|jpe?g|webp|gif)$/i;
@@ -44,6 +45,7 @@ export function ImageDialog({
       >
         <h2 className="text-base font-semibold text-ink">Associated image</h2>
         <label
+          {...dragAction('card-image-file')}
           className={`flex h-28 cursor-pointer flex-col items-center justify-center gap-1 rounded-lg border border-dashed text-sm ${over ? 'border-accent text-ink' : 'border-line text-ink-muted'}`}
           onDragOver={(e) => {
             e.preventDefault();

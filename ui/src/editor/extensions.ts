@@ -20,6 +20,7 @@ import { CommentMarks } from './commentMarks';
 import { MentionMarks } from './mentionMarks';
 import { SpellingMarks } from './spellingMarks';
 import { GrammarMarks } from './grammarMarks';
+import { draggableFor } from '../kit/dragActions';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -160,7 +161,7 @@ export const KeptSource = Node.create({
 export const CardImage = Image.extend({
   inline: true,
   group: 'inline',
-  draggable: true,
+  draggable: draggableFor('image-in-text'),
   addAttributes() {
     return {
       src: { default: null },

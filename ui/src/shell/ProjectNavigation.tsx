@@ -16,11 +16,13 @@ import {
   Settings,
   StickyNote,
 } from 'lucide-react';
-import { type DragEvent, type ReactNode, memo, useCallback, useMemo, useRef, useState } from 'react';
+import { type DragEvent, type ReactNode, memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ContextMenuPanel, ContextMenuRow, openContextMenuAtButton } from '../kit/ContextMenu';
 import { mergeClassNames } from '../kit/classNames';
+import { focusIsLost } from '../kit/focusReturn';
 import { ALL_CARDS, CARDS_WITHOUT_BOARDS, moveBoardBefore } from './selection';
 import { announceDropAccepted, CARD_TYPE, readCardPayload, type CardPayload } from '../boards/dragDrop';
+import { dragAction } from '../kit/dragActions';
 import type { Board, Project, ShellSelection } from '../native/types';
 
 export function boardEntryIcon(board: Board): LucideIcon {
@@ -31,6 +33,7 @@ export function boardEntryIcon(board: Board): LucideIcon {
 export interface Action {
   label: string;
   run: () => void;
+  disabled?: boolean;
 }
 
 const BOARD_TYPE = 'application/x-norvi-board';
@@ -46,6 +49,7 @@ function useBoardDrag(boardId: string, onDropBoard: (dragged: string) => void, o
     // A click right after a drag is not a choice of the board.
     consumeClick: () => dragged.current,
     handlers: {
+      ...dragAction('board-order', 'card-to-board'),
       draggable: true,
       onDragStart: (e: DragEvent) => {
         dragged.current = true;
@@ -142,7 +146,7 @@ function ActionsMenu({ label, actions, trigger }: { label: string; actions: Acti
       <Menu.Trigger asChild>{trigger}</Menu.Trigger>
       <ContextMenuPanel aria-label={label} className="text-sm">
         {actions.map((action) => (
-          <ContextMenuRow key={action.label} onSelect={action.run}>
+          <ContextMenuRow key={action.label} disabled={action.disabled} onSelect={action.run}>
             {action.label}
           </ContextMenuRow>
         ))}
@@ -178,13 +182,27 @@ interface BoardEntryHandlers {
   onDropCard?: (targetBoardId: string, payload: CardPayload) => void;
   /** A board dropped on the entry of `target`. */
   onDropBoard: (dragged: string, target: string) => void;
+  /** The board one place up (-1) or down (1), as the drop of a board on its neighbour's entry makes it. */
+  moveBoard: (board: string, step: -1 | 1) => void;
 }
 
 /**
  * One board's entry, drawn again only when its board or whether it is selected changed: choosing
  * another board draws the two entries whose selection changed, not every entry of a long list.
  */
-const BoardEntry = memo(function BoardEntry({ board, selected, handlers }: { board: Board; selected: boolean; handlers: BoardEntryHandlers }) {
+const BoardEntry = memo(function BoardEntry({
+  board,
+  selected,
+  first,
+  last,
+  handlers,
+}: {
+  board: Board;
+  selected: boolean;
+  first: boolean;
+  last: boolean;
+  handlers: BoardEntryHandlers;
+}) {
   const { onDropCard } = handlers;
   const drag = useBoardDrag(
     board.id,
@@ -200,7 +218,12 @@ const BoardEntry = memo(function BoardEntry({ board, selected, handlers }: { boa
       selected={selected}
       onChoose={() => handlers.onSelect(target)}
       menuLabel={`${board.name} actions`}
-      actions={[...handlers.popOut(target), ...(handlers.boardActions?.(board.id) ?? [])]}
+      actions={[
+        ...handlers.popOut(target),
+        { label: 'Move Up', run: () => handlers.moveBoard(board.id, -1), disabled: first },
+        { label: 'Move Down', run: () => handlers.moveBoard(board.id, 1), disabled: last },
+        ...(handlers.boardActions?.(board.id) ?? []),
+      ]}
       drag={drag}
     />
   );
@@ -249,21 +272,49 @@ export function ProjectNavigation({
   // The boards as listed, read by a drop on an entry when it happens.
   const boards = useRef(project?.boards ?? []);
   boards.current = project?.boards ?? [];
+  // The board moved from its menu, whose entry the focus follows to its new place.
+  const moved = useRef<{ board: string; before: string } | null>(null);
+  const list = useRef<HTMLUListElement>(null);
   const popOut = useCallback((target: ShellSelection): Action[] => [{ label: 'Open in New Window', run: () => onOpenInNewWindow(target) }], [onOpenInNewWindow]);
+  const reorder = (dragged: string, target: string) => {
+    const ids = boards.current.map((b) => b.id);
+    const next = moveBoardBefore(ids, dragged, target);
+    if (next.some((id, at) => id !== ids[at])) onReorderBoards(next);
+  };
+  const reorderNow = useRef(reorder);
+  reorderNow.current = reorder;
   const handlers = useMemo<BoardEntryHandlers>(
     () => ({
       onSelect,
       popOut,
       boardActions,
       onDropCard,
-      onDropBoard: (dragged, target) => {
+      onDropBoard: (dragged, target) => reorderNow.current(dragged, target),
+      moveBoard: (board, step) => {
         const ids = boards.current.map((b) => b.id);
-        const next = moveBoardBefore(ids, dragged, target);
-        if (next.some((id, at) => id !== ids[at])) onReorderBoards(next);
+        const neighbour = ids[ids.indexOf(board) + step];
+        if (!ids.includes(board) || neighbour === undefined) return;
+        moved.current = { board, before: ids.join('\n') };
+        // Up: the board dropped on the entry above it; down: the board below dropped on its entry.
+        if (step < 0) reorderNow.current(board, neighbour);
+        else reorderNow.current(neighbour, board);
       },
     }),
     [onSelect, popOut, boardActions, onDropCard, onReorderBoards],
   );
+  // The entry of a board moved from its menu keeps the focus at its new place, in sight: its
+  // element, moved in the list, may have lost it.
+  const order = project?.boards;
+  useLayoutEffect(() => {
+    const { board, before } = moved.current ?? {};
+    if (!board || !order || order.map((b) => b.id).join('\n') === before) return;
+    moved.current = null;
+    const entry = list.current?.querySelector<HTMLElement>(`a[href="${CSS.escape(`#board-${board}`)}"]`);
+    if (!entry) return;
+    if (focusIsLost()) entry.focus({ preventScroll: true });
+    const li = entry.closest('li');
+    if (li?.contains(document.activeElement)) li.scrollIntoView({ block: 'nearest' });
+  }, [order]);
   if (distractionFree) return null;
   const is = (kind: ShellSelection['kind'], id?: string) =>
     selection?.kind === kind && (id === undefined || ('id' in selection && selection.id === id));
@@ -293,9 +344,16 @@ export function ProjectNavigation({
             >
               Boards
             </Heading>
-            <ul aria-label="Boards" className="flex flex-col gap-0.5">
-              {project.boards.map((board) => (
-                <BoardEntry key={board.id} board={board} selected={is('board', board.id)} handlers={handlers} />
+            <ul ref={list} aria-label="Boards" className="flex flex-col gap-0.5">
+              {project.boards.map((board, at) => (
+                <BoardEntry
+                  key={board.id}
+                  board={board}
+                  selected={is('board', board.id)}
+                  first={at === 0}
+                  last={at === project.boards.length - 1}
+                  handlers={handlers}
+                />
               ))}
             </ul>
             <Heading actions={onNewFilter ? [{ label: 'New Filter', run: onNewFilter }] : undefined}>Filters</Heading>

@@ -14,6 +14,7 @@ import { sameItems, useKeptWhileEqual, useLatestCallback } from '../kit/latest';
 import { BOARD_DISPLAY_MODES, type BoardDisplayMode, type BoardSession } from '../native/uiSession';
 import { listenForAcceptedDrops, tabDragEnd, tabDragStart } from './tabDrag';
 import { boardDropHandlers, type CardPayload } from '../boards/dragDrop';
+import { dragAction } from '../kit/dragActions';
 import type { Card } from '../native/types';
 
 /** The name and icon of the button of each way a board is shown. */
@@ -87,6 +88,7 @@ function Tab({
           onDragStart={(e) => tabDragStart(e, e.currentTarget, payload)}
           onDragEnd={(e) => tabDragEnd(e, e.currentTarget.closest('[data-tab-strip]'), onTear ?? null)}
           {...dropHandlers}
+          {...(payload || dropHandlers ? dragAction('tab-to-window', 'card-to-board') : dragAction('tab-to-window'))}
           {...item}
           onClick={onActivate}
           onKeyDown={(e) => {
@@ -275,6 +277,7 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
               menu={
                 <>
                   <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
+                  {props.onTearContinuous && <ContextMenuRow onSelect={props.onTearContinuous}>Open Document in New Window</ContextMenuRow>}
                   <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
                 </>
               }

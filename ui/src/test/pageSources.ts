@@ -3,11 +3,11 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-export function pageSources(): Record<string, string> {
+export function pageSources(endings: readonly string[] = ['.tsx']): Record<string, string> {
   const root = join(__dirname, '..');
   return Object.fromEntries(
     (readdirSync(root, { recursive: true }) as string[])
-      .filter((file) => file.endsWith('.tsx') && !file.endsWith('.test.tsx'))
+      .filter((file) => endings.some((ending) => file.endsWith(ending)) && !/\.test\.tsx?$/.test(file) && !file.startsWith('test/'))
       .map((file) => [file, readFileSync(join(root, file), 'utf8')]),
   );
 }
