@@ -191,3 +191,16 @@ it('the message box takes the focus once the providers are read, and keeps it th
   opener.remove();
 });
 
+
+it('sets its width with the arrows on its edge, as a drag of the edge does, within its bounds', () => {
+  const { backend } = fakeBackend();
+  const widths: number[] = [];
+  renderPanel(backend, { width: 700, onWidthChange: (width: number) => widths.push(width) });
+  const edge = screen.getByRole('separator', { name: 'Resize the AI panel' });
+  // Left widens the panel (its edge moves left), Right narrows it.
+  fireEvent.keyDown(edge, { key: 'ArrowLeft' });
+  fireEvent.keyDown(edge, { key: 'ArrowLeft' });
+  fireEvent.keyDown(edge, { key: 'ArrowRight' });
+  expect(widths).toEqual([716, 720, 704]);
+  expect(edge.getAttribute('aria-valuenow')).toBe('704');
+});

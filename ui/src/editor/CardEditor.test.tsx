@@ -47,6 +47,7 @@ function setup(
     workspaceState: record('workspace_state', { kind: 'no-project-open' }),
     setCardImage: record('set_card_image', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
     clearCardImage: record('clear_card_image', { kind: 'project-open', root: '/p', project, history: { canUndo: true, canRedo: false } }),
+    storeCardAttachment: (fileName: string, bytes: number[]) => record('store_card_attachment', `attachments/${fileName}`)(fileName, bytes),
   } as unknown as Backend;
   const host = {
     onNavigateCard: vi.fn(),
@@ -690,5 +691,41 @@ describe('a version of the card from elsewhere reaching it while the author writ
       expect(drafts()).toEqual([]);
       expect(onError).not.toHaveBeenCalledWith(expect.any(String));
     }
+  });
+});
+
+// What a drag does in the body, done with the keys.
+describe('files and images of the body by the keys', () => {
+  const bodyEditor = () => (document.querySelector('.ProseMirror') as HTMLElement & { editor: Editor }).editor;
+  const drafts = (calls: { command: string; args: unknown[] }[]) => calls.filter((call) => call.command === 'persist_card_draft').map((call) => call.args[2] as string);
+  /** A clipboard of the page's own: what a cut writes, a paste reads. */
+  const clipboard = (files: File[] = []) => {
+    const held = new Map<string, string>();
+    return { files, items: [], types: [] as string[], clearData: () => held.clear(), setData: (type: string, text: string) => void held.set(type, text), getData: (type: string) => held.get(type) ?? '' };
+  };
+
+  it('takes pasted files at the caret as it takes dropped ones', async () => {
+    const { calls } = setup('She left.');
+    await screen.findByText('She left.');
+    act(() => void bodyEditor().commands.setTextSelection(10));
+    const file = new File(['plan'], 'plan.txt', { type: 'text/plain' });
+    fireEvent.paste(bodyEditor().view.dom, { clipboardData: clipboard([file]) });
+    await waitFor(() => expect(calls.filter((call) => call.command === 'store_card_attachment').map((call) => call.args[0])).toEqual(['plan.txt']));
+    await waitFor(() => expect(drafts(calls).slice(-1)[0]).toMatch(/^She left\.[\s\S]*plan\.txt/));
+  });
+
+  it('moves an image of the body by cut and paste', async () => {
+    const { calls } = setup('One ![](images/lamp.png) two.\n\nThree.');
+    await screen.findByText(/Three\./);
+    const editor = bodyEditor();
+    let image = -1;
+    editor.state.doc.descendants((node, pos) => void (node.type.name === 'image' && (image = pos)));
+    expect(image).toBeGreaterThan(0);
+    const data = clipboard();
+    act(() => void editor.commands.setNodeSelection(image));
+    fireEvent.cut(editor.view.dom, { clipboardData: data });
+    act(() => void editor.commands.setTextSelection(editor.state.doc.content.size - 1));
+    fireEvent.paste(editor.view.dom, { clipboardData: data });
+    await waitFor(() => expect(drafts(calls).slice(-1)[0]).toBe('One two.\n\nThree.![](images/lamp.png)'));
   });
 });

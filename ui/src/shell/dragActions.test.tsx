@@ -84,7 +84,7 @@ const KEYBOARD_PROOFS: Record<DragActionName, { file: string; title: string }> =
   'files-into-editor': { file: 'editor/CardEditor.test.tsx', title: 'takes pasted files at the caret as it takes dropped ones' },
   'image-in-text': { file: 'editor/CardEditor.test.tsx', title: 'moves an image of the body by cut and paste' },
   'card-image-file': { file: 'shell/dragActions.test.tsx', title: 'the associated image dialog takes a file from its chooser, reached with Tab' },
-  'ai-panel-width': { file: 'ai/AiPanel.test.tsx', title: 'sets its width with the arrows on its edge' },
+  'ai-panel-width': { file: 'ai/AiPanel.test.tsx', title: 'sets its width with the arrows on its edge, as a drag of the edge does' },
   'overview-scroll': { file: 'shell/rovingRooms.test.tsx', title: 'is one Tab stop, its chosen item, and the arrows, Home and End move the focus along it' },
 };
 
