@@ -123,6 +123,16 @@ export function useBoardController(
     [moveWithin, offerMove],
   );
 
+  // A card moved from its menu is the board's current card: its tile or row, drawn anew at its
+  // new place, is where the focus goes back as the menu closes (the list's resting place).
+  const moveFromMenu = useCallback(
+    (card: string, column: string, index: number) => {
+      setHighlight(card);
+      void moveWithin(card, column, index);
+    },
+    [setHighlight, moveWithin],
+  );
+
   const menuActions = useCallback(
     (card: CardRecord, column: string | null, options: { face: boolean }): CardMenuActions => {
       const current = live.current.board;
@@ -138,10 +148,10 @@ export function useBoardController(
         associateImage: () => setDialog({ kind: 'image', card: card.id }),
         clearImage: () => void run(() => backend.clearCardImage(card.id)),
         hasImage: !!(card.cardImage ?? '').trim(),
-        reorder: column ? { index: ids.indexOf(card.id), count: ids.length, move: (index) => void moveWithin(card.id, column, index) } : undefined,
+        reorder: column ? { index: ids.indexOf(card.id), count: ids.length, move: (index) => moveFromMenu(card.id, column, index) } : undefined,
         // The end of the other column, where a drop below its last card puts the card.
         columns: column
-          ? { board: current, current: column, move: (to) => void moveWithin(card.id, to, current.columns.find((c) => c.id === to)?.placements?.length ?? 0) }
+          ? { board: current, current: column, move: (to) => moveFromMenu(card.id, to, current.columns.find((c) => c.id === to)?.placements?.length ?? 0) }
           : undefined,
         boards: {
           all: project.boards,
@@ -158,7 +168,7 @@ export function useBoardController(
         },
       };
     },
-    [backend, project, run, moveWithin, offerMove, cardLeft],
+    [backend, project, run, moveFromMenu, offerMove, cardLeft],
   );
 
   const close = () => setDialog(null);

@@ -265,7 +265,6 @@ describe('a card moved to another column of its board', () => {
     act(() => setWorkspace(state()));
     render(<Window backend={backend} />);
   }
-  const row = (title: string) => screen.getByRole('button', { name: title }).closest('tr')!;
 
   it('Move to Column of a list row’s menu moves the card as a drop at the end of the column does', async () => {
     const byDrop: unknown[][] = [];
@@ -281,16 +280,27 @@ describe('a card moved to another column of its board', () => {
 
     const byKeys: unknown[][] = [];
     drawList(byKeys);
-    await choose(await menuOf(row('Harbour')), 'Move to Column', 'Act two');
+    await choose(await menuOf(screen.getByRole('button', { name: 'Harbour' })), 'Move to Column', 'Act two');
     await waitFor(() => expect(byKeys).toHaveLength(1));
     expect(byKeys).toEqual(byDrop);
     expect(byKeys).toEqual([['story', 'a', 'c2', 1]]);
-    await waitFor(() => expect(within(screen.getByRole('rowgroup', { name: 'Act two section rows' })).queryByRole('button', { name: 'Harbour' })).not.toBeNull());
+  }, 30000);
+
+  // A move from the menu of a list row, the row drawn anew in its new place.
+  it.each([
+    [['Move to Column', 'Act two'], 'Act two', [['story', 'a', 'c2', 1]]],
+    [['Re-Order', 'Move down'], 'Act one', [['story', 'a', 'c1', 1]]],
+  ])('%j keeps the focus on the moved card’s row', async (path, column, moves) => {
+    const made: unknown[][] = [];
+    drawList(made);
+    await choose(await menuOf(screen.getByRole('button', { name: 'Harbour' })), ...path);
+    await waitFor(() => expect(made).toEqual(moves));
+    await waitFor(() => expect(document.activeElement).toBe(within(screen.getByRole('rowgroup', { name: `${column} section rows` })).getByRole('button', { name: 'Harbour' })), settling);
   }, 30000);
 
   it('offers only the other columns of the board', async () => {
     drawList([]);
-    const menu = await menuOf(row('Lamps'));
+    const menu = await menuOf(screen.getByRole('button', { name: 'Lamps' }));
     const trigger = within(menu).getByRole('menuitem', { name: 'Move to Column' });
     act(() => trigger.focus());
     fireEvent.keyDown(trigger, { key: 'ArrowRight' });
