@@ -95,6 +95,30 @@ async function menuByKeys(page, menu, ...items) {
   }
 }
 
+/** Walks an open menu down with the arrows to the row of that label (a submenu's without its mark); fails once the walk comes round. */
+async function menuRow(page, label) {
+  const seen = new Set();
+  for (let now = await pressInMenu(page, 'Home'); now.replace('›', '').trim() !== label; now = await pressInMenu(page, 'ArrowDown')) {
+    if (seen.has(now)) throw new Error(`${label} is not in the menu: ${[...seen].join(', ')}`);
+    seen.add(now);
+  }
+}
+
+/** Whether the focused element lies wholly inside the window and inside every region that scrolls it. */
+const focusInSight = (page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return false;
+    const box = active.getBoundingClientRect();
+    const within = (outer) => box.top >= outer.top - 1 && box.bottom <= outer.bottom + 1 && box.left >= outer.left - 1 && box.right <= outer.right + 1;
+    if (!within({ top: 0, left: 0, bottom: innerHeight, right: innerWidth })) return false;
+    for (let parent = active.parentElement; parent; parent = parent.parentElement) {
+      const style = getComputedStyle(parent);
+      if (/(auto|scroll|hidden)/.test(style.overflowY + style.overflowX) && !within(parent.getBoundingClientRect())) return false;
+    }
+    return true;
+  });
+
 /** Runs `body` with the application started and a new project of that name open on its first board. */
 async function withProject(binary, name, body) {
   const app = await launchNorvi(binary);
@@ -223,6 +247,74 @@ export function register(test, { binary, artifacts }) {
       await popup.screenshot({ path: join(artifacts, 'keyboard-card-window-new-card.png') });
     });
   });
+  test('keyboard only: a board moved up in the sidebar from its menu, and a card moved to another column from its row’s menu in the list view', async () => {
+    await withProject(binary, 'Moves', async ({ page, board }) => {
+      await ok(page, 'add_column', { board: board.id, name: 'Revised', section: null });
+      const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour.</p>');
+      await addCard(page, board.id, board.columns[0].id, 'Beacon', '<p>The lamp.</p>');
+      await ok(page, 'create_board', { name: 'Places', role: 'notes' });
+      await page.reload();
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      await boardStarted(page, alpha);
+      const shot = (name) => page.screenshot({ path: join(artifacts, `keyboard-${name}.png`) });
+      const boardNames = async () => (await ok(page, 'workspace_state')).project.boards.map((b) => b.name);
+      const [upper, lower] = await boardNames();
+
+      // The sidebar's entry of the second board, its menu (Shift+F10): Move Up. The entry keeps
+      // the focus at its new place, in sight.
+      for (;;) {
+        await tabTo(page, lower, true);
+        if (await page.evaluate(() => !!document.activeElement?.closest('nav[aria-label="Project navigation"]'))) break;
+        await chord(page, ['Shift'], 'Tab');
+      }
+      await chord(page, ['Shift'], 'F10');
+      await contextMenuFocused(page);
+      await menuRow(page, 'Move Up');
+      await shot('board-move-up-asked');
+      await page.keyboard.press('Enter');
+      await waitFor(async () => JSON.stringify(await boardNames()) === JSON.stringify([lower, upper]), 'the boards reordered', 15000);
+      await waitFor(
+        () => page.evaluate(() => [...document.querySelectorAll('nav [aria-label="Boards"] a')].map((a) => a.textContent.trim()).join('|')).then((shown) => shown === `${lower}|${upper}`),
+        'the sidebar drawn in the new order',
+        15000,
+      );
+      await expectFocus(page, lower, 'after Move Up');
+      assert.ok(await page.evaluate(() => !!document.activeElement?.closest('nav[aria-label="Project navigation"] [aria-label="Boards"]')), 'the focus is on the sidebar’s entry');
+      assert.ok(await ringShown(page), 'the moved entry shows its ring');
+      assert.ok(await focusInSight(page), 'the moved entry is in sight');
+      await shot('board-moved-up');
+
+      // The first board again, shown as a list (its toolbar's List button); the row of Alpha, its
+      // menu: Move to Column › Revised. The row drawn in that column keeps the focus, in sight.
+      await tabTo(page, board.name);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
+      await tabTo(page, 'List');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector(`tr[data-card-id="${alpha}"] button[data-list-card]`, { timeout: 30000 });
+      await tabToMatching(page, `tr[data-card-id="${alpha}"] button[data-list-card]`);
+      await chord(page, ['Shift'], 'F10');
+      await contextMenuFocused(page);
+      await menuRow(page, 'Move to Column');
+      await page.keyboard.press('ArrowRight');
+      await page.waitForFunction(() => document.querySelectorAll('[role="menu"]').length === 2 && document.activeElement?.closest('[role="menu"]') === [...document.querySelectorAll('[role="menu"]')].pop(), { timeout: 15000 });
+      await menuRow(page, 'Revised');
+      await shot('card-move-to-column-asked');
+      await page.keyboard.press('Enter');
+      await expectPlacements(page, board.id, { Story: ['Beacon'], Revised: ['Alpha'] }, 'after Move to Column');
+      await waitFor(
+        () => page.evaluate((alpha) => document.activeElement?.matches(`tr[data-card-id="${alpha}"] button[data-list-card]`) && document.activeElement.closest('tbody')?.getAttribute('aria-label'), alpha).then((rows) => rows === 'Revised section rows'),
+        'the moved row focused in its new column',
+        15000,
+      ).catch(async (error) => {
+        throw new Error(`${error.message}; ${await focused(page)} holds the focus`);
+      });
+      assert.ok(await ringShown(page), 'the moved row shows its ring');
+      assert.ok(await focusInSight(page), 'the moved row is in sight');
+      await shot('card-moved-to-column');
+    });
+  });
+
   test('keyboard only: the card editor’s bars and the side panels give the focus back as they close', async () => {
     await withProject(binary, 'Bars', async ({ page, board }) => {
       const alpha = await addCard(page, board.id, board.columns[0].id, 'Alpha', '<p>The harbour is quiet.</p>');

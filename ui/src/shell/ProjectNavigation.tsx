@@ -300,7 +300,7 @@ export function ProjectNavigation({
         else reorderNow.current(neighbour, board);
       },
     }),
-    [onSelect, popOut, boardActions, onDropCard, onReorderBoards],
+    [onSelect, popOut, boardActions, onDropCard],
   );
   // The entry of a board moved from its menu keeps the focus at its new place, in sight: its
   // element, moved in the list, may have lost it.
