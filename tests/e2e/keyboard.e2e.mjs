@@ -289,7 +289,7 @@ export function register(test, { binary, artifacts }) {
       await tabTo(page, board.name);
       await page.keyboard.press('Enter');
       await page.waitForSelector(`[data-cell-id="${alpha}"]`, { timeout: 30000 });
-      await tabTo(page, 'List');
+      await tabToMatching(page, '[aria-label="Board display"] button[aria-label="List"]');
       await page.keyboard.press('Enter');
       await page.waitForSelector(`tr[data-card-id="${alpha}"] button[data-list-card]`, { timeout: 30000 });
       await tabToMatching(page, `tr[data-card-id="${alpha}"] button[data-list-card]`);

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { defaultBoardSession } from '../native/uiSession';
 import type { Card } from '../native/types';
@@ -6,14 +6,15 @@ import { TabStrip, type TabStripProps } from './TabStrip';
 
 afterEach(cleanup);
 
-// The strip of a board with two card tabs open, the board's own tab active; what it asked is recorded.
-function drawStrip() {
+// The strip of a board with two card tabs open (or the continuous document's), the board's own tab
+// active; what it asked is recorded.
+function drawStrip(continuous = false) {
   const asked: string[] = [];
   const record = (name: string) => (value?: unknown) => void asked.push(value === undefined ? name : `${name} ${String(value)}`);
   const props = {
     workspaceName: 'Story',
     filterView: false,
-    boardSession: { ...defaultBoardSession(), openCardIds: ['a', 'b'], activeTab: 'board' },
+    boardSession: { ...defaultBoardSession(), openCardIds: ['a', 'b'], activeTab: 'board', continuousDocumentOpen: continuous },
     cards: [{ id: 'a', title: 'Harbour' } as Card, { id: 'b', title: 'Lamps' } as Card],
     toolbarLabel: 'Story board toolbar',
     isMainWindowStrip: true,
@@ -28,6 +29,7 @@ function drawStrip() {
     onCopyCardPath: record('copy path'),
     onBoardDisplayModeChange: record('mode'),
     onCloseAllCardWindows: record('close card windows'),
+    onTearContinuous: record('tear continuous'),
   } satisfies TabStripProps;
   render(<TabStrip {...props} />);
   return asked;
@@ -64,5 +66,21 @@ describe('the tab strip with the keyboard', () => {
     fireEvent.keyDown(close, { key: 'ArrowLeft' });
     expect(asked).toEqual([]);
     expect(document.activeElement).toBe(close);
+  });
+});
+
+describe('a tab into a window of its own', () => {
+  it('the continuous document’s tab opens in a window of its own from its menu, as torn off', async () => {
+    const asked = drawStrip(true);
+    const continuous = tab('Continuous document');
+    act(() => continuous.focus());
+    fireEvent.keyDown(continuous, { key: 'F10', shiftKey: true });
+    fireEvent.contextMenu(continuous);
+    const menu = await screen.findByRole('menu');
+    const row = within(menu).getByRole('menuitem', { name: 'Open Document in New Window' });
+    act(() => row.focus());
+    fireEvent.keyDown(row, { key: 'Enter' });
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    expect(asked).toEqual(['tear continuous']);
   });
 });

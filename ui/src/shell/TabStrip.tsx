@@ -277,7 +277,7 @@ const MemoStrip = memo(function TabStripView(props: Omit<TabStripProps, 'cards'>
               menu={
                 <>
                   <ContextMenuRow onSelect={props.onCloseContinuous}>Close</ContextMenuRow>
-                  {props.onTearContinuous && <ContextMenuRow onSelect={props.onTearContinuous}>Open Document in New Window</ContextMenuRow>}
+                  {props.onTearContinuous && <ContextMenuRow onSelect={() => props.onTearContinuous?.()}>Open Document in New Window</ContextMenuRow>}
                   <ContextMenuRow onSelect={props.onPopOutWorkspace}>{windowLabel}</ContextMenuRow>
                 </>
               }

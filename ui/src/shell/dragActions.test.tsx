@@ -10,7 +10,6 @@ import { pageSources } from '../test/pageSources';
 import { withoutSizes } from '../test/noLayout';
 import { ImageDialog } from '../editor/ImageDialog';
 import { ShellNavigation } from './ShellNavigation';
-import { TabStrip, type TabStripProps } from './TabStrip';
 import { CardOpeningProvider } from '../boards/cardOpening';
 import { KanbanBoard } from '../boards/KanbanBoard';
 import { boardWithMove } from '../boards/boardController';
@@ -20,7 +19,7 @@ import { setWorkspace, useWorkspace } from '../workspace/workspaceStore';
 import { defaultBoardSession } from '../native/uiSession';
 import type { Backend } from '../native/backend';
 import type { BoardRecord, ProjectRecord } from '../native/records';
-import type { Card, Project } from '../native/types';
+import type { Project } from '../native/types';
 
 beforeAll(() => {
   Element.prototype.scrollIntoView = () => {};
@@ -79,7 +78,7 @@ const KEYBOARD_PROOFS: Record<DragActionName, { file: string; title: string }> =
   'board-order': { file: 'shell/dragActions.test.tsx', title: 'Move Up and Move Down of a board’s menu reorder the boards as a drop on the neighbour’s entry does' },
   'card-to-board': { file: 'boards/focusRules.test.tsx', title: 'lands where each row of the menu leaves it, never on nothing' },
   'card-in-board': { file: 'shell/dragActions.test.tsx', title: 'Move to Column of a list row’s menu moves the card as a drop at the end of the column does' },
-  'tab-to-window': { file: 'shell/dragActions.test.tsx', title: 'the continuous document’s tab opens in a window of its own from its menu, as torn off' },
+  'tab-to-window': { file: 'shell/TabStrip.test.tsx', title: 'the continuous document’s tab opens in a window of its own from its menu, as torn off' },
   'timeline-order': { file: 'boards/views.test.ts', title: 'timeline moves' },
   'files-into-editor': { file: 'editor/CardEditor.test.tsx', title: 'takes pasted files at the caret as it takes dropped ones' },
   'image-in-text': { file: 'editor/CardEditor.test.tsx', title: 'moves an image of the body by cut and paste' },
@@ -306,36 +305,6 @@ describe('a card moved to another column of its board', () => {
     fireEvent.keyDown(trigger, { key: 'ArrowRight' });
     await waitFor(() => expect(screen.getAllByRole('menu')).toHaveLength(2), settling);
     expect(within(screen.getAllByRole('menu')[1]).getAllByRole('menuitem').map((r) => r.textContent)).toEqual(['Act two']);
-  }, 30000);
-});
-
-describe('a tab into a window of its own', () => {
-  it('the continuous document’s tab opens in a window of its own from its menu, as torn off', async () => {
-    const asked: string[] = [];
-    const record = (name: string) => () => void asked.push(name);
-    const props = {
-      workspaceName: 'Story',
-      filterView: false,
-      boardSession: { ...defaultBoardSession(), continuousDocumentOpen: true, activeTab: 'continuous' },
-      cards: [] as Card[],
-      toolbarLabel: 'Story board toolbar',
-      isMainWindowStrip: true,
-      showDisplayMode: true,
-      onActivateTab: record('activate'),
-      onCloseTab: record('close'),
-      onCloseContinuous: record('close continuous'),
-      onCloseOtherTabs: record('close others'),
-      onCloseAllEditorTabs: record('close all'),
-      onPopOutWorkspace: record('pop out'),
-      onOpenInPopup: record('pop-up'),
-      onCopyCardPath: record('copy path'),
-      onBoardDisplayModeChange: record('mode'),
-      onCloseAllCardWindows: record('close card windows'),
-      onTearContinuous: record('tear continuous'),
-    } satisfies TabStripProps;
-    render(<TabStrip {...props} />);
-    await choose(await menuOf(screen.getByRole('tab', { name: /^Continuous document/ })), 'Open Document in New Window');
-    expect(asked).toEqual(['tear continuous']);
   }, 30000);
 });
 
