@@ -57,5 +57,8 @@ export type DragActionName = keyof typeof DRAG_ACTIONS;
 /** The mark of a drag source or drop target: the actions it serves, as `data-drag-action`. */
 export const dragAction = (...names: DragActionName[]) => ({ 'data-drag-action': names.join(' ') });
 
-/** For what is dragged without an element of the page's own to mark (a node of the editor's schema). */
-export const draggableFor = (name: DragActionName): true => name in DRAG_ACTIONS || true;
+/**
+ * Draggable, for what is dragged without an element of the page's own to mark (a node of the
+ * editor's schema): it names its action all the same.
+ */
+export const draggableFor = (_action: DragActionName) => true as const;
