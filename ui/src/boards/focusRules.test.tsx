@@ -12,6 +12,7 @@ import { setWorkspace, useWorkspace } from '../workspace/workspaceStore';
 import { boardWithMove } from './boardController';
 import { CARD_MENU_ACTIONS, type CardMenuAction } from './CardMenu';
 import { CardOpeningProvider } from './cardOpening';
+import { CARD_TYPE } from './dragDrop';
 import { KanbanBoard } from './KanbanBoard';
 import { withoutSizes } from '../test/noLayout';
 
@@ -352,5 +353,73 @@ describe('the focus the board gives a cell a few frames later', () => {
     act(() => redraw(shown));
     await framesDrawn();
     expect(focusedName()).not.toBe('c');
+  });
+});
+
+describe('a card moved from the menu of its list row', () => {
+  /** The board shown as a list, its moves recorded as the native side is asked for them. */
+  async function drawList() {
+    const backend = memoryBackend();
+    const moves: unknown[][] = [];
+    const first = await backend.moveCard('story', 'a', 'c1', 0);
+    const move = backend.moveCard.bind(backend);
+    backend.moveCard = (...args: Parameters<Backend['moveCard']>) => {
+      moves.push(args);
+      return move(...args);
+    };
+    act(() => setWorkspace(first));
+    render(<Window backend={backend} shown="list" />);
+    return moves;
+  }
+  const rowsOf = (column: string) => within(screen.getByRole('rowgroup', { name: `${column} section rows` }));
+  /** The menu of a row's title, opened from the keys. */
+  async function rowMenu(title: string) {
+    const button = screen.getByRole('button', { name: title });
+    act(() => button.focus());
+    fireEvent.keyDown(button, { key: 'F10', shiftKey: true });
+    fireEvent.contextMenu(button);
+    await waitFor(() => expect(openMenus()).toHaveLength(1));
+  }
+  async function choose(path: string[]) {
+    const rows = await rowsAt(path.slice(0, -1));
+    const row = rows.find((r) => r.textContent!.trim() === path[path.length - 1])!;
+    act(() => row.focus());
+    fireEvent.keyDown(row, { key: 'Enter' });
+    await waitFor(() => expect(openMenus()).toHaveLength(0));
+  }
+
+  it('Move to Column of a list row’s menu moves the card as a drop at the end of the column does', async () => {
+    const byDrop = await drawList();
+    const text = JSON.stringify({ card: 'a', fromBoard: 'story' });
+    const data = { types: [CARD_TYPE, 'text/plain'], getData: (type: string) => (type === CARD_TYPE || type === 'text/plain' ? text : ''), dropEffect: '' };
+    const rows = screen.getByRole('rowgroup', { name: 'Act two section rows' });
+    fireEvent.dragOver(rows, { dataTransfer: data });
+    fireEvent.drop(rows, { dataTransfer: data, clientY: 10000 });
+    await waitFor(() => expect(byDrop).toHaveLength(1));
+    cleanup();
+
+    const byKeys = await drawList();
+    await rowMenu('Harbour');
+    await choose(['Move to Column', 'Act two']);
+    await waitFor(() => expect(byKeys).toHaveLength(1));
+    expect(byKeys).toEqual(byDrop);
+    expect(byKeys).toEqual([['story', 'a', 'c2', 0]]);
+  });
+
+  it.each([
+    [['Move to Column', 'Act two'], 'Act two', ['story', 'a', 'c2', 0]],
+    [['Re-Order', 'Move down'], 'Act one', ['story', 'a', 'c1', 1]],
+  ])('%j keeps the focus on the moved card’s row, drawn anew at its place', async (path, column, moved) => {
+    const moves = await drawList();
+    await rowMenu('Harbour');
+    await choose(path);
+    await waitFor(() => expect(moves).toEqual([moved]));
+    await waitFor(() => expect(document.activeElement).toBe(rowsOf(column).getByRole('button', { name: 'Harbour' })));
+  });
+
+  it('offers only the other columns of the board', async () => {
+    await drawList();
+    await rowMenu('Lamps');
+    expect((await rowsAt(['Move to Column'])).map((r) => r.textContent)).toEqual(['Act two']);
   });
 });

@@ -10,15 +10,6 @@ import { pageSources } from '../test/pageSources';
 import { withoutSizes } from '../test/noLayout';
 import { ImageDialog } from '../editor/ImageDialog';
 import { ShellNavigation } from './ShellNavigation';
-import { CardOpeningProvider } from '../boards/cardOpening';
-import { KanbanBoard } from '../boards/KanbanBoard';
-import { boardWithMove } from '../boards/boardController';
-import { CARD_TYPE } from '../boards/dragDrop';
-import { ShortcutBindingsProvider } from '../kit/ShortcutBindings';
-import { setWorkspace, useWorkspace } from '../workspace/workspaceStore';
-import { defaultBoardSession } from '../native/uiSession';
-import type { Backend } from '../native/backend';
-import type { BoardRecord, ProjectRecord } from '../native/records';
 import type { Project } from '../native/types';
 
 beforeAll(() => {
@@ -77,7 +68,7 @@ describe('the drags of the page', () => {
 const KEYBOARD_PROOFS: Record<DragActionName, { file: string; title: string }> = {
   'board-order': { file: 'shell/dragActions.test.tsx', title: 'Move Up and Move Down of a board’s menu reorder the boards as a drop on the neighbour’s entry does' },
   'card-to-board': { file: 'boards/focusRules.test.tsx', title: 'lands where each row of the menu leaves it, never on nothing' },
-  'card-in-board': { file: 'shell/dragActions.test.tsx', title: 'Move to Column of a list row’s menu moves the card as a drop at the end of the column does' },
+  'card-in-board': { file: 'boards/focusRules.test.tsx', title: 'Move to Column of a list row’s menu moves the card as a drop at the end of the column does' },
   'tab-to-window': { file: 'shell/TabStrip.test.tsx', title: 'the continuous document’s tab opens in a window of its own from its menu, as torn off' },
   'timeline-order': { file: 'boards/views.test.ts', title: 'timeline moves' },
   'files-into-editor': { file: 'editor/CardEditor.test.tsx', title: 'takes pasted files at the caret as it takes dropped ones' },
@@ -196,115 +187,6 @@ describe('the boards of the sidebar', () => {
     view.rerender(sidebar(reorders[0], reorders));
     expect(document.activeElement).toBe(entry('a'));
     expect([...document.querySelectorAll('[aria-label="Boards"] a')].map((a) => a.textContent)).toEqual(['Board b', 'Board a', 'Board c']);
-  }, 30000);
-});
-
-describe('a card moved to another column of its board', () => {
-  const card = (id: string, title: string) => ({ id, title, body: '', bodyExcerpt: `${title} text.`, bodyWordCount: 2, fields: {} });
-  const fixture = (): ProjectRecord =>
-    ({
-      name: 'Novel',
-      boards: [
-        {
-          id: 'story',
-          name: 'Story',
-          kind: 'kanban',
-          columns: [
-            { id: 'c1', name: 'Act one', placements: [{ card: 'a' }, { card: 'b' }] },
-            { id: 'c2', name: 'Act two', placements: [{ card: 'c' }] },
-          ],
-          settings: { cardFaceFields: [], emphasizedFields: [] },
-        } as unknown as BoardRecord,
-      ],
-      cards: [card('a', 'Harbour'), card('b', 'Lamps'), card('c', 'Market')],
-      fields: [],
-    }) as unknown as ProjectRecord;
-
-  /** The native side in memory: it records each move and answers the project after it. */
-  function memoryBackend(moves: unknown[][]) {
-    let project = fixture();
-    const state = () => ({ kind: 'project-open' as const, root: '/p', project: JSON.parse(JSON.stringify(project)), history: { canUndo: true, canRedo: false } });
-    return {
-      state,
-      backend: {
-        getShortcutOverrides: () => Promise.resolve({}),
-        moveCard: (b: string, c: string, column: string, index: number) => {
-          moves.push([b, c, column, index]);
-          project = { ...project, boards: project.boards.map((x) => (x.id === b ? boardWithMove(x, c, column, index) : x)) };
-          return Promise.resolve(state());
-        },
-      } as unknown as Backend,
-    };
-  }
-
-  function Window({ backend }: { backend: Backend }) {
-    const state = useWorkspace();
-    if (state?.kind !== 'project-open') return null;
-    const project = state.project as unknown as ProjectRecord;
-    return (
-      <CardOpeningProvider value={{ openCard: () => {}, openCardAsTab: () => {}, openCardInWindow: () => {} }}>
-        <ShortcutBindingsProvider backend={backend}>
-          <KanbanBoard
-            backend={backend}
-            project={project}
-            projectRoot="/p"
-            board={project.boards[0]}
-            session={{ ...defaultBoardSession(), boardDisplayMode: 'list' }}
-            onUpdateSession={() => {}}
-            onError={(message) => message && console.error(message)}
-            onCardLeftBoard={() => {}}
-          />
-        </ShortcutBindingsProvider>
-      </CardOpeningProvider>
-    );
-  }
-
-  function drawList(moves: unknown[][]) {
-    const { backend, state } = memoryBackend(moves);
-    act(() => setWorkspace(state()));
-    render(<Window backend={backend} />);
-  }
-
-  it('Move to Column of a list row’s menu moves the card as a drop at the end of the column does', async () => {
-    const byDrop: unknown[][] = [];
-    drawList(byDrop);
-    const text = JSON.stringify({ card: 'a', fromBoard: 'story' });
-    const data = { types: [CARD_TYPE, 'text/plain'], getData: (type: string) => (type === CARD_TYPE || type === 'text/plain' ? text : ''), dropEffect: '' };
-    const rows = screen.getByRole('rowgroup', { name: 'Act two section rows' });
-    fireEvent.dragOver(rows, { dataTransfer: data });
-    // Below the column's last card.
-    fireEvent.drop(rows, { dataTransfer: data, clientY: 10000 });
-    await waitFor(() => expect(byDrop).toHaveLength(1));
-    cleanup();
-
-    const byKeys: unknown[][] = [];
-    drawList(byKeys);
-    await choose(await menuOf(screen.getByRole('button', { name: 'Harbour' })), 'Move to Column', 'Act two');
-    await waitFor(() => expect(byKeys).toHaveLength(1));
-    expect(byKeys).toEqual(byDrop);
-    expect(byKeys).toEqual([['story', 'a', 'c2', 1]]);
-  }, 30000);
-
-  // A move from the menu of a list row, the row drawn anew in its new place.
-  it.each([
-    [['Move to Column', 'Act two'], 'Act two', [['story', 'a', 'c2', 1]]],
-    [['Re-Order', 'Move down'], 'Act one', [['story', 'a', 'c1', 1]]],
-  ])('%j keeps the focus on the moved card’s row', async (path, column, moves) => {
-    const made: unknown[][] = [];
-    drawList(made);
-    await choose(await menuOf(screen.getByRole('button', { name: 'Harbour' })), ...path);
-    await waitFor(() => expect(made).toEqual(moves));
-    await waitFor(() => expect(document.activeElement).toBe(within(screen.getByRole('rowgroup', { name: `${column} section rows` })).getByRole('button', { name: 'Harbour' })), settling);
-  }, 30000);
-
-  it('offers only the other columns of the board', async () => {
-    drawList([]);
-    const menu = await menuOf(screen.getByRole('button', { name: 'Lamps' }));
-    const trigger = within(menu).getByRole('menuitem', { name: 'Move to Column' });
-    act(() => trigger.focus());
-    fireEvent.keyDown(trigger, { key: 'ArrowRight' });
-    await waitFor(() => expect(screen.getAllByRole('menu')).toHaveLength(2), settling);
-    expect(within(screen.getAllByRole('menu')[1]).getAllByRole('menuitem').map((r) => r.textContent)).toEqual(['Act two']);
   }, 30000);
 });
 
