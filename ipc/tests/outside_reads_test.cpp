@@ -439,6 +439,18 @@ TEST_F(KeptFilesTest, EveryKindSavedInAnotherEncodingIsRefusedByNameOrKept) {
 // The kinds come from the budget table.
 TEST_F(KeptFilesTest, EveryKindThatDoesNotReadIsRefusedByNameOrListedAsNotRead) {
   std::vector<Form> forms = foreign_forms();
+  forms.push_back({"a key given twice", "", [](const std::string& text) {
+                     // Its first key given again before it, as another program may write it.
+                     if (text.starts_with("---\n")) {
+                       const std::size_t colon = text.find(':');
+                       return "---\n" + text.substr(4, colon - 4) + ": twice\n" + text.substr(4);
+                     }
+                     const std::size_t open = text.find('{');
+                     const std::size_t quote = open == std::string::npos ? open : text.find('"', open);
+                     const std::size_t end = quote == std::string::npos ? quote : text.find('"', quote + 1);
+                     if (end == std::string::npos) return text;
+                     return text.substr(0, open + 1) + text.substr(quote, end + 1 - quote) + ": null," + text.substr(open + 1);
+                   }});
   forms.push_back({"a record that does not parse", "", [](const std::string& text) {
                      // JSON cut inside its first value; a card's front matter left open.
                      const std::size_t brace = text.find('{');
