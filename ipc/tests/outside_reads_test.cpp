@@ -378,7 +378,8 @@ std::string with_windows_1252_quote(std::string text) {
   return text.insert(at, "\x93");
 }
 
-// A project file saved in another encoding than UTF-8: how, and what a refusal says of it.
+// A project file saved in another encoding than UTF-8, or holding bytes that no text holds: how,
+// and what a refusal says of it.
 struct Form {
   std::string what;
   std::string named;  // in the refusal
@@ -397,11 +398,14 @@ std::vector<Form> foreign_forms() {
       {"UTF-16 LE", "UTF-16 text (little-endian", [](const std::string& text) { return as_utf16(text, false); }},
       {"UTF-16 BE", "UTF-16 text (big-endian", [](const std::string& text) { return as_utf16(text, true); }},
       {"Windows-1252", "Windows-1252", [](const std::string& text) { return with_windows_1252_quote(text); }},
+      {"cut short by a crash, its end filled with zeros", "NUL bytes",
+       [](const std::string& text) { return text.substr(0, text.size() / 2) + std::string(text.size(), '\0'); }},
   };
 }
 
 // Every kind of text file of a project saved in another encoding than UTF-8 (UTF-16 with its
-// byte-order mark, in either order, or Windows-1252 quotes) is either refused with a message
+// byte-order mark, in either order, or Windows-1252 quotes), or cut short by a crash that left
+// zeros at its end, is either refused with a message
 // that names the file and what its bytes are, or read as if missing; and a change that writes
 // the kind again afterwards keeps the author's bytes, in the file or beside it as
 // "<name>.corrupt". The kinds come from the budget table.
