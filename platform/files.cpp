@@ -658,7 +658,7 @@ namespace {
 // refused in words that say what they look like, as no reader can take them and a reader that
 // passed over them would write its defaults over the author's file.
 Status check_text(std::string_view text) {
-  if (base::is_readable_text(text)) return {};
+  if (base::is_valid_utf8(text)) return {};
   return make_error(base::not_utf8_message(text));
 }
 
@@ -834,8 +834,8 @@ std::optional<std::string> keep_aside(const std::filesystem::path& file, std::ui
                                       const std::filesystem::path* root) {
   if (!readable) return std::nullopt;
   Result<std::optional<std::string>> current = read_text_file_if_present(file, max_bytes);
-  // Bytes that are no readable text are unreadable to every reader of a project (read_project_file).
-  if (current && (!current->has_value() || (base::is_readable_text(**current) && readable(**current)))) return std::nullopt;
+  // Text that is not UTF-8 is unreadable to every reader of a project (read_project_file).
+  if (current && (!current->has_value() || (base::is_valid_utf8(**current) && readable(**current)))) return std::nullopt;
   // Any other failure to read (no permission, say) leaves the file where it is, and so does a
   // folder in its place: the write fails on it and says so.
   if (!current && current.message() != kNotRegularFile && current.message() != too_large_text(max_bytes)) {

@@ -85,9 +85,7 @@ std::string body_of_rest(std::string_view rest) {
 std::string join_card_file(std::string_view frontmatter, std::string_view body) {
   std::string text;
   const std::string_view yaml = model::trim_end_white_space(frontmatter);
-  // A NUL is no character a reader of the file takes (platform::read_project_file).
-  const std::optional<std::string> replaced = base::nul_as_replacement(body);
-  const std::string_view kept = model::stored_card_body(replaced ? std::string_view(*replaced) : body);
+  const std::string_view kept = model::stored_card_body(body);
   text.reserve(yaml.size() + kept.size() + 16);
   text.append(kFence).append("\n").append(yaml).append("\n").append(kFence).append("\n");
   if (!kept.empty()) text.append("\n").append(kept).append("\n");

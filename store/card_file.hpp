@@ -20,8 +20,7 @@ struct CardFileParts {
   bool operator==(const CardFileParts&) const = default;
 };
 
-// The file's text from the front matter's YAML and the body (both trimmed as the format says);
-// a NUL in the body, which no reader of a card file takes, is written as U+FFFD.
+// The file's text from the front matter's YAML and the body (both trimmed as the format says).
 std::string join_card_file(std::string_view frontmatter, std::string_view body);
 // The same, except where `previous` (the text of the card's file before this write) is a card
 // file holding the same body: what follows its front matter is kept byte for byte (a body

@@ -93,7 +93,7 @@ StoreResult<std::string> read_utf8_file(const fs::path& path, model::ProjectFile
 StoreResult<json::Value> read_json_document(const fs::path& path, model::ProjectFileKind kind) {
   StoreResult<std::string> text = read_utf8_file(path, kind);
   if (!text) return text.error();
-  Result<json::Value> value = json::parse_json_document(*text);
+  Result<json::Value> value = json::parse_json_value(*text);
   if (!value) return ProjectStoreError::invalid("JSON", path, with_foreign_text_trait(value.message(), *text));
   return std::move(value).value();
 }

@@ -71,8 +71,8 @@ inline constexpr std::string_view kEmptyFileWords =
     "the file is empty (0 bytes): a sync tool may not have downloaded it yet, or a copy was cut short; let the "
     "sync finish or put the file back from another copy";
 
-// A file parsed as one JSON value (json::parse_json_document: a key given twice is refused);
-// `Access` as above, `Invalid` "JSON" for a parse failure (its detail with_foreign_text_trait's).
+// A file parsed as one JSON value; `Access` as above, `Invalid` "JSON" for a parse failure (its
+// detail with_foreign_text_trait's).
 StoreResult<json::Value> read_json_document(const std::filesystem::path& path, model::ProjectFileKind kind);
 
 // The top-level string "id" of a JSON file of that kind, or none; never fails.

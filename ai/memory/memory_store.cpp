@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "core/base/foreign_text.hpp"
 #include "core/base/text.hpp"
 #include "core/base/utf8.hpp"
 #include "core/model/project_layout.hpp"
@@ -60,9 +59,6 @@ Status ensure_memory_dirs(const fs::path& root) {
 
 Status write_memory_file(const fs::path& root, const fs::path& path, std::string_view bytes,
                          const platform::WriteBound& bound) {
-  // A model's words may hold a NUL, which no reader of the file takes (platform::read_project_file).
-  const std::optional<std::string> replaced = base::nul_as_replacement(bytes);
-  if (replaced) bytes = *replaced;
   if (Status written = platform::write_file_inside(root, path, bytes, bound); !written) {
     return make_error(fmt::format("write {}: {}", path.string(), written.message()));
   }

@@ -79,24 +79,6 @@ std::optional<std::string> foreign_text_trait(std::string_view bytes) {
   return std::nullopt;
 }
 
-bool is_readable_text(std::string_view bytes) {
-  return bytes.find('\0') == std::string_view::npos && is_valid_utf8(bytes);
-}
-
-std::optional<std::string> nul_as_replacement(std::string_view text) {
-  if (text.find('\0') == std::string_view::npos) return std::nullopt;
-  std::string replaced;
-  replaced.reserve(text.size() + 16);
-  for (char c : text) {
-    if (c == '\0') {
-      replaced.append("\xEF\xBF\xBD");
-    } else {
-      replaced.push_back(c);
-    }
-  }
-  return replaced;
-}
-
 std::string not_utf8_message(std::string_view bytes) {
   std::string message(kNotUtf8);
   if (std::optional<std::string> trait = foreign_text_trait(bytes)) {

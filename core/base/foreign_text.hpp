@@ -21,19 +21,8 @@ inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8
 // the author did not edit is left as it is, and the author saves it as UTF-8 in their editor.
 std::optional<std::string> foreign_text_trait(std::string_view bytes);
 
-// Whether the bytes are text that the program reads: valid UTF-8 without NUL bytes. A NUL is no
-// character of any text; a file cut short by a crash (its end filled with zeros) or a binary file
-// given a text file's name holds them. Every reader of a project's text files asks this
-// (platform::read_project_file) and refuses the file with not_utf8_message when it is not.
-bool is_readable_text(std::string_view bytes);
-
-// The text with each NUL as U+FFFD, as Markdown readers show one, for a writer of a text file of
-// a project whose text may come from elsewhere (a model's answer, a command's argument), so that
-// the file reads back; none when the text holds no NUL.
-std::optional<std::string> nul_as_replacement(std::string_view text);
-
 // kNotUtf8, then ": " and foreign_text_trait's words and what to do about them, for bytes that
-// are not readable text: "stream did not contain valid UTF-8: it is UTF-16 text (little-endian,
+// are not valid UTF-8: "stream did not contain valid UTF-8: it is UTF-16 text (little-endian,
 // with a byte-order mark); save it as UTF-8 text".
 std::string not_utf8_message(std::string_view bytes);
 

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "core/json/detail/value_access.hpp"
@@ -461,12 +460,10 @@ bool TextSrc::parse_value(Value& out, bool sorted) {
       auto& members = ObjectAccess::members(out.as_object());
       ObjectCursor cursor(*this);
       std::string_view key;
-      std::unordered_set<std::string> keys;
       for (;;) {
         CursorStep r = cursor.next_key(key);
         if (r == CursorStep::failed) return false;
         if (r == CursorStep::end) break;
-        if (refuse_repeated_keys && !keys.emplace(key).second) return fail_in_object(duplicate_field(key));
         members.emplace_back(std::string(key), Value());
         if (!cursor.begin_value()) return false;
         if (!parse_value(members.back().second, sorted)) return false;

@@ -104,14 +104,6 @@ Result<Value> parse_json_value(std::string_view text) {
   return out;
 }
 
-Result<Value> parse_json_document(std::string_view text) {
-  detail::TextSrc src(text);
-  src.refuse_repeated_keys = true;
-  Value out;
-  if (!src.parse_value(out, true) || !src.finish_document()) return make_error(src.failure.text());
-  return out;
-}
-
 Result<Value> parse_json_value_bytes(const void* data, std::size_t size) {
   return parse_json_value(std::string_view(static_cast<const char*>(data), size));
 }

@@ -131,10 +131,6 @@ inline Object::const_iterator Object::end() const { return members_.end(); }
 // must be valid UTF-8. Errors carry " at line L column C".
 Result<Value> parse_json_value(std::string_view text);
 Result<Value> parse_json_value_bytes(const void* data, std::size_t size);
-// As parse_json_value, for a file that is written again from what was read (a board, the manifest,
-// the field catalogue): an object that gives a key twice is refused ("duplicate field `id` at line
-// L column C", as a record's reader refuses it), since one of its values would be lost unseen.
-Result<Value> parse_json_document(std::string_view text);
 
 // The text of a string value, else "invalid type: <found>, expected a string" (no position).
 Result<std::string> string_from_json_value(const Value& value);

@@ -3,7 +3,6 @@
 #include <yaml.h>
 
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -77,7 +76,6 @@ class Reader {
     json::Array items;
     std::vector<json::Object::Member> members;
     std::optional<std::string> key;
-    std::unordered_set<std::string> keys;  // of a mapping, each key given so far
   };
 
   bool awaiting_key() const { return !stack_.empty() && stack_.back().mapping && !stack_.back().key; }
@@ -97,30 +95,18 @@ class Reader {
         const auto& sc = event.data.scalar;
         std::string_view s(reinterpret_cast<const char*>(sc.value), sc.length);
         if (awaiting_key()) {
-          // Of a key given twice one value would be lost unseen, and with it on the next write.
-          if (!stack_.back().keys.emplace(s).second) {
-            return at_mark(fmt::format("the key \"{}\" is given twice", s), event.start_mark);
-          }
           stack_.back().key.emplace(s);
           return std::nullopt;
         }
-        json::Value value = scalar_value(sc.style, reinterpret_cast<const char*>(sc.tag), s);
-        if (!tag_holds(reinterpret_cast<const char*>(sc.tag), value)) return unread_tag(sc.tag, event.start_mark);
-        deliver(std::move(value));
+        deliver(scalar_value(sc.style, reinterpret_cast<const char*>(sc.tag), s));
         return std::nullopt;
       }
       case YAML_SEQUENCE_START_EVENT:
-      case YAML_MAPPING_START_EVENT: {
+      case YAML_MAPPING_START_EVENT:
         if (awaiting_key()) return at_mark("a mapping key must be a scalar", event.start_mark);
-        const bool mapping = event.type == YAML_MAPPING_START_EVENT;
-        const yaml_char_t* tag = mapping ? event.data.mapping_start.tag : event.data.sequence_start.tag;
-        if (!tag_holds(reinterpret_cast<const char*>(tag), mapping ? json::Value(json::Object{}) : json::Value(json::Array{}))) {
-          return unread_tag(tag, event.start_mark);
-        }
         if (stack_.size() >= kMaxDepth) return at_mark(kTooDeep, event.start_mark);
-        stack_.push_back(Open{mapping, {}, {}, std::nullopt, {}});
+        stack_.push_back(Open{event.type == YAML_MAPPING_START_EVENT, {}, {}, std::nullopt});
         return std::nullopt;
-      }
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT: {
         Open open = std::move(stack_.back());
@@ -140,40 +126,6 @@ class Reader {
     const bool text_tag = tag != nullptr && (std::strcmp(tag, "!") == 0 || tag == kStrTag);
     if (style != YAML_PLAIN_SCALAR_STYLE || text_tag) return json::Value(s);
     return resolve_plain(s).value;
-  }
-
-  // Whether a node's tag says what its value read is: no tag, the non-specific "!", or a tag of
-  // the core schema naming the value's kind. Any other tag (a program's own "!scene", "!!binary",
-  // "!!float" on what reads as a whole number) means more than the value read, and would be lost
-  // with it on the next write.
-  static bool tag_holds(const char* tag, const json::Value& value) {
-    if (tag == nullptr || std::strcmp(tag, "!") == 0) return true;
-    using Kind = json::Value::Kind;
-    struct CoreTag {
-      std::string_view tag;
-      Kind kind;
-      Kind other;
-    };
-    constexpr CoreTag kCoreTags[] = {
-        {kStrTag, Kind::string, Kind::string},
-        {"tag:yaml.org,2002:int", Kind::unsigned_int, Kind::signed_int},
-        {"tag:yaml.org,2002:float", Kind::floating, Kind::floating},
-        {"tag:yaml.org,2002:bool", Kind::boolean, Kind::boolean},
-        {"tag:yaml.org,2002:null", Kind::null, Kind::null},
-        {"tag:yaml.org,2002:map", Kind::object, Kind::object},
-        {"tag:yaml.org,2002:seq", Kind::array, Kind::array},
-    };
-    for (const CoreTag& core : kCoreTags) {
-      if (core.tag == tag) return value.kind() == core.kind || value.kind() == core.other;
-    }
-    return false;
-  }
-
-  static std::string unread_tag(const yaml_char_t* tag, const yaml_mark_t& mark) {
-    std::string_view named(reinterpret_cast<const char*>(tag));
-    constexpr std::string_view kCore = "tag:yaml.org,2002:";
-    const std::string shown = named.starts_with(kCore) ? "!!" + std::string(named.substr(kCore.size())) : std::string(named);
-    return at_mark(fmt::format("the tag {} is not read", shown), mark);
   }
 
   void deliver(json::Value v) {

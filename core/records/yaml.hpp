@@ -4,8 +4,7 @@
 //
 // Reading resolves scalars by our own rules (see yaml_scalar.hpp): quoted and block scalars are
 // always texts; plain scalars may be null, booleans or numbers. Mappings become objects (keys
-// are taken as texts; a key given twice is refused, as one of its values would be lost),
-// sequences become arrays.
+// are taken as texts, a key given twice keeps its later value), sequences become arrays.
 // Aliases are refused and nesting is capped, so untrusted text costs bounded work.
 //
 // Writing goes through `Writer`, which takes the same calls as the JSON writers

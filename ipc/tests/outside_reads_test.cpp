@@ -378,8 +378,7 @@ std::string with_windows_1252_quote(std::string text) {
   return text.insert(at, "\x93");
 }
 
-// A project file saved in another encoding than UTF-8, or holding bytes that no text holds: how,
-// and what a refusal says of it.
+// A project file saved in another encoding than UTF-8: how, and what a refusal says of it.
 struct Form {
   std::string what;
   std::string named;  // in the refusal
@@ -398,14 +397,11 @@ std::vector<Form> foreign_forms() {
       {"UTF-16 LE", "UTF-16 text (little-endian", [](const std::string& text) { return as_utf16(text, false); }},
       {"UTF-16 BE", "UTF-16 text (big-endian", [](const std::string& text) { return as_utf16(text, true); }},
       {"Windows-1252", "Windows-1252", [](const std::string& text) { return with_windows_1252_quote(text); }},
-      {"cut short by a crash, its end filled with zeros", "NUL bytes",
-       [](const std::string& text) { return text.substr(0, text.size() / 2) + std::string(text.size(), '\0'); }},
   };
 }
 
 // Every kind of text file of a project saved in another encoding than UTF-8 (UTF-16 with its
-// byte-order mark, in either order, or Windows-1252 quotes), or cut short by a crash that left
-// zeros at its end, is either refused with a message
+// byte-order mark, in either order, or Windows-1252 quotes) is either refused with a message
 // that names the file and what its bytes are, or read as if missing; and a change that writes
 // the kind again afterwards keeps the author's bytes, in the file or beside it as
 // "<name>.corrupt". The kinds come from the budget table.
@@ -443,18 +439,6 @@ TEST_F(KeptFilesTest, EveryKindSavedInAnotherEncodingIsRefusedByNameOrKept) {
 // The kinds come from the budget table.
 TEST_F(KeptFilesTest, EveryKindThatDoesNotReadIsRefusedByNameOrListedAsNotRead) {
   std::vector<Form> forms = foreign_forms();
-  forms.push_back({"a key given twice", "", [](const std::string& text) {
-                     // Its first key given again before it, as another program may write it.
-                     if (text.starts_with("---\n")) {
-                       const std::size_t colon = text.find(':');
-                       return "---\n" + text.substr(4, colon - 4) + ": twice\n" + text.substr(4);
-                     }
-                     const std::size_t open = text.find('{');
-                     const std::size_t quote = open == std::string::npos ? open : text.find('"', open);
-                     const std::size_t end = quote == std::string::npos ? quote : text.find('"', quote + 1);
-                     if (end == std::string::npos) return text;
-                     return text.substr(0, open + 1) + text.substr(quote, end + 1 - quote) + ": null," + text.substr(open + 1);
-                   }});
   forms.push_back({"a record that does not parse", "", [](const std::string& text) {
                      // JSON cut inside its first value; a card's front matter left open.
                      const std::size_t brace = text.find('{');

@@ -96,10 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "---\r\nid: a\r\n---\r\n\r\nLine one.  \r\nLine two.\r\n",
                  "---\nid: a\ntitle: New\n---\n\nLine one.\nLine three.\n"},
         KeepCase{"no_card_file_before", "Body", "# notes\r\nBody\r\n", "---\nid: a\ntitle: New\n---\n\nBody\n"},
-        KeepCase{"nothing_before", "Body", "", "---\nid: a\ntitle: New\n---\n\nBody\n"},
-        // a NUL, which no reader of a card file takes, goes as Markdown readers show it
-        KeepCase{"nul_written_as_the_replacement_character", std::string("One\0Two\0", 8), "---\nid: a\n---\n\nOne\n",
-                 "---\nid: a\ntitle: New\n---\n\nOne\xEF\xBF\xBDTwo\xEF\xBF\xBD\n"}),
+        KeepCase{"nothing_before", "Body", "", "---\nid: a\ntitle: New\n---\n\nBody\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CardFile, WrittenCardReadsBackWithItsBody) {
@@ -150,14 +147,7 @@ TEST(CardFile, ReadingFailuresNameTheFile) {
                 ": stream did not contain valid UTF-8: it looks like text in a single-byte encoding such as "
                 "Windows-1252 or Latin-1 (the byte 0xE9 on line 2 is not UTF-8); save it as UTF-8 text");
 
-  // Cut short by a crash, its end filled with zeros.
-  const fs::path zeros = temp.path() / "zeros.md";
-  put_file(zeros, "---\nid: a\n---\n\nThe night" + std::string(64, '\0'));
-  EXPECT_EQ(read_card_file(zeros).message(),
-            "cannot access " + zeros.string() +
-                ": stream did not contain valid UTF-8: it holds NUL bytes, which no text holds; save it as UTF-8 text");
-
-  for (const fs::path& path : {unfenced, bad_yaml, latin1, zeros, temp.path() / "missing.md"}) {
+  for (const fs::path& path : {unfenced, bad_yaml, latin1, temp.path() / "missing.md"}) {
     EXPECT_EQ(read_card_file_id(path), std::nullopt) << path;
   }
 }
@@ -193,8 +183,8 @@ TEST(CardFile, ReadsTakeRegularFilesWithinACardsBound) {
   put_file(large, "---\nid: a\n---\n");
   fs::resize_file(large, bound + 1);
   const fs::path at_bound = temp.path() / "at-bound.md";
-  const std::string fenced = "---\nid: a\n---\n";
-  put_file(at_bound, fenced + std::string(bound - fenced.size(), 'x'));
+  put_file(at_bound, "---\nid: a\n---\n");
+  fs::resize_file(at_bound, bound);
   struct Case {
     fs::path path;
     std::string reason;
@@ -205,7 +195,7 @@ TEST(CardFile, ReadsTakeRegularFilesWithinACardsBound) {
     EXPECT_EQ(read_card_file(c.path).message(), "cannot access " + c.path.string() + ": " + c.reason);
     EXPECT_EQ(read_card_file_id(c.path), std::nullopt) << c.path;
   }
-  // A file of exactly the bound is read (its padding ends in the body).
+  // A file of exactly the bound is read (its NUL padding ends in the body).
   EXPECT_EQ(read_card_file_id(at_bound), "a");
 }
 

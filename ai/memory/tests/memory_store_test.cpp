@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "ai/conversations/tests/support.hpp"
@@ -155,31 +154,6 @@ TEST_F(MemoryStoreTest, AFolderThatCannotBeCreatedIsNamed) {
   Status made = ensure_memory_dirs(root_);
   ASSERT_FALSE(made);
   EXPECT_THAT(made.message(), ::testing::StartsWith("create memories dir " + memories().string() + ": "));
-}
-
-// A model's words holding a NUL (which no reader of a project's text file takes) are written with
-// U+FFFD in its place, so that every memory file of text reads back after the write.
-TEST_F(MemoryStoreTest, EveryMemoryTextWithANulReadsBackAfterItsWrite) {
-  const std::string words("The captain\0 remembers.", 23);
-  const std::string shown = "The captain\xEF\xBF\xBD remembers.";
-  struct Case {
-    const char* what;
-    std::function<Status()> write;
-    std::function<Result<std::string>()> read;
-  };
-  const Case cases[] = {
-      {"summary", [&] { return write_memory_summary(root_, words); }, [&] { return read_memory_summary(root_); }},
-      {"facts", [&] { return write_memory_facts(root_, words); }, [&] { return read_memory_facts(root_); }},
-      {"evidence", [&] { return write_memory_evidence(root_, "talk", words); },
-       [&] { return read_text_or_empty(memory_evidence_dir(root_) / "talk.md", model::ProjectFileKind::memory_evidence); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(c.write());
-    Result<std::string> read = c.read();
-    ASSERT_TRUE(read) << read.message();
-    EXPECT_THAT(*read, HasSubstr(shown));
-  }
 }
 
 }  // namespace

@@ -50,22 +50,7 @@ TEST(ForeignText, TellsWhatBytesThatAreNoUtf8TextLookLike) {
       {"lone CR line ends", "---\rid: a\rtitle: A\r---\r\rThe harbour.\r",
        "its lines end in a carriage return alone, as older Mac programs wrote them"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(foreign_text_trait(c.bytes), c.trait) << c.what;
-    // Lone CR line ends are the one trait of text the program still reads (a card file's fences
-    // are then no lines of their own, and its reader says so).
-    const bool lone_cr = c.trait && c.trait->starts_with("its lines end in a carriage return alone");
-    EXPECT_EQ(is_readable_text(c.bytes), !c.trait || lone_cr) << c.what;
-  }
-}
-
-// A text written into a project's file reads back once its NULs stand as U+FFFD.
-TEST(ForeignText, ATextWithNulsIsWrittenWithTheReplacementCharacter) {
-  EXPECT_EQ(nul_as_replacement("The harbour."), std::nullopt);
-  const std::optional<std::string> replaced = nul_as_replacement(std::string("\0Cut\0\0", 6));
-  ASSERT_TRUE(replaced);
-  EXPECT_EQ(*replaced, "\xEF\xBF\xBD" "Cut\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_TRUE(is_readable_text(*replaced));
+  for (const Case& c : cases) EXPECT_EQ(foreign_text_trait(c.bytes), c.trait) << c.what;
 }
 
 TEST(ForeignText, TheMessageOfBytesThatAreNoUtf8KeepsTheReadersWordsFirst) {

@@ -243,10 +243,6 @@ class TextSrc {
   // otherwise (members buffered for a union) document order with every member kept.
   bool parse_value(Value& out, bool sorted);
 
-  // Whether parse_value refuses an object that gives a key twice (with duplicate_field's words),
-  // rather than keeping the later value.
-  bool refuse_repeated_keys = false;
-
   // Nothing but white space may follow the document's value.
   bool finish_document() {
     if (peek() < 0) return true;

@@ -108,22 +108,6 @@ TEST(Syntax, ErrorsAndPositions) {
   for (const auto& c : cases) EXPECT_EQ(parse_outcome(c.input), c.expected) << "input: " << c.input;
 }
 
-// A document read to be written again refuses a key given twice, at any depth, where a value
-// keeps the later one; the same key in different objects is no repeat.
-TEST(Syntax, ADocumentRefusesAKeyGivenTwice) {
-  const Case cases[] = {
-      {R"({"b":1,"a":2,"b":3})", "duplicate field `b` at line 1 column 16"},
-      {"{\n  \"id\": \"x\",\n  \"columns\": [{\"id\": \"A\", \"name\": \"A\", \"name\": \"B\"}]\n}",
-       "duplicate field `name` at line 3 column 45"},
-      {R"({"a\u0062":1,"ab":2})", "duplicate field `ab` at line 1 column 17"},
-      {R"({"a":{"a":1},"b":[{"a":2},{"a":3}]})", R"({"a":{"a":1},"b":[{"a":2},{"a":3}]})"},
-  };
-  for (const auto& c : cases) {
-    auto v = parse_json_document(c.input);
-    EXPECT_EQ(v ? to_compact_text(*v) : v.message(), c.expected) << "input: " << c.input;
-  }
-}
-
 TEST(Syntax, NestingLimitCountsEveryBracket) {
   std::string ok = std::string(127, '[') + std::string(127, ']');
   EXPECT_TRUE(parse_json_value(ok).ok());

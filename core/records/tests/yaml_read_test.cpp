@@ -80,9 +80,6 @@ TEST(YamlRead, ResolvesScalarsAndCollections) {
       {"a: -9223372036854775808", R"({"a":-9223372036854775808})"},
       {"a: 18446744073709551616", R"({"a":1.8446744073709552e19})"},
       {"a: !!int 7", R"({"a":7})"},
-      // a tag of the core schema naming the kind read
-      {"a: !!float 1.5\nb: !!bool true\nc: !!null ~\nd: !!map {e: 1}\nf: !!seq [2]\n",
-       R"({"a":1.5,"b":true,"c":null,"d":{"e":1},"f":[2]})"},
       // floating point
       {"a: 3.0", R"({"a":3.0})"},
       {"a: 1.5", R"({"a":1.5})"},
@@ -111,10 +108,12 @@ TEST(YamlRead, ResolvesScalarsAndCollections) {
       {"a:\n- x\n- y\n", R"({"a":["x","y"]})"},
       {"a: {}\nb: []", R"({"a":{},"b":[]})"},
       {"- a: 1\n  b: 2\n- - x\n  - y\n", R"([{"a":1,"b":2},["x","y"]])"},
-      // keys are texts, whatever they spell; the same key in different mappings is no repeat
+      // keys are texts, whatever they spell; a repeated key keeps its later value
       {"1984: x\ntrue: y\n~: z\n'': w\n", R"({"":"w","1984":"x","true":"y","~":"z"})"},
       {"? long key\n: v\n", R"({"long key":"v"})"},
-      {"a: {a: 1}\nb: [{a: 2}, {a: 3}]\n", R"({"a":{"a":1},"b":[{"a":2},{"a":3}]})"},
+      {"a: 1\nb: 2\na: 3\n", R"({"a":3,"b":2})"},
+      {"a: [1]\na: text\n", R"({"a":"text"})"},
+      {"a: text\na:\n  b: 1\n", R"({"a":{"b":1}})"},
       // documents
       {"", "null"},
       {"# a comment only\n", "null"},
@@ -174,20 +173,6 @@ TEST(YamlRead, RefusesMalformedAndUnboundedInput) {
       {"a: 1\n...\nPara one.\n", "text after the document end marker \"...\" at line 3 column 1"},
       {"a: 1\n... # end\n", "text after the document end marker \"...\" at line 2 column 5"},
       {"\xEF\xBB\xBF" "a: \xC3\xA9\xC3\xA9\n...\r\n# x\n", "text after the document end marker \"...\" at line 3 column 1"},
-      // a tag meaning more than the value read, which alone the next write would keep
-      {"a: !scene x\n", "the tag !scene is not read at line 1 column 4"},
-      {"a: !custom {b: 1}\n", "the tag !custom is not read at line 1 column 4"},
-      {"a: !!binary aGk=\n", "the tag !!binary is not read at line 1 column 4"},
-      {"a: !!float 3\n", "the tag !!float is not read at line 1 column 4"},
-      {"a: !!int '3'\n", "the tag !!int is not read at line 1 column 4"},
-      {"a: !!str [x]\n", "the tag !!str is not read at line 1 column 4"},
-      {"a:\n  - !<tag:example.com,2024:x> y\n", "the tag tag:example.com,2024:x is not read at line 2 column 5"},
-      // a key given twice: one of its values would be lost, unseen
-      {"a: 1\nb: 2\na: 3\n", "the key \"a\" is given twice at line 3 column 1"},
-      {"a: [1]\na: text\n", "the key \"a\" is given twice at line 2 column 1"},
-      {"a: text\nb:\n  c: 1\n  c:\n    d: 2\n", "the key \"c\" is given twice at line 4 column 3"},
-      {"1: x\n'1': y\n", "the key \"1\" is given twice at line 2 column 1"},
-      {"{a: 1, a: 2}\n", "the key \"a\" is given twice at line 1 column 8"},
       {"? [k]\n: v\n", "a mapping key must be a scalar at line 1 column 3"},
       {"? {k: 1}\n: v\n", "a mapping key must be a scalar at line 1 column 3"},
       {"[" + deep_ok + "]", "nesting deeper than 127 levels at line 1 column 128"},
