@@ -852,6 +852,7 @@ std::optional<std::string> keep_aside(const std::filesystem::path& file, std::ui
     std::filesystem::rename(file, corrupt, ec);
   }
   if (ec) return "side file " + file.string() + " is unreadable and could not be kept aside: " + ec.message();
+  note_file_kept_as(file, corrupt);
   return "side file " + file.string() + " was unreadable; kept as " + corrupt.filename().string();
 }
 

@@ -228,6 +228,7 @@ bool is_file_name_part(std::string_view text);
 // or it is no regular file (a FIFO, a device; a folder is left alone) or larger than `max_bytes`,
 // moves it to
 // "<name>.corrupt" (replacing an older one). Answers the line to log when it found such a file.
+// A file noted among the files not read is noted as its kept copy from then on (unread_files.hpp).
 std::optional<std::string> keep_unreadable_aside(const std::filesystem::path& file, std::uint64_t max_bytes,
                                                  const std::function<bool(std::string_view)>& readable);
 // The same for a file kept under `root`: the move is rename_inside's, refused when the folder

@@ -76,6 +76,20 @@ void note_file_read(const std::filesystem::path& path) {
   ++noted.generation;
 }
 
+void note_file_kept_as(const std::filesystem::path& from, const std::filesystem::path& to) {
+  Registry& noted = registry();
+  if (noted.count == 0) return;
+  std::lock_guard guard(noted.lock);
+  const auto at = noted.files.find(from.lexically_normal());
+  if (at == noted.files.end()) return;
+  Noted entry = std::move(at->second);
+  noted.files.erase(at);
+  // A move keeps the file as it was noted; a file changed since holds no longer what its words say.
+  if (entry.stamp && entry.stamp == stamp_of(to)) noted.files.insert_or_assign(to.lexically_normal(), std::move(entry));
+  noted.count = noted.files.size();
+  ++noted.generation;
+}
+
 std::vector<UnreadFile> unread_files_within(const std::filesystem::path& root) {
   Registry& noted = registry();
   std::vector<UnreadFile> within;

@@ -30,6 +30,11 @@ void note_unread_file(const std::filesystem::path& path, model::ProjectFileKind 
 // The file at `path` was read whole: it is no longer noted.
 void note_file_read(const std::filesystem::path& path);
 
+// The file at `from`, noted, was just moved to `to` to keep it aside (a write is to replace it):
+// it is noted at `to` from now on, in the same words, so that the notice names the copy that
+// holds the author's bytes until it changes or goes. Nothing is noted when `from` was not.
+void note_file_kept_as(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The noted files at or below `root`, in path order, each as long as it is as it was when noted:
 // a file changed, replaced or removed since is no longer noted (its next read notes it again when
 // it still does not read).

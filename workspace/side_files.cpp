@@ -99,18 +99,32 @@ store::StoreStatus write_side_file(const fs::path& root, std::string_view name, 
 
 // ---- UI session
 
+namespace {
+
+// The document of a stored text: a JSON object, or why the text holds none.
+Result<json::Value> parse_ui_session(std::string_view text) {
+  // A byte-order mark before the JSON (the file saved by another editor) is no part of it.
+  Result<json::Value> parsed = json::parse_json_value(base::without_byte_order_marks(text));
+  if (parsed && !parsed->is_object()) return make_error("expected a JSON object");
+  return parsed;
+}
+
+}  // namespace
+
 store::StoreResult<json::Value> read_ui_session(const fs::path& root) {
   store::StoreResult<std::optional<std::string>> text = read_side_file(root, kUiSessionFile);
   if (!text) return text.error();
   if (!text->has_value()) return json::Value(json::Object{});
-  return ui_session_of_text(**text);
+  Result<json::Value> parsed = parse_ui_session(**text);
+  if (parsed) return std::move(parsed).value();
+  // The window starts without its tabs and layout, and the author is told why.
+  platform::note_unread_file(side_file_path(root, kUiSessionFile), model::ProjectFileKind::side_file, parsed.message());
+  return json::Value(json::Object{});
 }
 
 json::Value ui_session_of_text(std::string_view text) {
-  // A byte-order mark before the JSON (the file saved by another editor) is no part of it.
-  Result<json::Value> parsed = json::parse_json_value(base::without_byte_order_marks(text));
-  if (!parsed || !parsed->is_object()) return json::Value(json::Object{});
-  return std::move(parsed).value();
+  Result<json::Value> parsed = parse_ui_session(text);
+  return parsed ? std::move(parsed).value() : json::Value(json::Object{});
 }
 
 std::string ui_session_text(const json::Value& document) { return json::to_pretty_text(document); }
@@ -120,7 +134,7 @@ store::StoreStatus write_ui_session(const fs::path& root, const json::Value& doc
 }
 
 store::StoreStatus write_ui_session_text(const fs::path& root, std::string_view text, platform::DiagnosticLog* log) {
-  const SideFileCheck parses = [](std::string_view stored) { return json::parse_json_value(stored).ok(); };
+  const SideFileCheck parses = [](std::string_view stored) { return parse_ui_session(stored).ok(); };
   return write_side_file(root, kUiSessionFile, text, parses, log);
 }
 

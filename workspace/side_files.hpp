@@ -54,7 +54,8 @@ void remove_write_leftovers(const std::filesystem::path& root, platform::Diagnos
 
 // ---- The user interface's session document
 
-// The document as stored: an object, or {} when the file is missing, unparsable or not an object.
+// The document as stored: an object, or {} when the file is missing, unparsable or not an object
+// (such a file is noted among the files not read, platform/unread_files.hpp).
 store::StoreResult<json::Value> read_ui_session(const std::filesystem::path& root);
 // The document of a stored text: an object, or {} when the text is unparsable or not an object.
 json::Value ui_session_of_text(std::string_view text);

@@ -16,6 +16,7 @@
 #include "ai/memory/memory_search.hpp"
 #include "ai/memory/memory_store.hpp"
 #include "ai/tools/conversation_ops.hpp"
+#include "core/model/project_layout.hpp"
 #include "core/model/read_budgets.hpp"
 #include "core/records/conversation.hpp"
 #include "ipc/tests/command_harness.hpp"
@@ -468,6 +469,80 @@ TEST_F(KeptFilesTest, EveryKindThatDoesNotReadIsRefusedByNameOrListedAsNotRead) 
       EXPECT_EQ(call("list_unread_files").text, "[]") << "a file put back as it was still listed";
     }
   });
+}
+
+// Where each file the program keeps directly in a project's side folder is read, and the change
+// that writes it again; or why no such walk fits it.
+struct SideFilePlace {
+  std::string read_command;
+  std::string write_command;
+  std::string write_args;
+  std::string why_none = "";
+};
+
+const std::map<std::string, SideFilePlace, std::less<>>& side_file_places() {
+  static const std::map<std::string, SideFilePlace, std::less<>> places = {
+      {".norvi/project.json", {"", "", "", "the project does not open without it (open_project refuses it by name)"}},
+      {".norvi/fields.json", {"", "", "", "a kind of its own, walked by the kinds of the budget table"}},
+      {".norvi/search.sqlite", {"", "", "", "an index of the cards, built again from them when it does not open"}},
+      {".norvi/ui-session.json",
+       {"get_board_sessions", "update_board_sessions", R"({"changes":{"b1":{"tabs":[]}}})"}},
+      {".norvi/word-count.json",
+       {"get_word_count_state", "set_word_count_settings", R"({"settings":{"countTitle":false,"dailyGoalWords":null}})"}},
+      {".norvi/spelling.json", {"get_spelling_state", "learn_spelling_word", R"({"word":"Elsinore"})"}},
+      {".norvi/grammar-highlighting.json",
+       {"get_grammar_highlighting_state", "set_grammar_highlighting_state", R"({"state":{"disabledCardIds":[]}})"}},
+      {".norvi/expansions.json",
+       {"get_project_expansions_state", "set_project_expansions_state",
+        R"({"state":{"expansions":[{"trigger":"a","replacement":"A"}]}})"}},
+  };
+  return places;
+}
+
+// Every file kept directly in the side folder that does not parse (JSON cut short, or JSON of
+// another shape than its record) is listed among the files not read, by its path, while the
+// program goes on with its defaults; a change that writes it again keeps the author's bytes as
+// "<name>.corrupt", and the list then names the kept copy, until it goes. The files come from the
+// project's own table of entries.
+TEST_F(KeptFilesTest, EverySideFileThatDoesNotParseIsListedAndItsKeptCopyAfterAWrite) {
+  const std::pair<std::string, std::string> forms[] = {{"cut short", "{\"sessions\": {\"b1\""},
+                                                       {"of another shape", "[1, 2, 3]\n"}};
+  int project = 0;
+  for (const model::layout::ProjectEntry& entry : model::layout::kProjectEntries) {
+    if (entry.kind != model::layout::EntryKind::file) continue;
+    const auto place = side_file_places().find(entry.path);
+    if (place == side_file_places().end()) {
+      ADD_FAILURE() << "the file \"" << entry.path << "\" has no place here where it is read and written";
+      continue;
+    }
+    if (!place->second.why_none.empty()) continue;
+    for (const auto& [what, bytes] : forms) {
+      SCOPED_TRACE(std::string(entry.path) + " " + what);
+      const fs::path root = make_project("side-" + std::to_string(++project));
+      ASSERT_TRUE(open(root).ok);
+      const fs::path file = root / entry.path;
+      put(file, bytes);
+      const Answer read = call(place->second.read_command);
+      ASSERT_TRUE(read.ok) << read;
+      const std::string listed = "\"path\":\"" + std::string(entry.path) + "\"";
+      EXPECT_THAT(call("list_unread_files").text, ::testing::HasSubstr(listed));
+
+      const Answer written = call(place->second.write_command, place->second.write_args);
+      ASSERT_TRUE(written.ok) << written;
+      wait_for_session_writes(*workspace_);
+      fs::path corrupt = file;
+      corrupt += ".corrupt";
+      Result<std::string> aside = platform::testing::read_file(corrupt);
+      ASSERT_TRUE(aside) << "the author's file is gone after a write: " << file;
+      EXPECT_EQ(*aside, bytes);
+      const Answer unread = call("list_unread_files");
+      EXPECT_THAT(unread.text, ::testing::HasSubstr("\"path\":\"" + std::string(entry.path) + ".corrupt\"")) << unread;
+      EXPECT_THAT(unread.text, ::testing::Not(::testing::HasSubstr(listed))) << unread;
+      fs::remove(corrupt);
+      EXPECT_EQ(call("list_unread_files").text, "[]");
+      workspace_->close_project_session("main");
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,45 @@ TEST(UnreadFiles, ARefusedFileIsListedForItsProjectUntilItReadsChangesOrGoes) {
     c.then(file);
     EXPECT_EQ(listed(root).size(), c.still_listed ? 1u : 0u);
     EXPECT_EQ(unread_files_generation() != before, !c.still_listed) << "the windows are told of each change only";
+  }
+}
+
+// A write that keeps an unreadable file aside as "<name>.corrupt" before it replaces it leaves the
+// notice naming the kept copy, in the reader's words, as long as the copy is as it was noted.
+TEST(UnreadFiles, AFileKeptAsideBeforeAWriteIsListedAsItsKeptCopy) {
+  const fs::path folder = testing::fresh_test_folder("unread-kept-aside");
+  const std::string windows_1252 = "{\"title\": \"\x93quoted\x94\"}";
+  struct Case {
+    std::string what;
+    bool read_first;                                // the reader refused it before the write
+    std::function<void(const fs::path& file)> then;  // between the read and the write
+    std::vector<std::string> listed_after;
+  };
+  const std::vector<Case> cases = {
+      {"refused, then kept aside", true, [](const fs::path&) {}, {"spelling.json.corrupt side file"}},
+      {"refused, changed by another program, then kept aside", true,
+       [&](const fs::path& file) { put_unread(file, windows_1252 + " "); }, {}},
+      {"never read, then kept aside", false, [](const fs::path&) {}, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = folder / ("project-" + std::to_string(++n));
+    const fs::path file = root / "spelling.json";
+    put_unread(file, windows_1252);
+    std::string reason;
+    if (c.read_first) reason = read_project_file(file, model::ProjectFileKind::side_file).message();
+    c.then(file);
+    const std::optional<std::string> kept = keep_unreadable_aside_inside(
+        root, file, model::read_budget(model::ProjectFileKind::side_file), [](std::string_view) { return false; });
+    ASSERT_TRUE(kept);
+    put_unread(file, "{}");  // the write
+    ASSERT_EQ(listed(root), c.listed_after);
+    if (!c.listed_after.empty()) {
+      EXPECT_EQ(unread_files_within(root).front().reason, reason);
+      fs::remove(root / "spelling.json.corrupt");
+      EXPECT_TRUE(listed(root).empty()) << "a kept copy removed is still listed";
+    }
   }
 }
 

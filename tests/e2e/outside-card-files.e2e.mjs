@@ -1,7 +1,9 @@
 // Card files written by other programs: those written while the project is closed are found by
 // search after it opens again, in a fresh process too; a note without front matter dropped into
 // the cards folder while the project is open stops no save and stays as it is; a card whose front
-// matter another tool closed with YAML's "..." above a "---" scene break is refused by name, kept whole.
+// matter another tool closed with YAML's "..." above a "---" scene break is refused by name, kept whole;
+// a window session file that does not parse is named in the notice of files not read, and once a
+// write keeps it aside, the notice names the kept copy.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -124,6 +126,41 @@ export function register(test, { binary, artifacts }) {
       writeFileSync(file, saved.subarray(2).toString('utf16le'));
       assert.deepEqual((await ok(page, 'list_conversations')).map((c) => c.id), [talk.id]);
       assert.deepEqual(await ok(page, 'list_unread_files', {}), []);
+    } finally {
+      await invoke(page, 'close_project', {});
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a window session another program left unreadable is named in the notice of files not read, then as its kept copy once written again', async ({ page }) => {
+    await skipFirstRun(page);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-session-'));
+    try {
+      const { root } = await openProjectOnFirstBoard(page, parent, 'Tabs');
+      await ok(page, 'close_project', {});
+      const file = join(root, '.norvi', 'ui-session.json');
+      const cut = '{"lastSelection": {"kind": "board", "id"';
+      writeFileSync(file, cut);
+      await ok(page, 'open_project', { root });
+      await page.reload();
+      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+      // The window opens with its defaults, and says which file it could not read and why.
+      const notice = await page.waitForSelector('[data-unread-files]', { timeout: 30000 });
+      const shown = await notice.evaluate((element) => element.textContent);
+      assert.match(shown, /\.norvi\/ui-session\.json/, shown);
+      // The window's session is written again (as the page settles, and on a change): the author's
+      // bytes are kept aside first, and the notice names the copy that holds them.
+      await ok(page, 'update_board_sessions', { changes: { recentOpenedCardIds: [] } });
+      // The write lands behind the call; the command that asks after it tells the window.
+      await page.waitForFunction(
+        () => window.__norvi.invoke('list_unread_files', {}).then((files) => files.some((f) => f.path.endsWith('.corrupt'))),
+        { timeout: 30000, polling: 200 });
+      await page.waitForFunction(() => document.querySelector('[data-unread-files]')?.textContent.includes('ui-session.json.corrupt'),
+        { timeout: 30000 });
+      assert.equal(readFileSync(`${file}.corrupt`, 'utf8'), cut);
+      const listed = await ok(page, 'list_unread_files', {});
+      assert.deepEqual(listed.map((entry) => entry.path), ['.norvi/ui-session.json.corrupt']);
+      await page.screenshot({ path: join(artifacts, 'files-not-read-session-kept.png') });
     } finally {
       await invoke(page, 'close_project', {});
       rmSync(parent, { recursive: true, force: true });
