@@ -624,16 +624,17 @@ describe('a card opened for writing', () => {
   });
 });
 
+// What each surface is given besides the card; the continuous document hands the body it holds.
+const SURFACE_PROPS: Record<CardSurface, (card: Card) => Partial<CardEditorProps>> = {
+  tab: () => ({}),
+  'card-window': () => ({}),
+  continuous: (card) => ({
+    continuous: { columnLine: null, previousId: null, nextId: null, onSequenceNavigate: () => {}, navigating: false, autofocus: null },
+    card: { ...card, body: 'Meet' },
+  }),
+};
+
 describe('a version of the card from elsewhere reaching it while the author writes', () => {
-  // What each surface is given besides the card; the continuous document hands the body it holds.
-  const SURFACE_PROPS: Record<CardSurface, (card: Card) => Partial<CardEditorProps>> = {
-    tab: () => ({}),
-    'card-window': () => ({}),
-    continuous: (card) => ({
-      continuous: { columnLine: null, previousId: null, nextId: null, onSequenceNavigate: () => {}, navigating: false, autofocus: null },
-      card: { ...card, body: 'Meet' },
-    }),
-  };
   const VIEWS = ['the rich editor', 'the Markdown view'] as const;
   const CASES = CARD_SURFACES.flatMap((surface) =>
     VIEWS.flatMap((view) => [true, false].map((typed) => [surface, view, typed ? 'with words typed' : 'untouched', typed] as const)),
@@ -699,14 +700,6 @@ describe('a version of the card from elsewhere reaching it while the author writ
 describe('the author\u2019s own save meeting a version of the card from elsewhere', () => {
   const fields = [{ key: 'pov', label: 'Point of view', kind: { type: 'text' } }];
   const withPov = { ...project, fields, cards: [{ ...project.cards[0], fields: { pov: 'Anna' } }, project.cards[1]] } as Project;
-  const SURFACE_PROPS: Record<CardSurface, (card: Card) => Partial<CardEditorProps>> = {
-    tab: () => ({}),
-    'card-window': () => ({}),
-    continuous: (card) => ({
-      continuous: { columnLine: null, previousId: null, nextId: null, onSequenceNavigate: () => {}, navigating: false, autofocus: null },
-      card: { ...card, body: 'Meet' },
-    }),
-  };
   const CASES = CARD_SURFACES.flatMap((surface) => [[surface, 'other parts', false], [surface, 'the same part', true]] as const);
 
   it.each(CASES)('in %s, changed elsewhere in %s', async (surface, _what, sameBody) => {
