@@ -440,7 +440,8 @@ describe('a save that finds its card changed elsewhere', () => {
   // elsewhere, which the surface shows and which the next saves start from and keep.
   const FROM_ELSEWHERE: Record<CardPart, { edit: (s: Surface) => void; part: Partial<SavedText>; shown: (s: Surface) => unknown[] }> = {
     title: { edit: (s) => s.type(' the keeper'), part: { title: 'Chapter Nine' }, shown: (s) => s.shownTitles },
-    body: { edit: (s) => s.saves.typeTitle('Chapter Two'), part: { body: 'Meet the stranger' }, shown: (s) => s.replaced },
+    // A field set in the Fields panel while another program changed the body.
+    body: { edit: (s) => s.saves.setFields({ status: 'final' }), part: { body: 'Meet the stranger' }, shown: (s) => s.replaced },
     fields: { edit: (s) => s.type(' the keeper'), part: { fields: { status: 'done', place: 'quay' } }, shown: (s) => s.fieldsReplaced },
   };
 
