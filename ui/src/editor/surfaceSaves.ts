@@ -4,7 +4,7 @@
 import { carryNotesBlock, type CardNote } from './bodyFormat';
 import { withNotes } from './cardNotes';
 import { createDraftSaver, type CancelTimer, type DraftSaver, type ScheduleTimer } from './saving';
-import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from './cardLinks';
+import { isUntitledTitle, titleFromBody } from './cardLinks';
 import type { CardChangedElsewhere, CardDraftSaved, HistoryAvailability } from '../native/generated/nativeCommands';
 import type { WorkspaceState } from '../native/types';
 import { messageOf } from '../native/errors';
@@ -87,9 +87,8 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   // What the surface last sent or received of each part: the text its edits start from, which
   // every save sends as its base.
   const sent: SavedText = { title: '', body: '', fields: {} };
-  // The field values of the card last received, so that a card received again with the same
-  // values (a state older than the surface's own drafts) is not taken for a change elsewhere.
-  let seenFieldsJson = '{}';
+  // Of the parts that count only where they differ from the card last received, its value then.
+  const seen: Partial<Record<CardPart, string>> = {};
   let bodyPending = false;
   let draftSent = false;
   let titleFocused = false;
@@ -100,8 +99,9 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   let derivedTitle: string | null = null;
   let titleTimer: unknown = null;
   let raw = false;
-  // The text of a draft on its way: a card received with it is this surface's own save.
-  let sending: { title: string; body: string; fields: string } | null = null;
+  // The text of a draft on its way, each part by its key: a card received with it is this
+  // surface's own save.
+  let sending: Record<CardPart, string> | null = null;
   // Whether the message last shown is the notice of words kept over a version from elsewhere,
   // which the next draft leaves standing (it clears a failure shown before).
   let keptNoticeShown = false;
@@ -120,7 +120,8 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     sent.title = card.title;
     sent.body = current.body;
     sent.fields = current.fields;
-    seenFieldsJson = fieldsJson(current.fields);
+    for (const part of CARD_PARTS) delete seen[part];
+    seen.fields = fieldsJson(current.fields);
     deriving = isUntitledTitle(card.title) && (card.body ?? '').trim() === '';
     derivedTitle = null;
     bodyPending = false;
@@ -169,7 +170,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     }
     if (!flushing && changed.every((part) => part.typing())) return false;
     if (!keptNoticeShown) show(null);
-    sending = { title, body, fields: fieldsJson(fields) };
+    sending = keysOf({ title, body, fields });
     const received = versionsReceived;
     try {
       const saved = await backend.persistCardDraft(id, title, body, fields, base());
@@ -295,55 +296,66 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     }, titleDelayMs);
   }
 
-  // A part received changed from what the surface last sent or received is taken where the author
-  // left it as sent, else the author's words are kept (the next draft saves them over it). `whole`:
-  // the card carries its body even when empty (a save's answer), not a summary's empty one.
+  // How each part of a card received is read: its value (none where the card does not carry it;
+  // `whole`: the card carries its body even when empty, a save's answer rather than a summary),
+  // the text two values are compared by, the value the author has now, how a value taken is
+  // shown, and whether it counts only where it differs from the card last received (a state
+  // older than the surface's own drafts can come again with the field values it held).
+  type Value = string | Record<string, unknown>;
+  const receivedParts: Record<CardPart, {
+    of: (card: SurfaceCard, whole: boolean) => Value | undefined;
+    key: (value: Value) => string;
+    now: () => Value;
+    shown: (value: Value) => void;
+    onlyWhenNew: boolean;
+  }> = {
+    title: { of: (card) => card.title, key: (value) => value as string, now: titleToSend, shown: (value) => options.onShowTitle(value as string), onlyWhenNew: false },
+    body: {
+      of: (card, whole) => (card.body === undefined || (!whole && card.body === '') ? undefined : card.body),
+      key: (value) => (value as string).replace(/\r\n/g, '\n'),
+      now: () => current.body,
+      shown: (value) => options.onBodyReplaced(value as string),
+      onlyWhenNew: false,
+    },
+    fields: {
+      of: (card) => card.fields,
+      key: fieldsJson,
+      now: () => current.fields,
+      shown: (value) => options.onFieldsReplaced?.(value as Record<string, unknown>),
+      onlyWhenNew: true,
+    },
+  };
+  const keysOf = (text: SavedText) =>
+    Object.fromEntries(CARD_PARTS.map((part) => [part, receivedParts[part].key(text[part])])) as Record<CardPart, string>;
+
+  // Each part received that differs from what the surface last sent or received (and is not the
+  // draft on its way coming back) is taken where the author left the part as sent, else the
+  // author's words are kept (the next draft saves them over it) and the author is told.
   function receive(card: SurfaceCard, whole: boolean, keptAlready = false) {
     if (card.id !== cardId) {
       take(card);
       return;
     }
-    const ownSave = (text: string, part: 'title' | 'body') => sending !== null && sameTextIgnoringLineEndings(text, sending[part]);
     let kept = keptAlready;
-    const body = card.body;
-    if (body !== undefined && (whole || body !== '') && !sameTextIgnoringLineEndings(body, sent.body) && !ownSave(body, 'body')) {
-      versionsReceived++;
-      if (sameTextIgnoringLineEndings(body, current.body)) sent.body = body;
-      else if (!editedParts.body.changed()) {
-        current.body = body;
-        sent.body = body;
-        options.onBodyReplaced(body);
-      } else {
-        sent.body = body;
-        kept = true;
+    for (const part of CARD_PARTS) {
+      const rule = receivedParts[part];
+      const value = rule.of(card, whole);
+      if (value === undefined) continue;
+      const key = rule.key(value);
+      if (rule.onlyWhenNew) {
+        if (seen[part] === key) continue;
+        seen[part] = key;
       }
-    }
-    if (card.title !== sent.title && card.title !== titleToSend() && !ownSave(card.title, 'title')) {
+      if (key === rule.key(sent[part]) || key === sending?.[part]) continue;
       versionsReceived++;
-      if (!editedParts.title.changed()) {
-        current.title = card.title;
-        sent.title = card.title;
-        options.onShowTitle(card.title);
-      } else {
-        sent.title = card.title;
+      const edited = editedParts[part].changed();
+      (sent as Record<CardPart, Value>)[part] = value;
+      if (key === rule.key(rule.now())) continue;
+      if (edited) {
         kept = true;
-      }
-    }
-    const fields = card.fields;
-    const json = fields === undefined ? null : fieldsJson(fields);
-    if (fields !== undefined && json !== seenFieldsJson) {
-      seenFieldsJson = json!;
-      if (json !== fieldsJson(sent.fields) && json !== sending?.fields) {
-        versionsReceived++;
-        if (json === fieldsJson(current.fields)) sent.fields = fields;
-        else if (!editedParts.fields.changed()) {
-          current.fields = fields;
-          sent.fields = fields;
-          options.onFieldsReplaced?.(fields);
-        } else {
-          sent.fields = fields;
-          kept = true;
-        }
+      } else {
+        (current as Record<CardPart, Value>)[part] = value;
+        rule.shown(value);
       }
     }
     if (!kept) return;
