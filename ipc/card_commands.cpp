@@ -37,20 +37,32 @@ Result<WorkspaceState> create_card(const CommandContext& context, std::string bo
   return tracked(context, "card_create", std::move(created));
 }
 
-Result<records::HistoryAvailability> persist_card_draft(const CommandContext& context, std::string card,
-                                                        std::string title, std::string body,
-                                                        model::CardFields fields) {
-  Result<WorkspaceState> saved = on_workspace(
-      context, [&](auto& w) { return workspace::update_card(w, context.window_label, card, title, body, fields); });
+Result<records::CardDraftSaved> persist_card_draft(const CommandContext& context, std::string card,
+                                                   std::string title, std::string body, model::CardFields fields,
+                                                   std::optional<records::CardText> base) {
+  std::optional<records::CardChangedElsewhere> met;
+  Result<WorkspaceState> saved = on_workspace(context, [&](auto& w) {
+    return workspace::update_card(w, context.window_label, card, title, body, fields, base ? &*base : nullptr, &met);
+  });
   if (!saved) return saved.error();
-  if (const auto* open = saved->open()) return open->history;
-  return records::HistoryAvailability{};
+  records::CardDraftSaved answer;
+  if (const auto* open = saved->open()) {
+    answer.can_undo = open->history.can_undo;
+    answer.can_redo = open->history.can_redo;
+    answer.newer_format = open->history.newer_format;
+  }
+  // The card's version from elsewhere is the other windows' news too.
+  if (met) emit_to_other_windows(context, kWorkspaceRefresh, context.window_label);
+  answer.changed_elsewhere = std::move(met);
+  return answer;
 }
 
 Result<WorkspaceState> update_card(const CommandContext& context, std::string card, std::string title,
-                                   std::string body, model::CardFields fields) {
+                                   std::string body, model::CardFields fields,
+                                   std::optional<records::CardText> base) {
   return refreshing_others(context, on_workspace(context, [&](auto& w) {
-                             return workspace::update_card(w, context.window_label, card, title, body, fields);
+                             return workspace::update_card(w, context.window_label, card, title, body, fields,
+                                                           base ? &*base : nullptr);
                            }));
 }
 

@@ -17,6 +17,7 @@
 #include "core/base/result.hpp"
 #include "core/model/card.hpp"
 #include "core/records/history_records.hpp"
+#include "core/records/project_wire_card.hpp"
 #include "core/records/project_wire_fields.hpp"
 #include "core/records/project_wire_project.hpp"
 #include "ipc/command_wrappers.hpp"
@@ -30,12 +31,16 @@ using records::WorkspaceState;
 
 Result<WorkspaceState> create_card(const CommandContext& context, std::string board, std::string column,
                                    std::string title);
-// Answers only the history flags; the editor keeps what it typed.
-Result<records::HistoryAvailability> persist_card_draft(const CommandContext& context, std::string card,
-                                                        std::string title, std::string body,
-                                                        model::CardFields fields);
+// An editor's saves of its card. With `base`, the text the editor started from, only the parts it
+// changed from it are written (workspace::update_card); without, the whole card.
+// A draft answers the history flags, the editor keeps what it typed; and, when the card had been
+// changed elsewhere since the base, the card as saved and the parts the editor's words went over.
+Result<records::CardDraftSaved> persist_card_draft(const CommandContext& context, std::string card,
+                                                   std::string title, std::string body, model::CardFields fields,
+                                                   std::optional<records::CardText> base);
 Result<WorkspaceState> update_card(const CommandContext& context, std::string card, std::string title,
-                                   std::string body, model::CardFields fields);
+                                   std::string body, model::CardFields fields,
+                                   std::optional<records::CardText> base);
 Result<WorkspaceState> move_card(const CommandContext& context, std::string board, std::string card,
                                  std::string column, std::uint64_t index);
 Result<WorkspaceState> place_card(const CommandContext& context, std::string board, std::string column,
@@ -72,10 +77,10 @@ constexpr CommandHandler create_card_command =
     &command<create_card, kWindow, Arg<"board", std::string>, Arg<"column", std::string>, Arg<"title", std::string>>;
 constexpr CommandHandler persist_card_draft_command =
     &command<persist_card_draft, kWindow, Arg<"card", std::string>, Arg<"title", std::string>,
-             Arg<"body", std::string>, Arg<"fields", model::CardFields>>;
+             Arg<"body", std::string>, Arg<"fields", model::CardFields>, OptArg<"base", records::CardText>>;
 constexpr CommandHandler update_card_command =
     &command<update_card, kApp | kWindow, Arg<"card", std::string>, Arg<"title", std::string>,
-             Arg<"body", std::string>, Arg<"fields", model::CardFields>>;
+             Arg<"body", std::string>, Arg<"fields", model::CardFields>, OptArg<"base", records::CardText>>;
 constexpr CommandHandler move_card_command =
     &command<move_card, kWindow, Arg<"board", std::string>, Arg<"card", std::string>, Arg<"column", std::string>,
              IndexArg<"index">>;

@@ -1,11 +1,15 @@
 // The card operations: creating, editing, placing, moving, trashing and splitting cards.
 
+#include <array>
+#include <string>
 #include <utility>
+#include <vector>
 #include <variant>
 
 #include <fmt/format.h>
 
 #include "core/base/utf8.hpp"
+#include "core/json/record.hpp"
 #include "core/model/text_rules.hpp"
 #include "store/store_fields.hpp"
 #include "workspace/board_ops.hpp"
@@ -50,7 +54,92 @@ WorkspaceResult<model::Board*> card_and_board(model::Project& project, std::stri
   return found;
 }
 
+std::string lf_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+bool same_title(const records::CardText& a, const records::CardText& b) {
+  return model::trim_white_space(a.title) == model::trim_white_space(b.title);
+}
+bool same_body(const records::CardText& a, const records::CardText& b) {
+  return a.body == b.body || lf_line_ends(a.body) == lf_line_ends(b.body);
+}
+bool same_fields(const records::CardText& a, const records::CardText& b) { return a.fields == b.fields; }
+
+const model::FieldValue* field_value(const model::CardFields& fields, const std::string& key) {
+  const auto found = fields.find(key);
+  return found == fields.end() ? nullptr : &found->second;
+}
+bool same_value(const model::FieldValue* a, const model::FieldValue* b) {
+  return a == nullptr || b == nullptr ? a == b : *a == *b;
+}
+
+// The editor's changes of a part written into the held text; answers whether one of them went
+// over another version of it.
+bool take_title(records::CardText& held, const records::CardText& base, const records::CardText& edited) {
+  const bool over = !same_title(held, base) && !same_title(held, edited);
+  held.title = edited.title;
+  return over;
+}
+bool take_body(records::CardText& held, const records::CardText& base, const records::CardText& edited) {
+  const bool over = !same_body(held, base) && !same_body(held, edited);
+  held.body = edited.body;
+  return over;
+}
+// Value by value: a value the editor left as in its base keeps the held one.
+bool take_fields(records::CardText& held, const records::CardText& base, const records::CardText& edited) {
+  std::vector<std::string> keys;
+  for (const auto& entry : base.fields) keys.push_back(entry.first);
+  for (const auto& entry : edited.fields) {
+    if (!base.fields.contains(entry.first)) keys.push_back(entry.first);
+  }
+  bool over = false;
+  for (const std::string& key : keys) {
+    const model::FieldValue* ours = field_value(edited.fields, key);
+    const model::FieldValue* from = field_value(base.fields, key);
+    if (same_value(ours, from)) continue;
+    const model::FieldValue* theirs = field_value(held.fields, key);
+    if (!same_value(theirs, from) && !same_value(theirs, ours)) over = true;
+    if (ours == nullptr) {
+      held.fields.erase(key);
+    } else {
+      held.fields.insert_or_assign(key, *ours);
+    }
+  }
+  return over;
+}
+
+// The parts of a card's text, in the order of records::CardPart, each with how two versions of
+// it are the same and how the editor's changes of it are taken.
+struct CardPartRule {
+  records::CardPart part;
+  bool (*same)(const records::CardText&, const records::CardText&);
+  bool (*take)(records::CardText&, const records::CardText&, const records::CardText&);
+};
+constexpr std::array<CardPartRule, json::EnumDecl<records::CardPart>::names.size()> kCardPartRules = {{
+    {records::CardPart::title, same_title, take_title},
+    {records::CardPart::body, same_body, take_body},
+    {records::CardPart::fields, same_fields, take_fields},
+}};
+
 }  // namespace
+
+CardTextMeeting merge_card_text(const records::CardText& held, const records::CardText& base,
+                                const records::CardText& edited) {
+  CardTextMeeting meeting{held, false, {}};
+  for (const CardPartRule& rule : kCardPartRules) {
+    if (!rule.same(held, base)) meeting.changed_elsewhere = true;
+    if (rule.same(edited, base)) continue;
+    if (rule.take(meeting.text, base, edited)) meeting.kept.push_back(rule.part);
+  }
+  return meeting;
+}
 
 WorkspaceResult<WorkspaceState> detail::run_counted_card_edit(Workspace& workspace, std::string_view window,
                                                               std::string_view history_label, const CardEdit& edit) {
@@ -108,12 +197,14 @@ WorkspaceResult<WorkspaceState> create_card(Workspace& workspace, std::string_vi
 
 WorkspaceResult<WorkspaceState> update_card(Workspace& workspace, std::string_view window, std::string_view card,
                                             std::string_view title, std::string_view body,
-                                            const model::CardFields& fields) {
+                                            const model::CardFields& fields, const records::CardText* base,
+                                            std::optional<records::CardChangedElsewhere>* met) {
   const WorkspaceResult<std::string> checked = required_name("Card title", title);
   if (!checked) return checked.error();
   const std::string_view trimmed = *checked;
   if (!card_text_is_valid(title, body, fields)) return refuse(kNotUtf8).error();
   const std::string label = fmt::format("Edit card \u00b7 {}", trimmed);
+  if (met != nullptr) met->reset();
   return detail::run_counted_card_edit(
       workspace, window, label,
       [&](model::Project& project, const records::WordCountSettings& settings,
@@ -121,11 +212,25 @@ WorkspaceResult<WorkspaceState> update_card(Workspace& workspace, std::string_vi
         model::Card* edited = project.card_by_id(card);
         if (edited == nullptr) return WorkspaceError::message("card not found");
         words_before = detail::count_card_words(*edited, settings);
-        model::CardFields normalized = fields;
-        store::normalize_card_fields(project.fields, normalized);
-        edited->title = std::string(trimmed);
-        edited->set_body(std::string(body));
-        edited->fields = std::move(normalized);
+        records::CardText text{std::string(trimmed), std::string(body), fields};
+        store::normalize_card_fields(project.fields, text.fields);
+        if (base != nullptr) {
+          records::CardText from = *base;
+          store::normalize_card_fields(project.fields, from.fields);
+          CardTextMeeting meeting =
+              merge_card_text(records::CardText{edited->title, edited->body, edited->fields}, from, text);
+          text = std::move(meeting.text);
+          if (met != nullptr) {
+            if (meeting.changed_elsewhere) {
+              *met = records::CardChangedElsewhere{text, std::move(meeting.kept)};
+            } else {
+              met->reset();
+            }
+          }
+        }
+        edited->title = model::trim_white_space(text.title);
+        if (edited->body.str() != text.body) edited->set_body(std::move(text.body));
+        edited->fields = std::move(text.fields);
         return edited;
       });
 }

@@ -123,6 +123,16 @@ struct SplitCardResult {
   bool operator==(const SplitCardResult&) const = default;
 };
 
+// A card draft's answer: the history flags, and the card as saved when it had been changed
+// elsewhere since the base its editor sent (left out otherwise).
+struct CardDraftSaved {
+  bool can_undo = false;
+  bool can_redo = false;
+  std::optional<std::uint32_t> newer_format = std::nullopt;  // left out when none
+  std::optional<CardChangedElsewhere> changed_elsewhere = std::nullopt;  // left out when none
+  bool operator==(const CardDraftSaved&) const = default;
+};
+
 struct TimelineApplyResult {
   WorkspaceState state;
   std::string board_id;
@@ -240,6 +250,18 @@ struct RecordDecl<records::SplitCardResult> {
       field("sourceCardId", &records::SplitCardResult::source_card_id),
       field("newCardId", &records::SplitCardResult::new_card_id),
       field("originalBody", &records::SplitCardResult::original_body),
+  };
+};
+
+template <>
+struct RecordDecl<records::CardDraftSaved> {
+  using R = records::CardDraftSaved;
+  static constexpr std::string_view name = "CardDraftSaved";
+  static constexpr auto fields = std::tuple{
+      field("canUndo", &R::can_undo),
+      field("canRedo", &R::can_redo),
+      field("newerFormat", &R::newer_format).defaulted(),
+      field("changedElsewhere", &R::changed_elsewhere).optional(),
   };
 };
 

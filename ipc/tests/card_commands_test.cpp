@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "core/json/value.hpp"
 #include "ipc/tests/command_harness.hpp"
 
@@ -108,6 +111,51 @@ TEST_F(CardCommandsTest, ADraftAnswersOnlyTheHistoryFlagsAndAnUnchangedUpdateSti
             "card not found");
   EXPECT_EQ(call("persist_card_draft", R"({"card":"c","title":"T","body":"","fields":{}})", "project-none").text,
             "no project is open in this window");
+}
+
+// The first card file holding `from`, rewritten with it replaced by `to`, as another program would.
+void rewrite_card_file(const fs::path& root, const std::string& from, const std::string& to) {
+  for (const auto& entry : fs::directory_iterator(root / "cards")) {
+    std::stringstream text;
+    text << std::ifstream(entry.path()).rdbuf();
+    std::string content = text.str();
+    const std::size_t at = content.find(from);
+    if (at == std::string::npos) continue;
+    content.replace(at, from.size(), to);
+    std::ofstream(entry.path(), std::ios::trunc) << content;
+    return;
+  }
+  ADD_FAILURE() << "no card file holds " << from;
+}
+
+// A draft sent with the text its editor started from, while the card's file was changed by
+// another program: the draft reads the change in and writes only the parts the editor changed,
+// answers the card as saved with the parts the editor's words went over, and tells the other
+// windows; a draft with nothing changed elsewhere answers the history flags alone.
+TEST_F(CardCommandsTest, ADraftOverAFileChangedOutsideWritesOnlyTheEditorsPartsAndAnswersTheCardAsSaved) {
+  const std::string card = new_card("Chapter");
+  const auto draft = [&](const std::string& title, const std::string& body, const std::string& base_title,
+                         const std::string& base_body) {
+    return call("persist_card_draft", R"({"card":")" + card + R"(","title":")" + title + R"(","body":")" + body +
+                                          R"(","fields":{},"base":{"title":")" + base_title + R"(","body":")" +
+                                          base_body + R"(","fields":{}}})");
+  };
+  EXPECT_EQ(draft("Chapter", "The boat came in.", "Chapter", "").text, R"({"canUndo":true,"canRedo":false})");
+
+  // A typo mended in another editor; the author renamed the card meanwhile.
+  rewrite_card_file(root_, "The boat came in.", "The boat came in at dawn.");
+  const std::size_t seen = app_.events_named("workspace-refresh").size();
+  EXPECT_EQ(draft("Chapter One", "The boat came in.", "Chapter", "The boat came in.").text,
+            R"({"canUndo":true,"canRedo":false,"changedElsewhere":{"card":{"title":"Chapter One",)"
+            R"("body":"The boat came in at dawn.","fields":{}},"kept":[]}})");
+  EXPECT_EQ(current().card_by_id(card)->title, "Chapter One");
+  EXPECT_THAT(receivers(refreshes_after(seen)), UnorderedElementsAre("project-abcdefghij", "board-b1"));
+
+  // Both sides changed the body: the author's words are written, and the answer says so.
+  rewrite_card_file(root_, "at dawn.", "at noon.");
+  EXPECT_EQ(draft("Chapter One", "The boat came home.", "Chapter One", "The boat came in at dawn.").text,
+            R"({"canUndo":true,"canRedo":false,"changedElsewhere":{"card":{"title":"Chapter One",)"
+            R"("body":"The boat came home.","fields":{}},"kept":["body"]}})");
 }
 
 TEST_F(CardCommandsTest, MovingToAnotherBoardTellsEveryWindowThatTheCardLeftItsBoard) {

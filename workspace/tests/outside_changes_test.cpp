@@ -9,6 +9,7 @@
 #include "core/model/ids.hpp"
 #include "history/files/history_files.hpp"
 #include "store/record_marks.hpp"
+#include "workspace/card_ops.hpp"
 #include "workspace/tests/workspace_test_support.hpp"
 
 namespace norvi::workspace {
@@ -287,6 +288,102 @@ TEST_F(OutsideChangesTest, AFolderGoneOrReplacedIsNamedAndNothingIsWrittenThere)
     fs::remove_all(root);
     fs::remove_all(moved);
   }
+}
+
+// An editor's save of a card that was changed elsewhere since the editor last had it: for every
+// part of a card the other instance changes and every part the editor changes, the save writes
+// only the editor's part, the other one stands in the folder and in the answer, and where both
+// changed the same part the editor's words win and the save says so.
+TEST_F(OutsideChangesTest, AnEditorsSaveWritesOnlyThePartsItChangedOverAChangeFromAnotherInstance) {
+  // How one side changes each part; the fields are changed value by value, so that a value each
+  // side sets apart stands beside the other.
+  const std::map<std::string_view, std::function<void(records::CardText&, const std::string&)>> edits = {
+      {"title", [](records::CardText& text, const std::string& who) { text.title = "Harbour " + who; }},
+      {"body", [](records::CardText& text, const std::string& who) { text.body += " " + who + " wrote."; }},
+      {"fields",
+       [](records::CardText& text, const std::string& who) {
+         text.fields.insert_or_assign(who == "theirs" ? "mood" : "place", model::FieldValue(who));
+       }},
+  };
+  const records::CardText base{"Harbour", "The boat came in.", {{"mood", model::FieldValue(std::string("calm"))}}};
+  const auto& names = json::EnumDecl<records::CardPart>::names;
+  for (std::size_t theirs_part = 0; theirs_part < names.size(); ++theirs_part) {
+    for (std::size_t ours_part = 0; ours_part < names.size(); ++ours_part) {
+      SCOPED_TRACE(std::string("theirs: ") + std::string(names[theirs_part]) + ", ours: " + std::string(names[ours_part]));
+      const auto their_edit = edits.find(names[theirs_part]);
+      ASSERT_NE(their_edit, edits.end()) << "no change of this part of a card";
+      const auto our_edit = edits.find(names[ours_part]);
+      std::shared_ptr<Workspace> other = other_instance();
+      const fs::path root = shared_project(*other);
+      const std::string id = outside_card_titled(project_of("main"), "Ours")->id;
+      ASSERT_EQ(outcome(workspace_->run_change("main", [](model::Project& project) -> WorkspaceStatus {
+        project.fields.push_back(model::FieldSchema{"mood", "Mood", model::FieldKind::text()});
+        project.fields.push_back(model::FieldSchema{"place", "Place", model::FieldKind::text()});
+        return {};
+      }, ChangeOptions::recorded("Fields"))), "ok");
+      ASSERT_EQ(outcome(update_card(*workspace_, "main", id, base.title, base.body, base.fields)), "ok");
+      records::CardText theirs = base;
+      their_edit->second(theirs, "theirs");
+      ASSERT_EQ(outcome(update_card(*other, "main", id, theirs.title, theirs.body, theirs.fields)), "ok");
+
+      records::CardText ours = base;
+      our_edit->second(ours, "ours");
+      std::optional<records::CardChangedElsewhere> met;
+      ASSERT_EQ(outcome(update_card(*workspace_, "main", id, ours.title, ours.body, ours.fields, &base, &met)), "ok");
+
+      // Each part as the side that changed it left it; the editor's where both did.
+      records::CardText wanted = base;
+      their_edit->second(wanted, "theirs");
+      our_edit->second(wanted, "ours");
+      if (theirs_part == ours_part && names[ours_part] != "fields") wanted = ours;
+      const model::Project disk = on_disk(root);
+      const model::Card* saved = disk.card_by_id(id);
+      ASSERT_NE(saved, nullptr);
+      EXPECT_EQ((records::CardText{saved->title.str(), saved->body.str(), saved->fields}), wanted);
+      ASSERT_TRUE(met.has_value());
+      EXPECT_EQ(met->card, wanted);
+      const std::vector<records::CardPart> kept =
+          theirs_part == ours_part && names[ours_part] != "fields" ? std::vector{static_cast<records::CardPart>(ours_part)}
+                                                                   : std::vector<records::CardPart>{};
+      EXPECT_EQ(met->kept, kept);
+      EXPECT_THAT(outside_operation_labels(root), Contains("External project changes"));
+      other->close_project_session("main");
+      workspace_->close_project_session("main");
+      fs::remove_all(root);
+    }
+  }
+}
+
+// The same value of a field changed on both sides is the editor's, and the save says so; an
+// editor that changed nothing since its base writes nothing, and a save with nothing changed
+// elsewhere tells nothing.
+TEST_F(OutsideChangesTest, OneFieldChangedOnBothSidesIsTheEditorsAndAnUntouchedCardTellsNothing) {
+  std::shared_ptr<Workspace> other = other_instance();
+  const fs::path root = shared_project(*other);
+  const std::string id = outside_card_titled(project_of("main"), "Ours")->id;
+  const records::CardText base{"Ours", "", {}};
+  std::optional<records::CardChangedElsewhere> met;
+  ASSERT_EQ(outcome(update_card(*workspace_, "main", id, "Ours", "Words.", {}, &base, &met)), "ok");
+  EXPECT_FALSE(met.has_value());
+
+  const records::CardText saved{"Ours", "Words.", {}};
+  ASSERT_EQ(outcome(update_card(*other, "main", id, "Ours", "Words.", {{"mood", model::FieldValue(std::string("grim"))}})),
+            "ok");
+  ASSERT_EQ(outcome(update_card(*workspace_, "main", id, "Ours", "Words.", {}, &saved, &met)), "ok");
+  ASSERT_TRUE(met.has_value());
+  EXPECT_TRUE(met->kept.empty());
+  EXPECT_EQ(on_disk(root).card_by_id(id)->fields, model::CardFields({{"mood", model::FieldValue(std::string("grim"))}}));
+
+  ASSERT_EQ(outcome(update_card(*other, "main", id, "Ours", "Words.", {{"mood", model::FieldValue(std::string("calm"))}})),
+            "ok");
+  const records::CardText grim{"Ours", "Words.", {{"mood", model::FieldValue(std::string("grim"))}}};
+  ASSERT_EQ(outcome(update_card(*workspace_, "main", id, "Ours", "Words.", {{"mood", model::FieldValue(std::string("bright"))}},
+                                &grim, &met)),
+            "ok");
+  ASSERT_TRUE(met.has_value());
+  EXPECT_EQ(met->kept, std::vector{records::CardPart::fields});
+  EXPECT_EQ(on_disk(root).card_by_id(id)->fields, model::CardFields({{"mood", model::FieldValue(std::string("bright"))}}));
+  other->close_project_session("main");
 }
 
 }  // namespace

@@ -598,7 +598,10 @@ describe('what the author typed, with the focus still where it was typed', () =>
     await settle();
     const expected = Object.fromEntries(PARTS.map((part) => [part, edited.includes(part) ? TYPED[part] : LOADED[part]]));
     await waitFor(() => expect(sent().map((call) => call.command)).toEqual(edited.length === 0 ? [] : SENDS[path]));
-    for (const call of sent()) expect(call.args).toEqual(['c1', expected.title, expected.body, expected.fields]);
+    // Each save starts from the text last saved: the draft from the card as loaded, the update from the draft.
+    for (const call of sent()) {
+      expect(call.args).toEqual(['c1', expected.title, expected.body, expected.fields, call.command === 'persist_card_draft' ? LOADED : expected]);
+    }
     expect(host.onError).not.toHaveBeenCalledWith(expect.any(String));
   });
 });
@@ -622,16 +625,17 @@ describe('a card opened for writing', () => {
   });
 });
 
+// What each surface is given besides the card; the continuous document hands the body it holds.
+const SURFACE_PROPS: Record<CardSurface, (card: Card) => Partial<CardEditorProps>> = {
+  tab: () => ({}),
+  'card-window': () => ({}),
+  continuous: (card) => ({
+    continuous: { columnLine: null, previousId: null, nextId: null, onSequenceNavigate: () => {}, navigating: false, autofocus: null },
+    card: { ...card, body: 'Meet' },
+  }),
+};
+
 describe('a version of the card from elsewhere reaching it while the author writes', () => {
-  // What each surface is given besides the card; the continuous document hands the body it holds.
-  const SURFACE_PROPS: Record<CardSurface, (card: Card) => Partial<CardEditorProps>> = {
-    tab: () => ({}),
-    'card-window': () => ({}),
-    continuous: (card) => ({
-      continuous: { columnLine: null, previousId: null, nextId: null, onSequenceNavigate: () => {}, navigating: false, autofocus: null },
-      card: { ...card, body: 'Meet' },
-    }),
-  };
   const VIEWS = ['the rich editor', 'the Markdown view'] as const;
   const CASES = CARD_SURFACES.flatMap((surface) =>
     VIEWS.flatMap((view) => [true, false].map((typed) => [surface, view, typed ? 'with words typed' : 'untouched', typed] as const)),
@@ -727,5 +731,58 @@ describe('files and images of the body by the keys', () => {
     act(() => void editor.commands.setTextSelection(editor.state.doc.content.size - 1));
     fireEvent.paste(editor.view.dom, { clipboardData: data });
     await waitFor(() => expect(drafts(calls).slice(-1)[0]).toBe('One two.\n\nThree.![](images/lamp.png)'));
+  });
+});
+
+describe('the author\u2019s own save meeting a version of the card from elsewhere', () => {
+  const fields = [{ key: 'pov', label: 'Point of view', kind: { type: 'text' } }];
+  const withPov = { ...project, fields, cards: [{ ...project.cards[0], fields: { pov: 'Anna' } }, project.cards[1]] } as Project;
+  const CASES = CARD_SURFACES.flatMap((surface) => [[surface, 'other parts', false], [surface, 'the same part', true]] as const);
+
+  it.each(CASES)('in %s, changed elsewhere in %s', async (surface, _what, sameBody) => {
+    expect(SURFACE_PROPS[surface], `the props of the surface ${surface}`).toBeDefined();
+    const calls: { command: string; args: unknown[] }[] = [];
+    const answer = (command: string, value: (...args: unknown[]) => unknown) => (...args: unknown[]) => {
+      calls.push({ command, args });
+      return Promise.resolve(value(...args));
+    };
+    const openState = () => ({ kind: 'project-open', root: '/p', project: withPov, history: { canUndo: true, canRedo: false } });
+    // Another program changed the title and a field (or the body too): the draft writes only the body.
+    const backend = {
+      loadCardBody: answer('load_card_body', () => 'Meet'),
+      persistCardDraft: answer('persist_card_draft', (_card, _title, body, _fields) => ({
+        canUndo: true,
+        canRedo: false,
+        changedElsewhere: sameBody
+          ? { card: { title: 'Opening', body, fields: { pov: 'Anna' } }, kept: ['body'] }
+          : { card: { title: 'Opening at dawn', body, fields: { pov: 'Ben' } }, kept: [] },
+      })),
+      updateCard: answer('update_card', openState),
+      workspaceState: answer('workspace_state', openState),
+    } as unknown as Backend;
+    const onError = vi.fn();
+    render(
+      <CardEditor backend={backend} project={withPov} projectRoot="/p" card={withPov.cards[0]} surface={surface} autofocus={false}
+        onNavigateCard={vi.fn()} onSplitCard={vi.fn(async () => null)} onProjectUndo={vi.fn(async () => {})} onError={onError}
+        {...SURFACE_PROPS[surface](withPov.cards[0])} />,
+    );
+    await screen.findByText('Meet');
+    fireEvent.click(await screen.findByRole('button', { name: 'Fields' }));
+    const rich = document.querySelector('.ProseMirror') as HTMLElement & { editor?: Editor };
+    act(() => {
+      rich.editor!.commands.insertContentAt(rich.editor!.state.doc.content.size - 1, ' the keeper');
+    });
+    await waitFor(() => expect(calls.some((call) => call.command === 'persist_card_draft')).toBe(true));
+    await settle();
+    const title = screen.getByRole('textbox', { name: 'Card title' }) as HTMLInputElement;
+    const pov = within(screen.getByRole('complementary', { name: 'Fields' })).getByLabelText('Point of view') as HTMLInputElement;
+    expect(rich.textContent).toBe('Meet the keeper');
+    if (sameBody) {
+      expect(onError.mock.calls[onError.mock.calls.length - 1]).toEqual([keptOverOutsideMessage('Opening')]);
+      expect([title.value, pov.value]).toEqual(['Opening', 'Anna']);
+    } else {
+      await waitFor(() => expect([title.value, pov.value]).toEqual(['Opening at dawn', 'Ben']));
+      expect(onError).not.toHaveBeenCalledWith(expect.any(String));
+    }
   });
 });

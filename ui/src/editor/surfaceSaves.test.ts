@@ -1,6 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createBodySync } from './saving';
-import { BLANK_TITLE_MESSAGE, createSurfaceSaves, keptOverOutsideMessage, type SurfaceCard } from './surfaceSaves';
+import { BLANK_TITLE_MESSAGE, CARD_PARTS, type CardPart, createSurfaceSaves, keptOverOutsideMessage, type SavedText, type SurfaceCard } from './surfaceSaves';
+import type { CardChangedElsewhere } from '../native/generated/nativeCommands';
+
+/** What a draft's answer tells of a card changed elsewhere. */
+type Elsewhere = { card: SavedText; kept: CardPart[] };
 import type { WorkspaceState } from '../native/types';
 
 interface Call {
@@ -8,6 +12,8 @@ interface Call {
   at: number;
   title?: string;
   body?: string;
+  fields?: unknown;
+  base?: SavedText;
 }
 
 const openState = (cards: SurfaceCard[]): WorkspaceState => ({
@@ -18,12 +24,25 @@ const openState = (cards: SurfaceCard[]): WorkspaceState => ({
 });
 
 /** A surface with its body synchronisation, a backend that answers after `latencyMs`, and what they did. */
-function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, failDrafts = 0, failUpdates = 0, projectClosed = false } = {}) {
+function surface(
+  card: SurfaceCard,
+  {
+    loaded = '',
+    shown = '',
+    latencyMs = 50,
+    failDrafts = 0,
+    failUpdates = 0,
+    projectClosed = false,
+    // What a draft found changed elsewhere, by the draft's number.
+    elsewhere = (_n: number, _sent: Call): Elsewhere | undefined => undefined,
+  } = {},
+) {
   const calls: Call[] = [];
   const errors: (string | null)[] = [];
   const shownTitles: string[] = [];
   const states: WorkspaceState[] = [];
   const replaced: string[] = [];
+  const fieldsReplaced: Record<string, unknown>[] = [];
   let draftFailures = failDrafts;
   let updateFailures = failUpdates;
   const later = <T>(value: () => T) => new Promise<T>((resolve, reject) => setTimeout(() => {
@@ -34,15 +53,18 @@ function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, f
     }
   }, latencyMs));
   const backend = {
-    persistCardDraft: (_id: string, title: string, body: string) => {
-      calls.push({ command: 'draft', at: Date.now(), title, body });
+    persistCardDraft: (_id: string, title: string, body: string, fields: unknown, base: SavedText) => {
+      const call = { command: 'draft', at: Date.now(), title, body, fields, base };
+      calls.push(call);
+      const n = calls.filter((c) => c.command === 'draft').length;
       return later(() => {
         if (draftFailures-- > 0) throw 'disk is full';
-        return { canUndo: true, canRedo: false };
+        const changedElsewhere = elsewhere(n, call);
+        return { canUndo: true, canRedo: false, ...(changedElsewhere ? { changedElsewhere: changedElsewhere as CardChangedElsewhere } : {}) };
       });
     },
-    updateCard: (id: string, title: string, body: string) => {
-      calls.push({ command: 'update', at: Date.now(), title, body });
+    updateCard: (id: string, title: string, body: string, fields: unknown, base: SavedText) => {
+      calls.push({ command: 'update', at: Date.now(), title, body, fields, base });
       return later(() => {
         if (projectClosed) throw 'no project is open in this window';
         if (updateFailures-- > 0) throw 'history is locked';
@@ -63,6 +85,7 @@ function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, f
     onWorkspaceChange: (state) => states.push(state),
     onShowTitle: (title) => shownTitles.push(title),
     onBodyReplaced: (body) => replaced.push(body),
+    onFieldsReplaced: (fields) => fieldsReplaced.push(fields),
   });
   // What the editor's HTML of the body converts to (the tests' conversion is the identity).
   let html = shown;
@@ -79,7 +102,7 @@ function surface(card: SurfaceCard, { loaded = '', shown = '', latencyMs = 50, f
     sync.noteEdit(() => html);
     saves.onLivePlainText(html);
   };
-  return { saves, sync, calls, errors, shownTitles, states, replaced, type, drafts: () => calls.filter((c) => c.command === 'draft') };
+  return { saves, sync, calls, errors, shownTitles, states, replaced, fieldsReplaced, type, drafts: () => calls.filter((c) => c.command === 'draft') };
 }
 
 const last = <T>(list: T[]): T | undefined => list[list.length - 1];
@@ -379,5 +402,116 @@ describe('a version of the card from elsewhere', () => {
     // The notice stands through the drafts that follow it.
     const told = keptOverOutsideMessage(expected.title);
     expect(last(s.errors) === told).toBe(expected.told);
+  });
+});
+
+describe('a save that finds its card changed elsewhere', () => {
+  type Surface = ReturnType<typeof surface>;
+  const LOADED: SavedText = { title: 'Chapter One', body: 'Meet', fields: { status: 'draft' } };
+  const start = async (elsewhere: (n: number, sent: Call) => Elsewhere | undefined) => {
+    const s = surface({ id: 'c1', title: LOADED.title, fields: LOADED.fields }, { loaded: LOADED.body, shown: LOADED.body, elsewhere });
+    await s.saves.loadBody();
+    return s;
+  };
+  const save = async (s: Surface) => {
+    const saving = s.saves.saveNow();
+    await vi.advanceTimersByTimeAsync(5000);
+    await saving;
+  };
+  // The card as saved: the author's words and, where the author changed nothing, the part from elsewhere.
+  const asSaved = (sent: Call, part: Partial<SavedText>): SavedText => ({ title: sent.title!, body: sent.body!, fields: sent.fields as Record<string, unknown>, ...part });
+
+  it('sends the text it last loaded, received or saved as the base of every save', async () => {
+    const s = await start(() => undefined);
+    s.type(' the keeper');
+    await save(s);
+    s.type(' again');
+    await save(s);
+    expect(s.calls.map((c) => [c.command, c.body, c.base!.body])).toEqual([
+      ['draft', 'Meet the keeper', 'Meet'],
+      ['update', 'Meet the keeper', 'Meet the keeper'],
+      ['draft', 'Meet the keeper again', 'Meet the keeper'],
+      ['update', 'Meet the keeper again', 'Meet the keeper again'],
+    ]);
+    expect(s.calls.every((c) => c.base!.title === LOADED.title && c.base!.fields === LOADED.fields)).toBe(true);
+  });
+
+  // For each part, the author changes another one; the draft's answer carries the part from
+  // elsewhere, which the surface shows and which the next saves start from and keep.
+  const FROM_ELSEWHERE: Record<CardPart, { edit: (s: Surface) => void; part: Partial<SavedText>; shown: (s: Surface) => unknown[] }> = {
+    title: { edit: (s) => s.type(' the keeper'), part: { title: 'Chapter Nine' }, shown: (s) => s.shownTitles },
+    // A field set in the Fields panel while another program changed the body.
+    body: { edit: (s) => s.saves.setFields({ status: 'final' }), part: { body: 'Meet the stranger' }, shown: (s) => s.replaced },
+    fields: { edit: (s) => s.type(' the keeper'), part: { fields: { status: 'done', place: 'quay' } }, shown: (s) => s.fieldsReplaced },
+  };
+
+  it.each(CARD_PARTS)('takes the %s from elsewhere that its draft met, where the author changed another part', async (part) => {
+    const row = FROM_ELSEWHERE[part];
+    expect(row, `a change elsewhere of the ${part}`).toBeDefined();
+    let saved: SavedText | null = null;
+    const s = await start((n, sent) => {
+      if (n !== 1) return undefined;
+      saved = asSaved(sent, row.part);
+      return { card: saved, kept: [] };
+    });
+    row.edit(s);
+    await save(s);
+    expect(row.shown(s)).toEqual([Object.values(row.part)[0]]);
+    expect(s.saves.current()).toEqual(saved);
+    expect(s.errors.filter((e) => e !== null)).toEqual([]);
+    // The window takes the project as it is now, the card as the surface holds it.
+    expect(s.calls.map((c) => c.command)).toEqual(['draft', 'state', 'update']);
+    const update = s.calls[2];
+    expect([update.title, update.body, update.fields, update.base]).toEqual([saved!.title, saved!.body, saved!.fields, saved]);
+  });
+
+  it('tells the author when the draft wrote their words over another version of the same part', async () => {
+    const s = await start((n, sent) => (n === 1 ? { card: asSaved(sent, {}), kept: ['body'] } : undefined));
+    s.type(' the keeper');
+    await save(s);
+    expect(s.replaced).toEqual([]);
+    expect(s.saves.current().body).toBe('Meet the keeper');
+    expect(last(s.errors)).toBe(keptOverOutsideMessage('Chapter One'));
+  });
+
+  it('keeps what the author typed while the draft was on its way over the part from elsewhere, and says so', async () => {
+    const s = await start((n, sent) => (n === 1 ? { card: asSaved(sent, { body: 'Meet the stranger' }), kept: [] } : undefined));
+    s.saves.typeTitle('Chapter Two');
+    const saving = s.saves.draftFlush();
+    await vi.advanceTimersByTimeAsync(10);
+    s.type(' at noon');
+    await vi.advanceTimersByTimeAsync(5000);
+    await saving;
+    await save(s);
+    expect(s.replaced).toEqual([]);
+    expect(last(s.errors)).toBe(keptOverOutsideMessage('Chapter Two'));
+    expect(last(s.drafts())!.body).toBe('Meet at noon');
+    expect(last(s.drafts())!.base!.body).toBe('Meet the stranger');
+  });
+});
+
+describe('field values of the card from elsewhere', () => {
+  const CASES: [string, (s: ReturnType<typeof surface>) => void, Record<string, unknown>, { fields: unknown; replaced: unknown[]; told: boolean }][] = [
+    ['none set here: they are taken and shown', () => {}, { status: 'done' }, { fields: { status: 'done' }, replaced: [{ status: 'done' }], told: false }],
+    ['one set here: the author\u2019s are kept and saved over them', (s) => s.saves.setFields({ status: 'revised' }), { status: 'done' },
+      { fields: { status: 'revised' }, replaced: [], told: true }],
+    ['the same values again, in another order: nothing', () => {}, { place: 'quay', status: 'draft' }, { fields: { status: 'draft', place: 'quay' }, replaced: [], told: false }],
+  ];
+
+  it.each(CASES)('with %s', async (_name, before, received, expected) => {
+    const s = surface({ id: 'c1', title: 'Chapter One', fields: { status: 'draft', place: 'quay' } }, { loaded: 'Meet', shown: 'Meet' });
+    await s.saves.loadBody();
+    before(s);
+    s.saves.receiveCard({ id: 'c1', title: 'Chapter One', fields: received });
+    // A state older than what the surface holds, received again, changes nothing more.
+    s.saves.receiveCard({ id: 'c1', title: 'Chapter One', fields: received });
+    const saving = s.saves.saveNow();
+    await vi.advanceTimersByTimeAsync(5000);
+    await saving;
+    expect(s.saves.current().fields).toEqual(expected.fields);
+    expect(s.fieldsReplaced).toEqual(expected.replaced);
+    expect(last(s.errors) === keptOverOutsideMessage('Chapter One')).toBe(expected.told);
+    if (expected.told) expect(s.drafts().map((d) => [d.fields, d.base!.fields])).toEqual([[expected.fields, received]]);
+    else expect(s.drafts()).toEqual([]);
   });
 });

@@ -4,16 +4,23 @@
 import { carryNotesBlock, type CardNote } from './bodyFormat';
 import { withNotes } from './cardNotes';
 import { createDraftSaver, type CancelTimer, type DraftSaver, type ScheduleTimer } from './saving';
-import { isUntitledTitle, sameTextIgnoringLineEndings, titleFromBody } from './cardLinks';
-import type { HistoryAvailability } from '../native/generated/nativeCommands';
+import { isUntitledTitle, titleFromBody } from './cardLinks';
+import type { CardChangedElsewhere, CardDraftSaved, HistoryAvailability } from '../native/generated/nativeCommands';
 import type { WorkspaceState } from '../native/types';
 import { messageOf } from '../native/errors';
 
 export type { HistoryAvailability };
 
+/** The card's text a save starts from: only the parts changed from it are written. */
+export interface SavedText {
+  title: string;
+  body: string;
+  fields: Record<string, unknown>;
+}
+
 export interface SurfaceBackend {
-  persistCardDraft: (card: string, title: string, body: string, fields: unknown) => Promise<HistoryAvailability>;
-  updateCard: (card: string, title: string, body: string, fields: unknown) => Promise<WorkspaceState>;
+  persistCardDraft: (card: string, title: string, body: string, fields: unknown, base: SavedText) => Promise<CardDraftSaved>;
+  updateCard: (card: string, title: string, body: string, fields: unknown, base: SavedText) => Promise<WorkspaceState>;
   workspaceState: () => Promise<WorkspaceState>;
   loadCardBody: (card: string) => Promise<string | null>;
 }
@@ -35,6 +42,8 @@ export interface SurfaceSavesOptions {
   onShowTitle: (title: string) => void;
   /** The body was replaced from outside: the editor loads it again. */
   onBodyReplaced: (body: string) => void;
+  /** The field values were replaced from outside: the fields shown are drawn again. */
+  onFieldsReplaced?: (fields: Record<string, unknown>) => void;
   intervalMs?: number;
   titleDelayMs?: number;
   now?: () => number;
@@ -53,6 +62,18 @@ export const keptOverOutsideMessage = (title: string) =>
 export const SAVE_PATHS = ['draftFlush', 'saveNow', 'removal'] as const;
 export type SavePath = (typeof SAVE_PATHS)[number];
 
+/** The parts of a card a surface edits, each saved and received on its own (the native side's list). */
+export type CardPart = CardChangedElsewhere['kept'][number];
+export const CARD_PARTS = ['title', 'body', 'fields'] as const satisfies readonly CardPart[];
+
+// Field maps are the same whatever the order of their keys (the native side writes them sorted).
+const canonical = (value: unknown): unknown => {
+  if (Array.isArray(value)) return value.map(canonical);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(Object.keys(value).sort().map((key) => [key, canonical((value as Record<string, unknown>)[key])]));
+};
+const fieldsJson = (fields: unknown) => JSON.stringify(canonical(fields ?? {}));
+
 const isBlankBody = (text: string) => text.replace(/&nbsp;/g, '').replace(/\u00a0/g, '').trim() === '';
 
 export function createSurfaceSaves(options: SurfaceSavesOptions) {
@@ -63,7 +84,11 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
 
   let cardId = options.card.id;
   const current = { title: '', body: '', fields: {} as Record<string, unknown> };
-  const sent = { title: '', body: '', fieldsJson: '{}' };
+  // What the surface last sent or received of each part: the text its edits start from, which
+  // every save sends as its base.
+  const sent: SavedText = { title: '', body: '', fields: {} };
+  // Of the parts that count only where they differ from the card last received, its value then.
+  const seen: Partial<Record<CardPart, string>> = {};
   let bodyPending = false;
   let draftSent = false;
   let titleFocused = false;
@@ -74,8 +99,9 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   let derivedTitle: string | null = null;
   let titleTimer: unknown = null;
   let raw = false;
-  // The text of a draft on its way: a card received with it is this surface's own save.
-  let sending: { title: string; body: string } | null = null;
+  // The text of a draft on its way, each part by its key: a card received with it is this
+  // surface's own save.
+  let sending: Record<CardPart, string> | null = null;
   // Whether the message last shown is the notice of words kept over a version from elsewhere,
   // which the next draft leaves standing (it clears a failure shown before).
   let keptNoticeShown = false;
@@ -83,7 +109,6 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   // its text as what the files hold (the version received may have come in after it).
   let versionsReceived = 0;
 
-  const fieldsJson = (fields: unknown) => JSON.stringify(fields ?? {});
   // A blank title is never sent: the body is saved under the title last stored.
   const titleToSend = () => (current.title.trim() === '' ? sent.title.trim() || 'Untitled' : current.title);
 
@@ -94,7 +119,9 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     current.fields = card.fields ?? {};
     sent.title = card.title;
     sent.body = current.body;
-    sent.fieldsJson = fieldsJson(current.fields);
+    sent.fields = current.fields;
+    for (const part of CARD_PARTS) delete seen[part];
+    seen.fields = fieldsJson(current.fields);
     deriving = isUntitledTitle(card.title) && (card.body ?? '').trim() === '';
     derivedTitle = null;
     bodyPending = false;
@@ -108,8 +135,9 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   const editedParts = {
     title: { changed: () => titleToSend() !== sent.title, typing: () => titleFocused },
     body: { changed: () => bodyPending || current.body !== sent.body, typing: () => false },
-    fields: { changed: () => fieldsJson(current.fields) !== sent.fieldsJson, typing: () => false },
-  } satisfies Record<keyof typeof current, { changed: () => boolean; typing: () => boolean }>;
+    fields: { changed: () => fieldsJson(current.fields) !== fieldsJson(sent.fields), typing: () => false },
+  } satisfies Record<CardPart, { changed: () => boolean; typing: () => boolean }>;
+  const base = (): SavedText => ({ title: sent.title, body: sent.body, fields: sent.fields });
   const changedParts = () => Object.values(editedParts).filter((part) => part.changed());
 
   const isDirty = () => changedParts().length > 0;
@@ -135,7 +163,6 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     const title = titleToSend();
     const body = current.body;
     const fields = current.fields;
-    const json = fieldsJson(fields);
     const changed = changedParts();
     if (changed.length === 0) {
       reportBlankTitle();
@@ -143,18 +170,19 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
     }
     if (!flushing && changed.every((part) => part.typing())) return false;
     if (!keptNoticeShown) show(null);
-    sending = { title, body };
+    sending = keysOf({ title, body, fields });
     const received = versionsReceived;
     try {
-      const availability = await backend.persistCardDraft(id, title, body, fields);
+      const saved = await backend.persistCardDraft(id, title, body, fields, base());
       sending = null;
       if (received === versionsReceived) {
         sent.title = title;
         sent.body = body;
+        sent.fields = fields;
       }
-      sent.fieldsJson = json;
       draftSent = true;
-      reportAvailability(availability);
+      reportAvailability(saved);
+      if (saved.changedElsewhere && id === cardId) await meetChangedElsewhere(saved.changedElsewhere);
       reportBlankTitle();
       return true;
     } catch (failure) {
@@ -201,7 +229,7 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
   async function finalUpdate() {
     if (!draftSent) return;
     try {
-      const state = await backend.updateCard(cardId, titleToSend(), current.body, current.fields);
+      const state = await backend.updateCard(cardId, titleToSend(), current.body, current.fields, base());
       draftSent = false;
       options.onWorkspaceChange(withCurrentCard(state));
       if (state.kind === 'project-open') reportAvailability(state.history);
@@ -266,6 +294,88 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
       titleTimer = null;
       options.onShowTitle(shown);
     }, titleDelayMs);
+  }
+
+  // How each part of a card received is read: its value (none where the card does not carry it;
+  // `whole`: the card carries its body even when empty, a save's answer rather than a summary),
+  // the text two values are compared by, the value the author has now, how a value taken is
+  // shown, and whether it counts only where it differs from the card last received (a state
+  // older than the surface's own drafts can come again with the field values it held).
+  type Value = string | Record<string, unknown>;
+  const receivedParts: Record<CardPart, {
+    of: (card: SurfaceCard, whole: boolean) => Value | undefined;
+    key: (value: Value) => string;
+    now: () => Value;
+    shown: (value: Value) => void;
+    onlyWhenNew: boolean;
+  }> = {
+    title: { of: (card) => card.title, key: (value) => value as string, now: titleToSend, shown: (value) => options.onShowTitle(value as string), onlyWhenNew: false },
+    body: {
+      of: (card, whole) => (card.body === undefined || (!whole && card.body === '') ? undefined : card.body),
+      key: (value) => (value as string).replace(/\r\n/g, '\n'),
+      now: () => current.body,
+      shown: (value) => options.onBodyReplaced(value as string),
+      onlyWhenNew: false,
+    },
+    fields: {
+      of: (card) => card.fields,
+      key: fieldsJson,
+      now: () => current.fields,
+      shown: (value) => options.onFieldsReplaced?.(value as Record<string, unknown>),
+      onlyWhenNew: true,
+    },
+  };
+  const keysOf = (text: SavedText) =>
+    Object.fromEntries(CARD_PARTS.map((part) => [part, receivedParts[part].key(text[part])])) as Record<CardPart, string>;
+
+  // Each part received that differs from what the surface last sent or received (and is not the
+  // draft on its way coming back) is taken where the author left the part as sent, else the
+  // author's words are kept (the next draft saves them over it) and the author is told.
+  function receive(card: SurfaceCard, whole: boolean, keptAlready = false) {
+    if (card.id !== cardId) {
+      take(card);
+      return;
+    }
+    let kept = keptAlready;
+    for (const part of CARD_PARTS) {
+      const rule = receivedParts[part];
+      const value = rule.of(card, whole);
+      if (value === undefined) continue;
+      const key = rule.key(value);
+      if (rule.onlyWhenNew) {
+        if (seen[part] === key) continue;
+        seen[part] = key;
+      }
+      if (key === rule.key(sent[part]) || key === sending?.[part]) continue;
+      versionsReceived++;
+      const edited = editedParts[part].changed();
+      (sent as Record<CardPart, Value>)[part] = value;
+      if (key === rule.key(rule.now())) continue;
+      if (edited) {
+        kept = true;
+      } else {
+        (current as Record<CardPart, Value>)[part] = value;
+        rule.shown(value);
+      }
+    }
+    if (!kept) return;
+    show(keptOverOutsideMessage(titleToSend()));
+    keptNoticeShown = true;
+    drafts.schedule();
+  }
+
+  // A draft that found its card changed elsewhere since its base: the card as saved is received
+  // (the parts from elsewhere are shown), the author is told where their words went over the
+  // other version, and the window takes the project as it is now, the changes from elsewhere in it.
+  async function meetChangedElsewhere(met: CardChangedElsewhere) {
+    let state: WorkspaceState | null = null;
+    try {
+      state = await backend.workspaceState();
+    } catch {
+      // The card is received all the same; the window's project follows with the next change.
+    }
+    receive({ id: cardId, ...met.card }, true, met.kept.length > 0);
+    if (state) options.onWorkspaceChange(withCurrentCard(state));
   }
 
   const savePaths = {
@@ -383,46 +493,14 @@ export function createSurfaceSaves(options: SurfaceSavesOptions) {
 
     /**
      * The same card as received again (after an undo, a save in another window, its file changed
-     * outside and read in again). A part the author left as last sent takes the version received;
+     * outside and read in again). A part (title, body, field values) the author left as last sent
+     * takes the version received;
      * a part the author changed since keeps the author's words, which the next draft saves over
      * it, and the author is told: the version received is already in the project's history, which
      * recorded it as it came in.
      */
     receiveCard(card: SurfaceCard) {
-      if (card.id !== cardId) {
-        take(card);
-        return;
-      }
-      const ownSave = (text: string, part: 'title' | 'body') => sending !== null && sameTextIgnoringLineEndings(text, sending[part]);
-      let kept = false;
-      const body = card.body;
-      if (body !== undefined && body !== '' && !sameTextIgnoringLineEndings(body, sent.body) && !ownSave(body, 'body')) {
-        versionsReceived++;
-        if (sameTextIgnoringLineEndings(body, current.body)) sent.body = body;
-        else if (!editedParts.body.changed()) {
-          current.body = body;
-          sent.body = body;
-          options.onBodyReplaced(body);
-        } else {
-          sent.body = body;
-          kept = true;
-        }
-      }
-      if (card.title !== sent.title && card.title !== titleToSend() && !ownSave(card.title, 'title')) {
-        versionsReceived++;
-        if (!editedParts.title.changed()) {
-          current.title = card.title;
-          sent.title = card.title;
-          options.onShowTitle(card.title);
-        } else {
-          sent.title = card.title;
-          kept = true;
-        }
-      }
-      if (!kept) return;
-      show(keptOverOutsideMessage(titleToSend()));
-      keptNoticeShown = true;
-      drafts.schedule();
+      receive(card, false);
     },
 
     ...savePaths,

@@ -20,6 +20,8 @@ export function useCardText(props: CardEditorProps, live: MutableRefObject<CardE
   const givenBody = useRef(props.surface === 'continuous' && typeof card.body === 'string' ? card.body : null);
   const [body, setBody] = useState<string | null>(givenBody.current);
   const [bodyNonce, setBodyNonce] = useState(0);
+  // Counts the field values replaced from outside: the editor draws the values it holds again.
+  const [, setFieldsReplaced] = useState(0);
   const localTyping = useRef(false);
   const splitting = useRef(false);
   const [raw, setRaw] = useState(false);
@@ -45,6 +47,7 @@ export function useCardText(props: CardEditorProps, live: MutableRefObject<CardE
           // A new history of the raw view begins with a body replaced from outside.
           setRawHistory(startRawHistory(text));
         },
+        onFieldsReplaced: () => setFieldsReplaced((n) => n + 1),
       }),
     // One save state per card: the surface is created anew for another card.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -73,8 +73,8 @@ export const commandTable = {
 
   // Cards and fields.
   createCard: c('create_card', ['board', 'column', 'title']),
-  updateCard: c('update_card', ['card', 'title', 'body', 'fields']),
-  persistCardDraft: c('persist_card_draft', ['card', 'title', 'body', 'fields']),
+  updateCard: c('update_card', ['card', 'title', 'body', 'fields', 'base'], { base: null }),
+  persistCardDraft: c('persist_card_draft', ['card', 'title', 'body', 'fields', 'base'], { base: null }),
   updateCardField: c('update_card_field', ['card', 'field', 'value']),
   moveCard: c('move_card', ['board', 'card', 'column', 'index']),
   moveCardToBoard: c('move_card_to_board', ['fromBoard', 'card', 'toBoard', 'column', 'index']),
@@ -257,8 +257,8 @@ export const looselyTypedArguments = {
   update_board_role: ['role'],
   set_grammar_highlighting_state: ['state'],
   ensure_timeline_conversation: ['issues'],
-  persist_card_draft: ['fields'],
-  update_card: ['fields'],
+  persist_card_draft: ['fields', 'base'],
+  update_card: ['fields', 'base'],
 } as const satisfies Partial<Record<CommandName, readonly string[]>>;
 
 export type LooseKey<C> = C extends keyof typeof looselyTypedArguments ? (typeof looselyTypedArguments)[C][number] : never;

@@ -1032,14 +1032,14 @@ export interface NativeCommands {
   };
   persist_card_draft: {
     kind: 'async';
-    keys: ['card', 'title', 'body', 'fields'];
-    args: { card: string; title: string; body: string; fields: Record<string, FieldValue> };
-    answer: HistoryAvailability;
+    keys: ['card', 'title', 'body', 'fields', 'base'];
+    args: { card: string; title: string; body: string; fields: Record<string, FieldValue>; base?: CardText | null };
+    answer: CardDraftSaved;
   };
   update_card: {
     kind: 'async';
-    keys: ['card', 'title', 'body', 'fields'];
-    args: { card: string; title: string; body: string; fields: Record<string, FieldValue> };
+    keys: ['card', 'title', 'body', 'fields', 'base'];
+    args: { card: string; title: string; body: string; fields: Record<string, FieldValue>; base?: CardText | null };
     answer: WorkspaceState;
   };
   list_history_timeline: {
@@ -2009,6 +2009,24 @@ export type IssueReportInputInput = {
   description: string;
   contactEmail?: string | null;
   includeLog: boolean;
+};
+
+export type CardText = {
+  title: string;
+  body: string;
+  fields: Record<string, FieldValue>;
+};
+
+export type CardDraftSaved = {
+  canUndo: boolean;
+  canRedo: boolean;
+  newerFormat?: number;
+  changedElsewhere?: CardChangedElsewhere;
+};
+
+export type CardChangedElsewhere = {
+  card: CardText;
+  kept: ('title' | 'body' | 'fields')[];
 };
 
 export type HistorySearchHit = {
