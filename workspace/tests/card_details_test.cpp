@@ -236,8 +236,9 @@ TEST_F(CardDetailsTest, AttachmentsNeverReplaceAFile) {
       {"report.pdf", "report.pdf"},       {"report.pdf", "report-2.pdf"},
       {"report.pdf", "report-3.pdf"},     {"archive.tar.gz", "archive.tar.gz"},
       {"archive.tar.gz", "archive.tar-2.gz"}, {"README", "README"},
-      {"README", "README-2"},             {"notes.", "notes."},
-      {"notes.", "notes-2."},             {"", "file"},
+      {"README", "README-2"},             {"", "file"},
+      // Windows drops the dot that ends a name, so the name is stored without it.
+      {"notes.", "notes"},                {"notes.", "notes-2"},
       {"..", "file-2"},                   {"../../escape.txt", "escape.txt"},
       {"C:\\docs\\plan.doc", "plan.doc"}, {"a:b?<c>|*\".txt", "a_b__c____.txt"},
       {"tab\there", "tab_here"},
