@@ -578,6 +578,26 @@ TEST(StemKey, AsciiStemsGiveThePathKey) {
   }
 }
 
+// A file a card refers to under the composed form of its name while the folder holds it
+// decomposed (copied from a Mac), or the other way round, is the file referred to.
+TEST_F(SaveChanges, AFileIsFoundUnderEitherFormOfItsName) {
+  const std::string composed = "Caf\xc3\xa9.png";
+  const std::string decomposed = "Cafe\xcc\x81.png";
+  put("attachments/" + decomposed, "from a Mac");
+  put("attachments/" + composed + "-plain.png", "composed");
+  EXPECT_EQ(as_found_in_folder(at("attachments/" + composed)), at("attachments/" + decomposed));
+  EXPECT_EQ(as_found_in_folder(at("attachments/" + decomposed)), at("attachments/" + decomposed));
+  EXPECT_EQ(as_found_in_folder(at("attachments/cafe\xcc\x81.png")), at("attachments/cafe\xcc\x81.png"));  // case counts
+  EXPECT_EQ(as_found_in_folder(at("attachments/missing.png")), at("attachments/missing.png"));
+  EXPECT_EQ(as_found_in_folder(at("nowhere/" + composed)), at("nowhere/" + composed));
+  // Both forms in the folder: each name is its own file.
+  put("attachments/" + composed, "composed too");
+  EXPECT_EQ(as_found_in_folder(at("attachments/" + composed)), at("attachments/" + composed));
+  fs::remove(at("attachments/" + composed));
+  put("attachments/Caf\xc3\xa9\xcc\x81.png", "another");
+  EXPECT_EQ(as_found_in_folder(at("attachments/Cafe\xcc\x81\xcc\x81.png")), at("attachments/Caf\xc3\xa9\xcc\x81.png"));
+}
+
 TEST(AssignFileStems, SuffixesSharedStemsAndCountsPastTakenOnes) {
   const std::vector<StemEntry> entries = {
       {kGhostId, "Ghost"}, {kHarborId, "Ghost"}, {kMinaId, "Harbor"}, {"Zz9zz9ddddddddddddddd", "Ghost-Ab3dE9"},
