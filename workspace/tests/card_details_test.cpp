@@ -273,6 +273,14 @@ TEST_F(CardDetailsTest, StoringAnAttachmentIsAnUndoStepUnlessAGroupIsOpen) {
             "no project is open in this window");
 }
 
+// A card refers to the file under the composed form of its name while the folder holds it
+// decomposed, as a Mac names the files it copies: it opens.
+TEST_F(CardDetailsTest, AnAttachmentOpensUnderEitherFormOfItsName) {
+  write_text(attachments() / "Cafe\u0301.pdf", "%PDF");
+  ASSERT_EQ(outcome(workspace::open_attachment_externally(*workspace_, "main", "attachments/Caf\u00e9.pdf")), "ok");
+  EXPECT_THAT(opener_->opened, ElementsAre(root_ / "attachments/Cafe\u0301.pdf"));
+}
+
 TEST_F(CardDetailsTest, OpeningAnAttachment) {
   write_text(attachments() / "notes.pdf", "%PDF");
   write_text(attachments() / "sub" / "photo.jpg", "jpg");
