@@ -162,19 +162,26 @@ class FileNameLength : public workspace::testing::WorkspaceTest {
     };
     return made;
   }
+
+  // Runs `check` with the driver of each place of model::kOutsideNamePlaces, in a project of its
+  // own; a place without a driver fails by its name.
+  void for_each_place(const std::function<void(const Driver& drive, const fs::path& root)>& check) {
+    const std::map<OutsideNamePlace, Driver> drive = drivers();
+    for (const model::OutsideNamePlaceInfo& place : model::kOutsideNamePlaces) {
+      SCOPED_TRACE(std::string(place.what));
+      const auto driver = drive.find(place.place);
+      if (driver == drive.end()) {
+        ADD_FAILURE() << place.what << " has no case in this test";
+        continue;
+      }
+      check(driver->second, create("Novel " + std::to_string(static_cast<int>(place.place))));
+    }
+  }
 };
 
 TEST_F(FileNameLength, EveryPlaceShortensAnOutsideNameToOneFileNameKeepingItsExtensionAndUnique) {
-  const std::map<OutsideNamePlace, Driver> drive = drivers();
-  for (const model::OutsideNamePlaceInfo& place : model::kOutsideNamePlaces) {
-    SCOPED_TRACE(std::string(place.what));
-    const auto driver = drive.find(place.place);
-    if (driver == drive.end()) {
-      ADD_FAILURE() << place.what << " has no case in this test";
-      continue;
-    }
-    const fs::path root = create("Novel " + std::to_string(static_cast<int>(place.place)));
-    const Written written = driver->second(root, {kLongTitle, kLongStem});
+  for_each_place([](const Driver& drive, const fs::path& root) {
+    const Written written = drive(root, {kLongTitle, kLongStem});
     ASSERT_FALSE(written.names.empty());
     for (const std::string& name : written.names) {
       EXPECT_LE(name.size(), base::kFileNameBytes) << name;
@@ -185,7 +192,7 @@ TEST_F(FileNameLength, EveryPlaceShortensAnOutsideNameToOneFileNameKeepingItsExt
       EXPECT_TRUE(fs::is_regular_file(written.folder / name)) << name;
     }
     EXPECT_EQ(std::set<std::string>(written.names.begin(), written.names.end()).size(), written.names.size());
-  }
+  });
 }
 
 // Names Windows refuses (characters, a dot or space at the end, device names whatever extension
@@ -197,19 +204,11 @@ TEST_F(FileNameLength, EveryPlaceMakesNamesEverySystemTakesAsTheyAre) {
       "Act: One?", "a<b>c|d\"e*f", "trailing dot.", "trailing space ", "dots and space. .",
       "CON", "con.txt", "Nul", "COM1", "lpt9.final", "com\xc2\xb9", "CONIN$", "aux .draft",
       "tab\there\x01" "bell\x7f", "Cafe\xcc\x81", "Caf\xc3\xa9", "CAF\xc3\x89"};
-  const std::map<OutsideNamePlace, Driver> drive = drivers();
-  for (const model::OutsideNamePlaceInfo& place : model::kOutsideNamePlaces) {
-    SCOPED_TRACE(std::string(place.what));
-    const auto driver = drive.find(place.place);
-    if (driver == drive.end()) {
-      ADD_FAILURE() << place.what << " has no case in this test";
-      continue;
-    }
-    const fs::path root = create("Novel " + std::to_string(static_cast<int>(place.place)));
+  for_each_place([&](const Driver& drive, const fs::path& root) {
     std::map<std::string, std::string> by_key;  // the key of each name written -> the name
     for (const std::string& outside : outside_names) {
       SCOPED_TRACE(outside);
-      const Written written = driver->second(root, {outside, outside});
+      const Written written = drive(root, {outside, outside});
       ASSERT_FALSE(written.names.empty());
       for (const std::string& name : written.names) {
         EXPECT_TRUE(aids::portable_file_name(name)) << name;
@@ -220,7 +219,7 @@ TEST_F(FileNameLength, EveryPlaceMakesNamesEverySystemTakesAsTheyAre) {
         EXPECT_TRUE(fresh) << name << " is " << at->second << " on macOS and Windows";
       }
     }
-  }
+  });
 }
 
 // A name whose extension alone is too long for a file name cannot be shortened: the refusal says so.
