@@ -145,7 +145,7 @@ export function register(test) {
     }
   });
 
-  test('a project whose files a Mac named decomposed, or Linux named as Windows cannot, opens, shows its pictures and names no file twice', async ({ page }) => {
+  test('a project whose files a Mac named decomposed, or Linux named as Windows cannot, opens, shows its pictures, names no file twice and tells each card\'s file', async ({ page }) => {
     await skipFirstRun(page);
     const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-names-'));
     const root = join(parent, 'Names');
@@ -178,7 +178,11 @@ export function register(test) {
       );
       assert.equal(shown, 1);
       // A card titled as the first one, typed decomposed, takes a name of its own.
-      await addCard(page, board.id, board.columns[0].id, decomposed, 'Another caf\u00e9.');
+      const second = await addCard(page, board.id, board.columns[0].id, decomposed, 'Another caf\u00e9.');
+      // Copy Path on Disk names each card's own file.
+      for (const card of [second, ...opened.project.cards.map((c) => c.id)]) {
+        assert.match(readFileSync(await ok(page, 'card_file_path', { card }), 'utf8'), new RegExp(`id: ${card}`));
+      }
       await ok(page, 'close_project');
       const names = readdirSync(join(root, 'cards'));
       const forms = names.map((name) => name.normalize('NFC').toLowerCase());
