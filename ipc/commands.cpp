@@ -91,6 +91,7 @@ constexpr std::array kCommands{
     Command{"create_project_field", sync, create_project_field_command},
     Command{"load_card_bodies", sync, load_card_bodies_command},
     Command{"load_card_body", sync, load_card_body_command},
+    Command{"card_file_path", sync, card_file_path_command},
     Command{"move_card_to_board", sync, move_card_to_board_command},
     Command{"open_attachment_externally", sync, open_attachment_externally_command},
     Command{"place_card", sync, place_card_command},
@@ -269,7 +270,7 @@ constexpr std::array kCommands{
     Command{"start_generate_timeline", async, start_generate_timeline_command, kAsksTheModelOnce},
 };
 
-static_assert(kCommands.size() == 188);
+static_assert(kCommands.size() == 189);
 
 }  // namespace
 

@@ -31,6 +31,10 @@ Result<std::string> load_card_body(const CommandContext& context, std::string ca
   return on_workspace(context, [&](auto& w) { return workspace::load_card_body(w, context.window_label, card); });
 }
 
+Result<std::string> card_file_path(const CommandContext& context, std::string card) {
+  return on_workspace(context, [&](auto& w) { return workspace::card_file_path(w, context.window_label, card); });
+}
+
 Result<std::vector<records::CardBodyEntry>> load_card_bodies(const CommandContext& context,
                                                              std::vector<std::string> cards) {
   return on_workspace(context, [&](auto& w) { return workspace::load_card_bodies(w, context.window_label, cards); });

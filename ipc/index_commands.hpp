@@ -26,6 +26,7 @@ Result<std::vector<aids::MentionPosting>> appears_in(const CommandContext& conte
 Status dismiss_mention(const CommandContext& context, records::MentionDismissal dismissal);
 Status undismiss_mention(const CommandContext& context, records::MentionDismissal dismissal);
 Result<std::string> load_card_body(const CommandContext& context, std::string card);
+Result<std::string> card_file_path(const CommandContext& context, std::string card);
 // Answered as [[card id, body], ...].
 Result<std::vector<records::CardBodyEntry>> load_card_bodies(const CommandContext& context,
                                                              std::vector<std::string> cards);
@@ -41,6 +42,7 @@ constexpr CommandHandler dismiss_mention_command =
 constexpr CommandHandler undismiss_mention_command =
     &command<undismiss_mention, kWindow, Arg<"dismissal", records::MentionDismissal>>;
 constexpr CommandHandler load_card_body_command = &command<load_card_body, kWindow, Arg<"card", std::string>>;
+constexpr CommandHandler card_file_path_command = &command<card_file_path, kWindow, Arg<"card", std::string>>;
 constexpr CommandHandler load_card_bodies_command =
     &command<load_card_bodies, kWindow, Arg<"cards", std::vector<std::string>>>;
 

@@ -7,6 +7,7 @@
 #include "core/model/project_layout.hpp"
 #include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
+#include "store/store_files.hpp"
 
 namespace norvi::publish {
 
@@ -26,7 +27,7 @@ std::string with_slashes(std::string_view text) {
 
 std::optional<std::string> read_inside_attachments(const std::string& project_root, const std::string& relative) {
   const fs::path root(project_root);
-  const fs::path file = root / fs::path(relative);
+  const fs::path file = store::as_found_in_folder(root / fs::path(relative));
   if (!platform::resolves_inside(file, root / kAttachments)) return std::nullopt;
   auto bytes = platform::read_project_file(file, model::ProjectFileKind::attachment);
   if (!bytes) return std::nullopt;

@@ -26,6 +26,18 @@ namespace norvi::store {
 
 namespace fs = std::filesystem;
 
+fs::path as_found_in_folder(const fs::path& path) {
+  if (platform::path_taken(path) || !path.has_filename()) return path;
+  const std::string wanted = aids::composed(path.filename().string());
+  std::optional<fs::path> found;
+  for (const platform::FolderEntry& entry : platform::list_folder(path.parent_path()).entries) {
+    if (aids::composed(entry.name) != wanted) continue;
+    if (found) return path;
+    found = path.parent_path() / entry.name;
+  }
+  return found.value_or(path);
+}
+
 namespace {
 
 fs::path resolved_or_absolute(const fs::path& path) {

@@ -40,6 +40,13 @@ std::filesystem::path board_file_path(const std::filesystem::path& root, std::st
 std::filesystem::path filter_file_path(const std::filesystem::path& root, std::string_view stem);
 std::filesystem::path card_file_path(const std::filesystem::path& root, std::string_view stem);
 
+// The file at `path`, or, where nothing is there, the one entry of its folder whose name has the
+// same composed form (aids::composed): a file copied from a Mac keeps the decomposed name the
+// Mac gave it while the card that refers to it holds the name composed, or the other way round.
+// `path` itself when there is no such entry, or more than one. Every reader of a file a card
+// refers to (an attachment, a picture, the cover) finds it through this.
+std::filesystem::path as_found_in_folder(const std::filesystem::path& path);
+
 // The `Access` error for a failed file-system operation on `path`.
 ProjectStoreError io_error_at_path(const std::filesystem::path& path, std::string message);
 

@@ -13,6 +13,7 @@
 #include "core/model/ids.hpp"
 #include "core/model/project_folder.hpp"
 #include "platform/files.hpp"
+#include "store/store_files.hpp"
 #include "workspace/attachment_ops.hpp"
 #include "workspace/attachments.hpp"
 #include "workspace/paths.hpp"
@@ -144,7 +145,7 @@ WorkspaceStatus open_attachment_externally(Workspace& workspace, std::string_vie
     const std::optional<fs::path> relative = checked_relative_path(path);
     if (!path.starts_with(prefix) || !relative) return WorkspaceError::message(std::string(kNotUnderAttachments));
 
-    const fs::path file = *root / *relative;
+    const fs::path file = store::as_found_in_folder(*root / *relative);
     if (!detail::inside_attachments(*root, file)) return detail::outside_project(file);
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(file, ec))) {

@@ -1,11 +1,13 @@
 #include "workspace/attachments.hpp"
 
 #include <cstdint>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "aids/text/file_stems.hpp"
 #include "platform/files.hpp"
 #include "workspace/paths.hpp"
 
@@ -36,13 +38,7 @@ WorkspaceError outside_project(const fs::path& file) {
 }
 
 std::string stored_file_name(std::string_view given) {
-  std::string name(final_component(given));
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) c = '_';
-  }
-  if (name.find_first_not_of('.') == std::string::npos) return {};
-  return name;
+  return aids::portable_file_name_from(final_component(given));
 }
 
 WorkspaceResult<std::string> write_under_free_name(const fs::path& root, const fs::path& folder, std::string_view name,
@@ -61,6 +57,12 @@ WorkspaceResult<std::string> write_under_free_name(const fs::path& root, const f
   Result<fs::path> written = platform::write_temp_file_inside(root, folder / *first, bytes, attachment_bound(*first));
   if (!written) return written.error();
   const fs::path& staged = *written;
+  // A name another file has but for letter case or normalization is taken too: macOS and Windows
+  // take the two for one, and a copy there would lose one of them.
+  std::set<std::string> taken_keys;
+  for (const platform::FolderEntry& entry : platform::list_folder(folder).entries) {
+    if (folder / entry.name != staged) taken_keys.insert(aids::path_key(entry.name));
+  }
   for (std::uint64_t copy = 1;; ++copy) {
     Result<std::string> chosen = candidate(copy);
     if (!chosen) {
@@ -68,7 +70,7 @@ WorkspaceResult<std::string> write_under_free_name(const fs::path& root, const f
       return WorkspaceError::message(chosen.message());
     }
     const fs::path target = folder / *chosen;
-    if (platform::path_taken(target)) continue;
+    if (taken_keys.contains(aids::path_key(*chosen)) || platform::path_taken(target)) continue;
     const std::error_code renamed = platform::rename_no_replace(staged, target);
     if (!renamed) return std::move(chosen).value();
     if (renamed != std::errc::file_exists) {

@@ -34,15 +34,19 @@ platform::WriteBound attachment_bound(std::string_view file_name);
 WorkspaceError outside_project(const std::filesystem::path& file);
 
 // A file name as stored: its final component ("/" and "\" separate), with every character a
-// file name must not hold on a desktop (control characters, < > : " | ? *) replaced by "_".
-// Empty when nothing usable is left (an empty name, "." or "..").
+// file name must not hold on a desktop (aids::refused_in_file_names) and every malformed byte
+// replaced by "_", without the dots and spaces that end it, and "_" after a device name Windows
+// reserves ("CON_.png"): a name that keeps aids::portable_file_name's rule. Empty when nothing
+// usable is left (an empty name, "." or "..").
 std::string stored_file_name(std::string_view given);
 
 // Writes the bytes below the attachments folder `folder` (as prepare_attachments_folder gives it)
 // under the first free name made from `name` (a stored_file_name): the name itself, then with
 // "-2", "-3" ... before its extension, each cut to one file name's length by
-// model::fitted_file_name (the end of the stem goes, the extension and the number stay). Nothing
-// there is ever replaced, also a file that appears meanwhile. Answers the name chosen.
+// model::fitted_file_name (the end of the stem goes, the extension and the number stay). A name
+// is free when no entry of the folder has its aids::path_key (none differs from it only in
+// letter case or normalization). Nothing there is ever replaced, also a file that appears
+// meanwhile. Answers the name chosen.
 WorkspaceResult<std::string> write_under_free_name(const std::filesystem::path& root,
                                                    const std::filesystem::path& folder, std::string_view name,
                                                    std::string_view bytes, model::OutsideNamePlace place);

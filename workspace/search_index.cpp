@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "store/card_file.hpp"
+#include "store/store_files.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/search_index.hpp"
 #include "workspace/workspace.hpp"
@@ -179,6 +183,20 @@ WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(Workspace& workspac
   return guarded([&]() -> WorkspaceResult<std::vector<CardBodyEntry>> {
     return workspace.read_session_cards(window, [&](const fs::path& root, const model::Project& project, model::CardPlaces& places) {
       return read_card_bodies(workspace.store(), root, project, places, cards);
+    });
+  });
+}
+
+WorkspaceResult<std::string> card_file_path(Workspace& workspace, std::string_view window, std::string_view card) {
+  return guarded([&]() -> WorkspaceResult<std::string> {
+    return workspace.read_session(window, [&](const fs::path& root, const model::Project& project) -> WorkspaceResult<std::string> {
+      if (project.card_by_id(card) == nullptr) return WorkspaceError::message("card not found");
+      store::StoreResult<store::IdPaths> files =
+          store::entity_files_by_id(root / store::kCardsFolder, store::kCardExtension, &store::read_card_file_id);
+      if (!files) return files.error();
+      const auto found = files->find(std::string(card));
+      if (found == files->end()) return WorkspaceError::message(fmt::format("card {} has no markdown file", card));
+      return found->second.string();
     });
   });
 }

@@ -38,5 +38,10 @@ WorkspaceStatus undismiss_mention(Workspace& workspace, std::string_view window,
 WorkspaceResult<std::string> load_card_body(Workspace& workspace, std::string_view window, std::string_view card);
 WorkspaceResult<std::vector<CardBodyEntry>> load_card_bodies(Workspace& workspace, std::string_view window,
                                                              const std::vector<std::string>& cards);
+// The path of the file that holds the card, found by the id inside it: a file whose name is not
+// its title's (a second card of one title, a file received or renamed by hand) is the card's all
+// the same. "card not found" for an unknown id, "card <id> has no markdown file" for a card
+// without one.
+WorkspaceResult<std::string> card_file_path(Workspace& workspace, std::string_view window, std::string_view card);
 
 }  // namespace norvi::workspace

@@ -10,6 +10,7 @@
 #include "app/host/host.hpp"
 #include "core/model/read_budgets.hpp"
 #include "platform/files.hpp"
+#include "store/store_files.hpp"
 #include "workspace/workspace.hpp"
 
 namespace norvi::app {
@@ -31,7 +32,7 @@ std::optional<fs::path> project_file_path(std::string_view request_path, const s
     rest.remove_prefix(slash + 1);
   }
   std::error_code error;
-  const fs::path real = fs::canonical(path, error);
+  const fs::path real = fs::canonical(store::as_found_in_folder(path), error);
   if (error || !fs::is_regular_file(real, error)) return std::nullopt;
   const bool inside = std::any_of(real_roots.begin(), real_roots.end(),
                                   [&](const fs::path& root) { return platform::path_within(real, root); });

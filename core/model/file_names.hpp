@@ -35,7 +35,8 @@ inline constexpr OutsideNamePlaceInfo kOutsideNamePlaces[] = {
 std::string_view outside_name_what(OutsideNamePlace place);
 
 // `stem` followed by `tail` (what comes after the stem: a number that keeps the name unique, the
-// extension), the stem cut back as `base::stem_fitting` cuts it. A tail that leaves no room for even
+// extension), the stem cut back as `base::stem_fitting` cuts it (and, where nothing follows it,
+// to no dot or space at its end). A tail that leaves no room for even
 // the stem's first character is refused: "{what} cannot be named {stem}{tail}: its extension is
 // too long for a file name (at most 255 bytes)".
 Result<std::string> fitted_file_name(OutsideNamePlace place, std::string_view stem, std::string_view tail);

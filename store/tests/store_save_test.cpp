@@ -164,6 +164,40 @@ TEST_F(SaveChanges, StemsThatDifferOnlyInCaseGetFilesOfTheirOwn) {
   EXPECT_EQ(names_in(at("cards")).count("Harbor.md"), 0u);
 }
 
+// A folder received from elsewhere holds names this program never makes (made on Linux, where
+// Windows refuses them; a name ending in a space; a decomposed name copied from a Mac): the
+// project opens with every card and board, and a card that changes moves to the name its title
+// gives while the others keep theirs.
+TEST_F(SaveChanges, NamesNoSystemButLinuxTakesOpenAndSave) {
+  fs::rename(at("cards/Ghost.md"), at("cards/Ghost: the <keeper>?.md"));
+  fs::rename(at("cards/Harbor.md"), at("cards/Harbor .md"));
+  fs::rename(at("boards/Plot.json"), at("boards/Plo\xcc\x81t|draft.json"));
+  testing::age_files(root_);
+  const model::Project loaded = load();
+  ASSERT_EQ(loaded.cards.size(), 2u);
+  ASSERT_EQ(loaded.boards.size(), 1u);
+  EXPECT_EQ(loaded.boards[0].id, "board-plot");
+  EXPECT_EQ(loaded.card_by_id(kGhostId)->title, "Ghost");
+  EXPECT_EQ(loaded.card_by_id(kHarborId)->title, "Harbor");
+  model::Project after = base_;
+  card(after, kGhostId).body = "Changed.";
+  EXPECT_THAT(save(after), ElementsAre("cards/Ghost.md"));
+  EXPECT_THAT(names_in(at("cards")), ElementsAre("Ghost.md", "Harbor .md"));
+  EXPECT_THAT(names_in(at("boards")), ElementsAre("Plo\xcc\x81t|draft.json"));
+  EXPECT_THAT(text("cards/Ghost.md"), HasSubstr("Changed."));
+}
+
+TEST_F(SaveChanges, TitlesThatDifferOnlyInNormalizationGetFilesOfTheirOwn) {
+  // One title decomposed (as a Mac gives it), one composed (as Windows and Linux give it): the
+  // two look the same, and macOS and Windows file systems take their names for one.
+  model::Project after = base_;
+  after.cards.push_back(make_card(kMinaId, "Cafe\xcc\x81", "decomposed"));
+  after.cards.push_back(make_card("Zz9zz9ddddddddddddddd", "Caf\xc3\xa9", "composed"));
+  EXPECT_THAT(save(after), ElementsAre("cards/Cafe\xcc\x81-Mina00.md", "cards/Caf\xc3\xa9-Zz9zz9.md"));
+  EXPECT_EQ(read_card_file_id(at("cards/Cafe\xcc\x81-Mina00.md")), kMinaId);
+  EXPECT_EQ(load().cards.size(), 4u);
+}
+
 // Title edits saved one after the other name the files as a store that keeps nothing names
 // them, saving the same edits in a twin folder: the stems kept from the save before and
 // updated for the renamed cards alone are the ones assigned afresh.
@@ -492,6 +526,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& cards) { testing::put_file(cards / "ghost.md", "a note\n"); }, kBodyOfGhost,
                    {"Ghost-Ab3dE9.md", "Harbor.md", "ghost.md"},
                    {{"Ghost-Ab3dE9.md", kGhostId}}},
+        // Another file whose stem differs only in normalization (a note copied from a Mac, its
+        // name decomposed, where the card's new title is composed): the card takes its
+        // suffixed name, since macOS takes the two names for one.
+        FolderCase{"a_stranger_under_another_normalization",
+                   [](const fs::path& cards) { testing::put_file(cards / "Cafe\xcc\x81.md", "a note\n"); },
+                   [](model::Project& p) { p.card_by_id(kGhostId)->title = "Caf\xc3\xa9"; },
+                   {"Caf\xc3\xa9-Ab3dE9.md", "Cafe\xcc\x81.md", "Harbor.md"},
+                   {{"Caf\xc3\xa9-Ab3dE9.md", kGhostId}}},
         // The card's file has an upper-case extension: written as ".md", the old name removed.
         FolderCase{"the_cards_file_in_capitals",
                    [](const fs::path& cards) { fs::rename(cards / "Ghost.md", cards / "Ghost.MD"); }, kBodyOfGhost,
@@ -534,6 +576,26 @@ TEST(StemKey, AsciiStemsGiveThePathKey) {
       EXPECT_EQ(stem_has_key(stem, other), aids::path_key(stem) == other) << stem << " / " << other;
     }
   }
+}
+
+// A file a card refers to under the composed form of its name while the folder holds it
+// decomposed (copied from a Mac), or the other way round, is the file referred to.
+TEST_F(SaveChanges, AFileIsFoundUnderEitherFormOfItsName) {
+  const std::string composed = "Caf\xc3\xa9.png";
+  const std::string decomposed = "Cafe\xcc\x81.png";
+  put("attachments/" + decomposed, "from a Mac");
+  put("attachments/" + composed + "-plain.png", "composed");
+  EXPECT_EQ(as_found_in_folder(at("attachments/" + composed)), at("attachments/" + decomposed));
+  EXPECT_EQ(as_found_in_folder(at("attachments/" + decomposed)), at("attachments/" + decomposed));
+  EXPECT_EQ(as_found_in_folder(at("attachments/cafe\xcc\x81.png")), at("attachments/cafe\xcc\x81.png"));  // case counts
+  EXPECT_EQ(as_found_in_folder(at("attachments/missing.png")), at("attachments/missing.png"));
+  EXPECT_EQ(as_found_in_folder(at("nowhere/" + composed)), at("nowhere/" + composed));
+  // Both forms in the folder: each name is its own file.
+  put("attachments/" + composed, "composed too");
+  EXPECT_EQ(as_found_in_folder(at("attachments/" + composed)), at("attachments/" + composed));
+  fs::remove(at("attachments/" + composed));
+  put("attachments/Caf\xc3\xa9\xcc\x81.png", "another");
+  EXPECT_EQ(as_found_in_folder(at("attachments/Cafe\xcc\x81\xcc\x81.png")), at("attachments/Caf\xc3\xa9\xcc\x81.png"));
 }
 
 TEST(AssignFileStems, SuffixesSharedStemsAndCountsPastTakenOnes) {

@@ -1,7 +1,8 @@
 // A project received from another person's machine: the window places it keeps are those of
-// that machine's screens, its history may have been written by a newer version, and a Mac that
-// copied it to a FAT, exFAT or SMB volume left its own files beside every one.
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+// that machine's screens, its history may have been written by a newer version, a Mac that
+// copied it to a FAT, exFAT or SMB volume left its own files beside every one, and its files
+// carry names as that machine gave them.
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import assert from 'node:assert/strict';
@@ -34,6 +35,9 @@ function leaveSystemFiles(folder) {
   writeFileSync(join(folder, 'Thumbs.db'), Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]));
   writeFileSync(join(folder, 'desktop.ini'), '[.ShellClassInfo]\r\nIconResource=folder.ico,0\r\n');
 }
+
+// A picture of one pixel.
+const PNG_1X1 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 
 // Where the page of a window says it is, and whether all of it is on the screen.
 const placeOf = (page) =>
@@ -136,6 +140,54 @@ export function register(test) {
       assert.equal((await ok(page, 'list_inline_comments', { cardId: card }))[0].resolved, true);
       await ok(page, 'close_project');
       assert.deepEqual(readFileSync(join(root, 'cards', '._Chapter-One.md')), APPLE_DOUBLE);
+    } finally {
+      rmSync(parent, { recursive: true, force: true });
+    }
+  });
+
+  test('a project whose files a Mac named decomposed, or Linux named as Windows cannot, opens, shows its pictures, names no file twice and tells each card\'s file', async ({ page }) => {
+    await skipFirstRun(page);
+    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-names-'));
+    const root = join(parent, 'Names');
+    const composed = 'Caf\u00e9';
+    const decomposed = 'Cafe\u0301';
+    try {
+      const created = await ok(page, 'create_project', { parent, name: 'Names', template: null });
+      const board = created.project.boards[0];
+      await addCard(page, board.id, board.columns[0].id, composed, `![](attachments/${composed}.png)`);
+      await addCard(page, board.id, board.columns[0].id, 'Chapter Two', 'The quay.');
+      await ok(page, 'close_project');
+      // As a Mac copies them: the names decomposed; and a name made on Linux that Windows refuses.
+      mkdirSync(join(root, 'attachments'));
+      writeFileSync(join(root, 'attachments', `${decomposed}.png`), Buffer.from(PNG_1X1, 'base64'));
+      renameSync(join(root, 'cards', `${composed}.md`), join(root, 'cards', `${decomposed}.md`));
+      renameSync(join(root, 'cards', 'Chapter-Two.md'), join(root, 'cards', 'Chapter: Two?.md'));
+
+      const opened = await ok(page, 'open_project', { root });
+      assert.deepEqual(opened.project.cards.map((c) => c.title).sort(), [composed, 'Chapter Two']);
+      // The picture the card refers to under its composed name is served from the decomposed file.
+      const shown = await page.evaluate(
+        (path) =>
+          new Promise((done) => {
+            const picture = new Image();
+            picture.onload = () => done(picture.naturalWidth);
+            picture.onerror = () => done(0);
+            picture.src = `norvi-app://app/__project/${path.split('/').filter(Boolean).map(encodeURIComponent).join('/')}`;
+          }),
+        join(root, 'attachments', `${composed}.png`),
+      );
+      assert.equal(shown, 1);
+      // A card titled as the first one, typed decomposed, takes a name of its own.
+      const second = await addCard(page, board.id, board.columns[0].id, decomposed, 'Another caf\u00e9.');
+      // Copy Path on Disk names each card's own file.
+      for (const card of [second, ...opened.project.cards.map((c) => c.id)]) {
+        assert.match(readFileSync(await ok(page, 'card_file_path', { card }), 'utf8'), new RegExp(`id: ${card}`));
+      }
+      await ok(page, 'close_project');
+      const names = readdirSync(join(root, 'cards'));
+      const forms = names.map((name) => name.normalize('NFC').toLowerCase());
+      assert.equal(new Set(forms).size, names.length, `names macOS and Windows take for one: ${names.join(', ')}`);
+      assert.equal(names.length, 3);
     } finally {
       rmSync(parent, { recursive: true, force: true });
     }

@@ -236,8 +236,9 @@ TEST_F(CardDetailsTest, AttachmentsNeverReplaceAFile) {
       {"report.pdf", "report.pdf"},       {"report.pdf", "report-2.pdf"},
       {"report.pdf", "report-3.pdf"},     {"archive.tar.gz", "archive.tar.gz"},
       {"archive.tar.gz", "archive.tar-2.gz"}, {"README", "README"},
-      {"README", "README-2"},             {"notes.", "notes."},
-      {"notes.", "notes-2."},             {"", "file"},
+      {"README", "README-2"},             {"", "file"},
+      // Windows drops the dot that ends a name, so the name is stored without it.
+      {"notes.", "notes"},                {"notes.", "notes-2"},
       {"..", "file-2"},                   {"../../escape.txt", "escape.txt"},
       {"C:\\docs\\plan.doc", "plan.doc"}, {"a:b?<c>|*\".txt", "a_b__c____.txt"},
       {"tab\there", "tab_here"},
@@ -270,6 +271,14 @@ TEST_F(CardDetailsTest, StoringAnAttachmentIsAnUndoStepUnlessAGroupIsOpen) {
   EXPECT_TRUE(fs::exists(attachments() / "one.txt"));
   EXPECT_EQ(outcome(workspace::store_card_attachment(*workspace_, "other", "x", bytes_of("x"))),
             "no project is open in this window");
+}
+
+// A card refers to the file under the composed form of its name while the folder holds it
+// decomposed, as a Mac names the files it copies: it opens.
+TEST_F(CardDetailsTest, AnAttachmentOpensUnderEitherFormOfItsName) {
+  write_text(attachments() / "Cafe\u0301.pdf", "%PDF");
+  ASSERT_EQ(outcome(workspace::open_attachment_externally(*workspace_, "main", "attachments/Caf\u00e9.pdf")), "ok");
+  EXPECT_THAT(opener_->opened, ElementsAre(root_ / "attachments/Cafe\u0301.pdf"));
 }
 
 TEST_F(CardDetailsTest, OpeningAnAttachment) {

@@ -121,6 +121,27 @@ TEST_F(CardOpsTest, CreateCardRefusesBlankTitlesAndUnknownColumnsFirst) {
   EXPECT_FALSE(history_of("main").can_undo);
 }
 
+// The path of a card's file is the file that carries its id, which is named after its title only
+// as a rule: a second card of one title, a title Windows reserves, a file renamed by hand.
+TEST_F(CardOpsTest, ACardsFilePathIsTheFileThatCarriesItsId) {
+  const std::string first = new_card("Ghost");
+  const std::string second = new_card("Ghost");
+  const std::string device = new_card("con");
+  const std::string renamed = new_card("Harbor");
+  fs::rename(card_file(renamed), root_ / "cards" / "Cafe\u0301 notes.md");
+  for (const std::string& id : {first, second, device, renamed}) {
+    WorkspaceResult<std::string> path = workspace::card_file_path(*workspace_, "main", id);
+    ASSERT_EQ(outcome(path), "ok") << id;
+    EXPECT_EQ(fs::path(*path), card_file(id)) << id;
+  }
+  EXPECT_NE(*workspace::card_file_path(*workspace_, "main", first), *workspace::card_file_path(*workspace_, "main", second));
+  EXPECT_EQ(fs::path(*workspace::card_file_path(*workspace_, "main", device)).filename(), "con-card.md");
+  EXPECT_EQ(outcome(workspace::card_file_path(*workspace_, "main", "no-such-card")), "card not found");
+  fs::remove(card_file(first));
+  EXPECT_EQ(outcome(workspace::card_file_path(*workspace_, "main", first)), "card " + first + " has no markdown file");
+  EXPECT_EQ(outcome(workspace::card_file_path(*workspace_, "other", first)), "no project is open in this window");
+}
+
 TEST_F(CardOpsTest, CreateCardTrimsAppendsAndTakesTheBoardsScaffoldAndScreenplayMode) {
   const std::string first = new_card("  First  ");
   ASSERT_EQ(outcome(workspace_->run_change("main", [&](model::Project& project) -> WorkspaceStatus {

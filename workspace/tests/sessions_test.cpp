@@ -39,7 +39,7 @@ TEST(NormalizeProjectRoot, RewritesVerbatimPrefixesAndKeepsUnknownFolders) {
   EXPECT_EQ(normalize_project_root("/no/such/folder/anywhere").string(), "/no/such/folder/anywhere");
 }
 
-TEST(ProjectNameRule, TrimsAndRefusesPunctuation) {
+TEST(ProjectNameRule, TrimsAndRefusesWhatAFolderCannotBeNamedOnAnySystem) {
   struct Case {
     std::string_view name;
     std::string answer;
@@ -47,7 +47,16 @@ TEST(ProjectNameRule, TrimsAndRefusesPunctuation) {
   const Case cases[] = {
       {"  \t ", "Project name is required"},
       {"  My Novel  ", "My Novel"},
-      {"Caf\u00e9 \u2013 draft\twith tab", "Caf\u00e9 \u2013 draft\twith tab"},
+      {"Caf\u00e9 \u2013 draft with space", "Caf\u00e9 \u2013 draft with space"},
+      // The name is a folder's, which Windows, macOS and Linux must all take.
+      {"Caf\u00e9 \u2013 draft\twith tab", "project name cannot contain control characters"},
+      {"Novel\x01", "project name cannot contain control characters"},
+      {"Novel. ", "project name cannot end with a dot"},
+      {"...", "project name cannot end with a dot"},
+      {"CON", "project name cannot be a device name Windows reserves (such as CON, NUL or COM1)"},
+      {"nul.draft", "project name cannot be a device name Windows reserves (such as CON, NUL or COM1)"},
+      {"Console", "Console"},
+      {"v1.2 draft", "v1.2 draft"},
       {"Part 1: Dawn", "project name cannot contain filesystem punctuation"},
       {"a/b", "project name cannot contain filesystem punctuation"},
       {"why?", "project name cannot contain filesystem punctuation"},

@@ -114,5 +114,28 @@ TEST(ProjectFiles, OnlyRegularFilesWhoseRealPathIsInsideAnOpenRoot) {
   fs::remove_all(base);
 }
 
+// A card refers to a picture under the composed form of its name while the folder holds it
+// decomposed, as a Mac names the files it copies, or the other way round: the picture is shown.
+// A link so named is still refused.
+TEST(ProjectFiles, APictureIsFoundUnderEitherFormOfItsName) {
+  const fs::path base = fs::canonical(platform::testing::fresh_test_folder("norvi-project-forms"));
+  const fs::path root = base / "Novel";
+  fs::create_directories(root / "attachments");
+  fs::create_directories(base / "elsewhere");
+  ASSERT_TRUE(platform::write_file_atomically(root / "attachments" / "Cafe\xcc\x81.png", "png"));
+  ASSERT_TRUE(platform::write_file_atomically(root / "attachments" / "Sm\u00f8rrebr\u00f8d.png", "png"));
+  ASSERT_TRUE(platform::write_file_atomically(base / "elsewhere" / "secret.png", "png"));
+  fs::create_symlink(base / "elsewhere" / "secret.png", root / "attachments" / "Nai\u0308ve.png");
+  const std::vector<fs::path> roots{root};
+  EXPECT_EQ(project_file_path(request_for(root / "attachments" / "Caf\xc3\xa9.png"), roots),
+            root / "attachments" / "Cafe\xcc\x81.png");
+  EXPECT_EQ(project_file_path(request_for(root / "attachments" / "Cafe\xcc\x81.png"), roots),
+            root / "attachments" / "Cafe\xcc\x81.png");
+  EXPECT_EQ(project_file_path(request_for(root / "attachments" / "Sm\u00f8rrebr\u00f8d.png"), roots),
+            root / "attachments" / "Sm\u00f8rrebr\u00f8d.png");
+  EXPECT_EQ(project_file_path(request_for(root / "attachments" / "Na\u00efve.png"), roots), std::nullopt);
+  fs::remove_all(base);
+}
+
 }  // namespace
 }  // namespace norvi::app

@@ -91,6 +91,7 @@ export const commandTable = {
     faceGradientId: null,
   }),
   loadCardBody: c('load_card_body', ['card']),
+  cardFilePath: c('card_file_path', ['card']),
   createProjectField: c('create_project_field', ['label', 'kind']),
   renameProjectField: c('rename_project_field', ['key', 'label']),
   applyGeneratedBoardCards: c('apply_generated_board', ['board', 'cards', 'gapsMarkdown'], { gapsMarkdown: null }),

@@ -16,7 +16,7 @@ import { filterName } from './selection';
 import { boardById } from '../native/types';
 import { messageOf } from '../native/errors';
 import type { BoardSession } from '../native/uiSession';
-import { cardPathOnDisk, closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
+import { closeAllTabs, closeCardTab, closeContinuousDocument, closeOtherTabs } from './tabs';
 import { toggleContinuousDocument } from './windowSessions';
 import type { ViewNavigation } from './windowStore';
 import type { Project, RecentProject, ShellSelection, WorkspaceState } from '../native/types';
@@ -275,8 +275,11 @@ export function WorkspaceArea(props: WorkspaceAreaProps) {
           onPopOutWorkspace={props.onPopOutWorkspace}
           onOpenInPopup={props.onOpenCardInPopup}
           onCopyCardPath={(cardId) => {
-            const card = project.cards.find((c) => c.id === cardId);
-            navigator.clipboard?.writeText(cardPathOnDisk(projectRoot, card?.title ?? '')).catch(() => {});
+            // The file the card is in, found by the native side: its name is its title's only as a rule.
+            props.backend.cardFilePath(cardId).then(
+              (path) => navigator.clipboard?.writeText(path).catch(() => {}),
+              (failure: unknown) => props.onError(messageOf(failure)),
+            );
           }}
           onBoardDisplayModeChange={(mode) => {
             update((s) => ({ ...s, boardDisplayMode: mode, activeTab: 'board' }));

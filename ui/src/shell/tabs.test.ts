@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { defaultBoardSession, type BoardSession } from '../native/uiSession';
 import {
-  cardPathOnDisk,
   closeAllTabs,
   closeCardTab,
   closeContinuousDocument,
@@ -69,15 +68,5 @@ describe('tab rules', () => {
   it('prune leaves an unchanged session as it was', () => {
     const session = tabs(['a'], 'a');
     expect(pruneTabs(session, new Set(['a']), null)).toEqual(session);
-  });
-});
-
-describe('cardPathOnDisk', () => {
-  it.each([
-    ['C:\\Users\\me\\Novel\\', '  Two   words? ', 'C:\\Users\\me\\Novel\\cards\\Two-words.md'],
-    ['/home/me/Novel', '<>:"/\\|?*', '/home/me/Novel/cards/Untitled.md'],
-    ['/home/me/Novel//', 'Chapter: One', '/home/me/Novel/cards/Chapter-One.md'],
-  ])('%s + %j', (root, title, path) => {
-    expect(cardPathOnDisk(root, title)).toBe(path);
   });
 });

@@ -95,10 +95,3 @@ export const pruneTabs: Rule<[ReadonlySet<string>, string | null | undefined]> =
     openCardIds.every((id, i) => id === s.openCardIds[i]);
   return unchanged ? s : { ...s, openCardIds, activeTab, continuousAnchorCardId: anchor };
 };
-
-/** The file of a card on disk, from the project root and the card's title. */
-export function cardPathOnDisk(root: string, title: string): string {
-  const name = title.trim().replace(/\s+/g, '-').replace(/[<>:"/\\|?*]/g, '') || 'Untitled';
-  const separator = root.includes('\\') ? '\\' : '/';
-  return [root.replace(/[/\\]+$/, ''), 'cards', `${name}.md`].join(separator);
-}

@@ -310,6 +310,12 @@ export interface NativeCommands {
     args: { card: string };
     answer: string;
   };
+  card_file_path: {
+    kind: 'sync';
+    keys: ['card'];
+    args: { card: string };
+    answer: string;
+  };
   move_card_to_board: {
     kind: 'sync';
     keys: ['fromBoard', 'card', 'toBoard', 'column', 'index'];
