@@ -28,7 +28,7 @@ export interface CommentsHubState {
   selectedMentionKey: string | null;
 }
 
-const store = createStore<CommentsHubState>({
+const EMPTY_HUB: CommentsHubState = {
   byCard: {},
   refresh: 0,
   selectedId: null,
@@ -40,8 +40,12 @@ const store = createStore<CommentsHubState>({
   loadFailed: false,
   mentions: {},
   selectedMentionKey: null,
-});
+};
+const store = createStore<CommentsHubState>(EMPTY_HUB);
 let attached: Backend | null = null;
+
+/** The hub as a page that has just loaded holds it: the tests' files share one page. */
+export const resetCommentsHubForTests = () => store.set(EMPTY_HUB);
 
 const update = (change: Partial<CommentsHubState>) => store.update((state) => ({ ...state, ...change }));
 

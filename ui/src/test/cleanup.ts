@@ -6,12 +6,15 @@ import { cleanup } from '@testing-library/react';
 import { afterAll, afterEach } from 'vitest';
 import { resetBridgeForTests } from '../native/bridge';
 import { stopWaitingFocusReturns } from '../kit/focusReturn';
+import { resetCommentsHubForTests } from '../editor/commentsHub';
 
 document.head.replaceChildren();
 document.body.replaceChildren();
 delete window.__norviHost;
 delete window.__norvi;
 resetBridgeForTests();
+// The comments of an earlier file (its drafts of a card's body, its selection) are no part of this one.
+resetCommentsHubForTests();
 
 afterEach(() => {
   cleanup();
