@@ -179,9 +179,9 @@ export function register(test) {
       assert.equal(shown, 1);
       // A card titled as the first one, typed decomposed, takes a name of its own.
       const second = await addCard(page, board.id, board.columns[0].id, decomposed, 'Another caf\u00e9.');
-      // Copy Path on Disk names each card's own file.
+      // Copy Path on Disk names each card's own file (an id that begins with "-" is written quoted).
       for (const card of [second, ...opened.project.cards.map((c) => c.id)]) {
-        assert.match(readFileSync(await ok(page, 'card_file_path', { card }), 'utf8'), new RegExp(`id: ${card}`));
+        assert.match(readFileSync(await ok(page, 'card_file_path', { card }), 'utf8'), new RegExp(`^id: '?${card}'?$`, 'm'));
       }
       await ok(page, 'close_project');
       const names = readdirSync(join(root, 'cards'));
