@@ -10,6 +10,27 @@ import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { appPage, invoke, ok, launchNorvi, openProjectOnFirstBoard, skipFirstRun } from './harness.mjs';
 
+// A project made in a fresh folder (`before` runs while it is open), changed by another program
+// while it is closed (`outside`, given its root and what `before` made), then opened again in the
+// window; the window closes it before its folder goes.
+async function reopenedAfterOutsideChange(page, name, { before = async () => undefined, outside }, check) {
+  await skipFirstRun(page);
+  const parent = mkdtempSync(join(tmpdir(), `norvi-e2e-${name.toLowerCase()}-`));
+  try {
+    const { root } = await openProjectOnFirstBoard(page, parent, name);
+    const made = await before(root);
+    await ok(page, 'close_project', {});
+    const changed = outside(root, made);
+    await ok(page, 'open_project', { root });
+    await page.reload();
+    await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+    await check({ root, made, changed });
+  } finally {
+    await invoke(page, 'close_project', {});
+    rmSync(parent, { recursive: true, force: true });
+  }
+}
+
 const found = async (page, word) => (await ok(page, 'search_cards', { query: word })).map((hit) => hit.card);
 
 async function withPage(binary, work) {
@@ -102,18 +123,16 @@ export function register(test, { binary, artifacts }) {
   });
 
   test('a conversation another editor saved as UTF-16 is named in the window\'s notice of files not read, and stays on disk', async ({ page }) => {
-    await skipFirstRun(page);
-    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-unread-'));
-    try {
-      const { root } = await openProjectOnFirstBoard(page, parent, 'Letters');
-      const talk = await ok(page, 'create_conversation', { input: { type: 'chat' } });
-      await ok(page, 'close_project', {});
-      const file = join(root, '.norvi', 'conversations', `${talk.id}.json`);
-      const saved = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(readFileSync(file, 'utf8'), 'utf16le')]);
-      writeFileSync(file, saved);
-      await ok(page, 'open_project', { root });
-      await page.reload();
-      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+    const outside = {
+      before: () => ok(page, 'create_conversation', { input: { type: 'chat' } }),
+      outside: (root, talk) => {
+        const file = join(root, '.norvi', 'conversations', `${talk.id}.json`);
+        const saved = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(readFileSync(file, 'utf8'), 'utf16le')]);
+        writeFileSync(file, saved);
+        return { file, saved };
+      },
+    };
+    await reopenedAfterOutsideChange(page, 'Letters', outside, async ({ made: talk, changed: { file, saved } }) => {
       // The conversation is out of the list, and the window says which file and why.
       assert.deepEqual((await ok(page, 'list_conversations')).map((c) => c.id), []);
       const notice = await page.waitForSelector('[data-unread-files]', { timeout: 30000 });
@@ -126,24 +145,19 @@ export function register(test, { binary, artifacts }) {
       writeFileSync(file, saved.subarray(2).toString('utf16le'));
       assert.deepEqual((await ok(page, 'list_conversations')).map((c) => c.id), [talk.id]);
       assert.deepEqual(await ok(page, 'list_unread_files', {}), []);
-    } finally {
-      await invoke(page, 'close_project', {});
-      rmSync(parent, { recursive: true, force: true });
-    }
+    });
   });
 
   test('a window session another program left unreadable is named in the notice of files not read, then as its kept copy once written again', async ({ page }) => {
-    await skipFirstRun(page);
-    const parent = mkdtempSync(join(tmpdir(), 'norvi-e2e-session-'));
-    try {
-      const { root } = await openProjectOnFirstBoard(page, parent, 'Tabs');
-      await ok(page, 'close_project', {});
-      const file = join(root, '.norvi', 'ui-session.json');
-      const cut = '{"lastSelection": {"kind": "board", "id"';
-      writeFileSync(file, cut);
-      await ok(page, 'open_project', { root });
-      await page.reload();
-      await page.waitForSelector('[data-norvi-ready="project"]', { timeout: 30000 });
+    const cut = '{"lastSelection": {"kind": "board", "id"';
+    const outside = {
+      outside: (root) => {
+        const file = join(root, '.norvi', 'ui-session.json');
+        writeFileSync(file, cut);
+        return file;
+      },
+    };
+    await reopenedAfterOutsideChange(page, 'Tabs', outside, async ({ changed: file }) => {
       // The window opens with its defaults, and says which file it could not read and why.
       const notice = await page.waitForSelector('[data-unread-files]', { timeout: 30000 });
       const shown = await notice.evaluate((element) => element.textContent);
@@ -161,9 +175,6 @@ export function register(test, { binary, artifacts }) {
       const listed = await ok(page, 'list_unread_files', {});
       assert.deepEqual(listed.map((entry) => entry.path), ['.norvi/ui-session.json.corrupt']);
       await page.screenshot({ path: join(artifacts, 'files-not-read-session-kept.png') });
-    } finally {
-      await invoke(page, 'close_project', {});
-      rmSync(parent, { recursive: true, force: true });
-    }
+    });
   });
 }
